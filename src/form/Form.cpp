@@ -1,0 +1,22 @@
+#include "form/Form.h"
+
+namespace tq58 {
+
+Form::Form(std::string name, int clientWidth, int clientHeight, std::string caption)
+    : Control(ControlKind::Form, std::move(name), nullptr, {0, 0, clientWidth, clientHeight}) {
+  setCaption(caption);
+}
+
+Control* Form::Find(const std::string& name) const {
+  for (const auto& c : controls_)
+    if (c->name() == name) return c.get();
+  return name == this->name() ? const_cast<Form*>(this) : nullptr;
+}
+
+UpDown& Form::addUpDown(const std::string& name, Control* parent, Rect editPlace, Edit& edit,
+                        int min, int max, int position, bool follows) {
+  const Rect place{editPlace.left + editPlace.width, editPlace.top, 17, editPlace.height};
+  return add<UpDown>(name, parent, place, edit, min, max, position, follows);
+}
+
+}  // namespace tq58

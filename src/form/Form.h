@@ -1,0 +1,37 @@
+#pragma once
+// A window as data: the form control owns its controls, in creation order, each
+// reachable by its name.
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "form/Controls.h"
+
+namespace tq58 {
+
+class Form : public Control {
+ public:
+  Form(std::string name, int clientWidth, int clientHeight, std::string caption);
+
+  const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
+  Control* Find(const std::string& name) const;
+
+ protected:
+  template <typename T, typename... Args>
+  T& add(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *c;
+    controls_.push_back(std::move(c));
+    return ref;
+  }
+  // An edit with its up-down right beside it.
+  UpDown& addUpDown(const std::string& name, Control* parent, Rect editPlace, Edit& edit, int min,
+                    int max, int position, bool follows);
+
+ private:
+  std::vector<std::unique_ptr<Control>> controls_;
+};
+
+}  // namespace tq58

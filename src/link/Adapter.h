@@ -1,0 +1,28 @@
+#pragma once
+// The adapter layer: the only code that calls the adapter library. Results are plain
+// integers: a handle of 0 for failure, 0/-1/-2 from writes, a count or -1 from reads.
+
+#include <cstdint>
+
+#include "link/Clock.h"
+#include "link/Ftd2xx.h"
+
+namespace tq58 {
+
+inline constexpr int OpenAdapterCapacity = 20;
+inline constexpr std::uint32_t AdapterReadTimeoutMs = 1500;
+
+// Fills portIds with the PortIds of the attached FT232R and FT-X adapters, in the
+// library's order; returns how many.
+int ListAdapters(Ftd2xx& ftd, int maxCount, std::uint32_t* portIds);
+FtHandle OpenAdapter(Ftd2xx& ftd, std::uint32_t portId, int baudRate);
+// Waits for the transmit queue to drain, pauses 150 ms, closes.
+FtStatus CloseAdapter(Ftd2xx& ftd, Clock& clock, FtHandle handle);
+int WriteBytes(Ftd2xx& ftd, FtHandle handle, const std::uint8_t* bytes, int count);
+int ReadBytes(Ftd2xx& ftd, FtHandle handle, std::uint8_t* buffer, int count);
+void PurgeAdapter(Ftd2xx& ftd, FtHandle handle);
+// change: bits 4..7 select CBUS0..3, bits 0..3 their new levels; the other lines keep
+// the levels read back.
+int SetControlLines(Ftd2xx& ftd, FtHandle handle, std::uint8_t outputMask, std::uint8_t change);
+
+}  // namespace tq58
