@@ -3,6 +3,7 @@
 // as data, and the services every operation reaches through it.
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "form/MemoryForm.h"
 #include "link/Clock.h"
 #include "link/Ftd2xx.h"
+#include "storage/PreferencesStore.h"
 
 namespace tq58 {
 
@@ -21,11 +23,13 @@ inline constexpr int AdapterBaudRate = 2400;
 
 class App {
  public:
-  App(Ftd2xx& ftd, Host& host, Clock& clock) : ftd(ftd), host(host), clock(clock) {}
+  App(Ftd2xx& adapters, Host& platform, Clock& time) : ftd(adapters), host(platform), clock(time) {}
 
   Ftd2xx& ftd;
   Host& host;
   Clock& clock;
+  // The per-user preferences; the program puts the platform's store here.
+  std::unique_ptr<PreferencesStore> preferences = std::make_unique<MemoryPreferences>();
 
   MainForm form;
   MemoryForm form2;

@@ -117,7 +117,9 @@ UpDown::UpDown(std::string name, Control* parent, Rect place, Edit& edit, int mi
       max_(max),
       position_(std::clamp(position, min, max)),
       follows_(follows) {
-  if (follows_) edit_.setText(PositionText(position_));
+  if (!follows_) return;
+  edit_.setText(PositionText(position_));
+  edit_.onUserText = [this] { TakeEditText(); };
 }
 
 void UpDown::setPosition(int value) {

@@ -96,7 +96,7 @@ MainForm::MainForm() : Form("Form1", 885, 690, "") {
   lblUpdate.fontColour = Colour::Red;
 
   // What the form hides and disables before anything runs.
-  for (Control* c : {&lblError, &gbID, &lblTypID, &lblUpdate, &pbAktiv, &bInfo})
+  for (Control* c : std::initializer_list<Control*>{&lblError, &gbID, &lblTypID, &lblUpdate, &pbAktiv, &bInfo})
     c->setVisible(false);
   for (Control* c : std::initializer_list<Control*>{
            &gbSetupWindows, &gbDAC, &bbAbgleich1, &bbAbgleich2, &bbAbgleich3, &bbAbgleichRef,

@@ -11,3 +11,15 @@ namespace tq58 {
 std::string _(std::string_view msgid);
 
 }  // namespace tq58
+
+namespace tq58 {
+
+class Form;
+
+// Chooses the catalogue's language ("en").
+void UseLanguage(const std::string& languageCode);
+// Replaces every text of the form and its controls by its translation, once: captions,
+// hints, edit texts, list items, dialog filters and default extensions.
+void TranslateComponent(Form& form);
+
+}  // namespace tq58
