@@ -1,0 +1,194 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "device/SetupEditor.h"
+#include "support/AppFixture.h"
+
+namespace tq58::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+const char* const Correction = "Einschalt-Mindestwert wurde korrigiert, bitte neu übertragen !";
+
+class SetupEditorTest : public AppFixture {
+ protected:
+  void Load(const std::array<std::uint8_t, 32>& cells) {
+    std::copy(cells.begin(), cells.end(), app.DeviceImage.begin());
+  }
+  std::uint8_t Cell(int n) const { return app.DeviceImage[static_cast<std::size_t>(n)]; }
+};
+
+TEST_F(SetupEditorTest, RoundTripReproducesEveryCellInRange) {
+  const std::array<std::uint8_t, 32> cells = {0x06, 250, 35, 0,  100, 12, 13, 99, 1,  80, 4,
+                                              44,   0xAA, 0xBB, 0xCC, 250, 0, 17, 250, 0x03,
+                                              0xFF, 6,  0xDD, 0xEE, 0x00, 0x00, 0x03, 0xFF,
+                                              0x02, 0x00, 0x11, 0x22};
+  Load(cells);
+  SetFormA(app);
+  app.DeviceImage.fill(0);
+  app.DeviceImage[12] = 0x5A;  // a carried cell is neither read nor written
+  set_var(app);
+  for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16, 17, 18, 19, 20, 21, 24, 25, 26, 27,
+                28, 29})
+    EXPECT_EQ(Cell(n), cells[static_cast<std::size_t>(n)]) << "cell " << n;
+  for (int n : {13, 14, 22, 23, 30, 31}) EXPECT_EQ(Cell(n), 0) << "cell " << n;
+  EXPECT_EQ(Cell(12), 0x5A);
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(SetupEditorTest, OutOfRangeCellsShowTheNearestBound) {
+  struct Case {
+    int cell;
+    std::uint8_t high, low;  // low is only used for two-cell values
+    const char* control;
+    int shown;
+    std::uint8_t afterSetVarHigh, afterSetVarLow;
+  };
+  // A hysteresis of 2 shows 4; a window of 150 shows 100; DAC values of 0xFFFF (negative as a
+  // 16-bit position) show 0, 0x0400 shows 1023; 0x8000 shows 0.
+  const Case cases[] = {
+      {9, 2, 0, "udW1Hyst", 4, 4, 0},
+      {11, 0, 0, "udW3Hyst", 4, 4, 0},
+      {4, 150, 0, "udW1Max", 100, 100, 0},
+      {2, 200, 0, "udOn", 35, 35, 0},
+      {24, 0xFF, 0xFF, "udDAC_Min", 0, 0, 0},
+      {26, 0x04, 0x00, "udDAC_Max", 1023, 0x03, 0xFF},
+      {28, 0x80, 0x00, "udDACMinDiff", 0, 0, 0},
+      {19, 0x04, 0x01, "udRefStartMin", 1023, 0x03, 0xFF},
+  };
+  for (const Case& c : cases) {
+    app.DeviceImage.fill(0);
+    app.DeviceImage[19] = 0x01;
+    app.DeviceImage[20] = 0x90;
+    app.DeviceImage[static_cast<std::size_t>(c.cell)] = c.high;
+    if (c.cell >= 19) app.DeviceImage[static_cast<std::size_t>(c.cell + 1)] = c.low;
+    SetFormA(app);
+    EXPECT_EQ(dynamic_cast<UpDown&>(*app.form.Find(c.control)).position(), c.shown) << "cell " << c.cell;
+    set_var(app);
+    EXPECT_EQ(Cell(c.cell), c.afterSetVarHigh) << "cell " << c.cell;
+    if (c.cell >= 19) {
+      EXPECT_EQ(Cell(c.cell + 1), c.afterSetVarLow) << "cell " << c.cell;
+    }
+  }
+}
+
+TEST_F(SetupEditorTest, InvalidSwitchOnMinimumShows400AndKeepsTheImageUntilSetVar) {
+  for (std::uint8_t v : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
+    app.form.Memo1.Clear();
+    app.DeviceImage[19] = v;
+    app.DeviceImage[20] = v;
+    SetFormA(app);
+    EXPECT_EQ(app.form.udRefStartMin.position(), 400);
+    EXPECT_THAT(Log(), ElementsAre(Correction));
+    EXPECT_EQ(Cell(19), v);
+    set_var(app);
+    EXPECT_EQ(Cell(19), 0x01);
+    EXPECT_EQ(Cell(20), 0x90);
+  }
+  app.form.Memo1.Clear();
+  SetFormA(app);  // 0x0190 is valid
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(SetupEditorTest, CellZeroPacking) {
+  struct Case {
+    std::uint8_t cell0;
+    int outTyp, nonc;
+    std::uint8_t afterSetVar;
+  };
+  for (const Case c : {Case{0x05, 1, 1, 0x05}, Case{0xFD, 1, 1, 0x05}, Case{0x07, 3, 1, 0x07},
+                       Case{0x02, 2, 0, 0x02}, Case{0xF8, 0, 0, 0x00}}) {
+    app.DeviceImage[0] = c.cell0;
+    SetFormA(app);
+    EXPECT_EQ(app.form.cbOutTyp.itemIndex(), c.outTyp);
+    EXPECT_EQ(app.form.cbOutputNONC.itemIndex(), c.nonc);
+    set_var(app);
+    EXPECT_EQ(Cell(0), c.afterSetVar) << int{c.cell0};
+  }
+  app.form.cbOutTyp.setItemIndex(3);
+  app.form.cbOutputNONC.setItemIndex(1);
+  set_var(app);
+  EXPECT_EQ(Cell(0), 0x07);
+}
+
+TEST_F(SetupEditorTest, AveragingBeyondTheListSelectsNothingAndWrites255) {
+  app.DeviceImage[21] = 9;
+  SetFormA(app);
+  EXPECT_EQ(app.form.cbZyklen.itemIndex(), -1);
+  set_var(app);
+  EXPECT_EQ(Cell(21), 255);
+}
+
+TEST_F(SetupEditorTest, FirstStartWithAnEmptyImage) {
+  SetFormA(app);
+  const MainForm& f = app.form;
+  EXPECT_EQ(f.cbOutTyp.selectedText(), "Aus");
+  EXPECT_EQ(f.cbOutputNONC.selectedText(), "Schließer NO");
+  EXPECT_EQ(f.edMinTime.text(), "Keine Mindestzeit");
+  EXPECT_EQ(f.edOn.text(), "4.6us");
+  EXPECT_EQ(f.edW1Min.text(), "0");
+  EXPECT_EQ(f.edW1Hyst.text(), "4");
+  EXPECT_EQ(f.edWTmin.text(), "0ms");
+  EXPECT_EQ(f.edRefTime.text(), "0.00s");
+  EXPECT_EQ(f.edRefKorrTime.text(), "0s");
+  EXPECT_EQ(f.edRefStartMin.text(), "400");
+  EXPECT_EQ(f.cbZyklen.selectedText(), "Direkt");
+  EXPECT_EQ(f.edDAC_Max.text(), "0");
+  EXPECT_EQ(f.edStartwert.text(), "1");  // only its own handler writes it
+  EXPECT_THAT(Log(), ElementsAre(Correction));
+}
+
+TEST(DisplayConversionTest, Texts) {
+  struct Case {
+    std::string (*convert)(int);
+    int p;
+    const char* text;
+  };
+  const Case cases[] = {
+      {MinTimeText, 0, "Keine Mindestzeit"}, {MinTimeText, 1, "5ms"},
+      {MinTimeText, 250, "1250ms"},          {PulseWidthText, 0, "4.6us"},
+      {PulseWidthText, 1, "4.8us"},          {PulseWidthText, 2, "5.0us"},
+      {PulseWidthText, 3, "5.3us"},          {PulseWidthText, 34, "12.9us"},
+      {PulseWidthText, 35, "13.1us"},        {WTminText, 0, "0ms"},
+      {WTminText, 7, "35ms"},                {RefTimeText, 0, "0.00s"},
+      {RefTimeText, 1, "0.05s"},             {RefTimeText, 20, "1.02s"},
+      {RefTimeText, 250, "12.80s"},          {RefKorrTimeText, 17, "17s"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.convert(c.p), c.text) << c.p;
+}
+
+TEST_F(SetupEditorTest, ArrowClicksRunTheHandlersAndTypingNeedsAValidNumber) {
+  SetFormA(app);
+  MainForm& f = app.form;
+  f.udMinTime.onClick = [this] { udMinTimeClick(app); };
+  f.udMinTime.ClickArrow(true);
+  EXPECT_EQ(f.edMinTime.text(), "5ms");
+  f.udStartwert.onClick = [this] { udStartwertClick(app); };
+  f.udStartwert.setPosition(33);
+  f.udStartwert.ClickArrow(true);
+  EXPECT_EQ(f.edStartwert.text(), "12.9us");
+  f.udStartwert.ClickArrow(true);  // no wrap-around at the top
+  EXPECT_EQ(f.udStartwert.position(), 34);
+
+  f.gbDAC.setEnabled(true);
+  f.udDAC_Max.setPosition(700);
+  for (const char* typed : {"1500", "", "12a", "-3"}) {
+    f.edDAC_Max.UserTyped(typed);
+    EXPECT_EQ(f.udDAC_Max.position(), 700) << typed;
+  }
+  f.edDAC_Max.UserTyped("1023");
+  EXPECT_EQ(f.udDAC_Max.position(), 1023);
+  EXPECT_EQ(f.edDAC_Max.text(), "1023");  // the typed text stays as typed
+  f.udDAC_Max.setPosition(1000);
+  EXPECT_EQ(f.edDAC_Max.text(), "1,000");
+  set_var(app);
+  EXPECT_EQ(Cell(26), 0x03);
+  EXPECT_EQ(Cell(27), 0xE8);
+
+  f.edW1Hyst.UserTyped("50");  // read-only: typing changes nothing
+  EXPECT_EQ(f.udW1Hyst.position(), 4);
+}
+
+}  // namespace
+}  // namespace tq58::test
