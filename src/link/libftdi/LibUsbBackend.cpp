@@ -1,0 +1,159 @@
+#include "link/libftdi/LibUsbBackend.h"
+
+#include <ftdi.h>
+#include <libusb.h>
+
+#include <array>
+
+namespace tq58 {
+
+static_assert(UsbErrorTimeout == LIBUSB_ERROR_TIMEOUT);
+
+namespace {
+
+// The FTDI products libftdi knows by default; the chip generation comes from bcdDevice.
+constexpr std::array<int, 5> kFtdiProducts{0x6001, 0x6010, 0x6011, 0x6014, 0x6015};
+
+class FtdiPort final : public UsbPort {
+ public:
+  explicit FtdiPort(ftdi_context* ctx) : ctx_(ctx) {}
+  ~FtdiPort() override { ftdi_free(ctx_); }  // also closes a device still open
+  FtdiPort(const FtdiPort&) = delete;
+  FtdiPort& operator=(const FtdiPort&) = delete;
+
+  int SetBaudrate(int baud) override { return ftdi_set_baudrate(ctx_, baud); }
+  bool BitbangEnabled() const override { return ctx_->bitbang_enabled != 0; }
+  void SetBitbangEnabled(bool on) override { ctx_->bitbang_enabled = on ? 1 : 0; }
+  int SetLineProperty(int bits, int stopBits, int parity) override {
+    return ftdi_set_line_property(ctx_, static_cast<ftdi_bits_type>(bits),
+                                  static_cast<ftdi_stopbits_type>(stopBits),
+                                  static_cast<ftdi_parity_type>(parity));
+  }
+  int SetFlowControl(int flow) override { return ftdi_setflowctrl(ctx_, flow); }
+  int SetLatencyTimer(std::uint8_t ms) override { return ftdi_set_latency_timer(ctx_, ms); }
+  void SetUsbTimeouts(int readMs, int writeMs) override {
+    ctx_->usb_read_timeout = readMs;
+    ctx_->usb_write_timeout = writeMs;
+  }
+  int ReadData(std::uint8_t* buffer, int size) override {
+    return ftdi_read_data(ctx_, buffer, size);
+  }
+  int WriteData(const std::uint8_t* data, int size) override {
+    return ftdi_write_data(ctx_, data, size);
+  }
+  int FlushRx() override { return ftdi_tciflush(ctx_); }
+  int FlushTx() override { return ftdi_tcoflush(ctx_); }
+  int FlushBoth() override { return ftdi_tcioflush(ctx_); }
+  std::uint32_t BufferedRx() const override { return ctx_->readbuffer_remaining; }
+  int PollModemStatus(std::uint16_t& status) override {
+    unsigned short value = 0;
+    const int result = ftdi_poll_modem_status(ctx_, &value);
+    status = value;
+    return result;
+  }
+  int ReadPins(std::uint8_t& pins) override { return ftdi_read_pins(ctx_, &pins); }
+  int SetBitmode(std::uint8_t mask, std::uint8_t mode) override {
+    return ftdi_set_bitmode(ctx_, mask, mode);
+  }
+  int Close() override { return ftdi_usb_close(ctx_); }
+
+ private:
+  ftdi_context* ctx_;
+};
+
+UsbDeviceInfo Describe(ftdi_context* ctx, libusb_device* dev) {
+  UsbDeviceInfo info;
+  info.bus = libusb_get_bus_number(dev);
+  std::array<std::uint8_t, 8> ports{};
+  const int depth = libusb_get_port_numbers(dev, ports.data(), static_cast<int>(ports.size()));
+  if (depth > 0) info.ports.assign(ports.begin(), ports.begin() + depth);
+  libusb_device_descriptor desc{};
+  if (libusb_get_device_descriptor(dev, &desc) == 0) {
+    info.vendor = desc.idVendor;
+    info.product = desc.idProduct;
+    info.bcdDevice = desc.bcdDevice;
+  }
+  // Reading the strings opens the device, which needs permission; without it the device is
+  // still listed, only without serial and description. Absent descriptors are not asked for.
+  std::array<char, 128> product{};
+  std::array<char, 128> serial{};
+  if (desc.iProduct == 0 && desc.iSerialNumber == 0) return info;
+  if (ftdi_usb_get_strings2(ctx, dev, nullptr, 0, desc.iProduct ? product.data() : nullptr,
+                            static_cast<int>(product.size()),
+                            desc.iSerialNumber ? serial.data() : nullptr,
+                            static_cast<int>(serial.size())) < 0)
+    return info;
+  info.description = product.data();
+  if (desc.iSerialNumber) info.serial = serial.data();
+  return info;
+}
+
+bool SameLocation(libusb_device* dev, const UsbDeviceInfo& device) {
+  std::array<std::uint8_t, 8> ports{};
+  const int depth = libusb_get_port_numbers(dev, ports.data(), static_cast<int>(ports.size()));
+  return depth >= 0 && libusb_get_bus_number(dev) == device.bus &&
+         std::vector<std::uint8_t>(ports.begin(), ports.begin() + depth) == device.ports;
+}
+
+class LibUsbBackend final : public UsbBackend {
+ public:
+  LibUsbBackend() = default;
+  ~LibUsbBackend() override {
+    if (scan_) ftdi_free(scan_);
+  }
+  LibUsbBackend(const LibUsbBackend&) = delete;
+  LibUsbBackend& operator=(const LibUsbBackend&) = delete;
+
+  int Enumerate(std::vector<UsbDeviceInfo>& devices) override {
+    if (!scan_) scan_ = ftdi_new();
+    if (!scan_) return -1;
+    for (const int product : kFtdiProducts) {
+      ftdi_device_list* list = nullptr;
+      const int found = ftdi_usb_find_all(scan_, &list, FtdiVendorId, product);
+      for (ftdi_device_list* node = list; found > 0 && node; node = node->next)
+        devices.push_back(Describe(scan_, node->dev));
+      ftdi_list_free(&list);
+      if (found < 0) return found;
+    }
+    return 0;
+  }
+
+  UsbOpenResult Open(const UsbDeviceInfo& device) override;
+
+ private:
+  ftdi_context* scan_ = nullptr;  // kept: starting libusb for every port search is costly
+};
+
+// The device is looked up again in a context of its own, so the open handle lives and dies
+// with that context and not with the one used for scanning.
+UsbOpenResult LibUsbBackend::Open(const UsbDeviceInfo& device) {
+  ftdi_context* ctx = NewFtdiContext();
+  if (!ctx) return {nullptr, -3, "libusb could not be started"};
+  ftdi_device_list* list = nullptr;
+  const int found = ftdi_usb_find_all(ctx, &list, device.vendor, device.product);
+  libusb_device* dev = nullptr;
+  for (ftdi_device_list* node = list; found > 0 && node && !dev; node = node->next)
+    if (SameLocation(node->dev, device)) dev = node->dev;
+  UsbOpenResult result;
+  result.error = dev ? ftdi_usb_open_dev(ctx, dev) : -3;
+  ftdi_list_free(&list);
+  if (result.error == 0) {
+    result.port = std::make_unique<FtdiPort>(ctx);
+    return result;
+  }
+  result.message = dev ? ftdi_get_error_string(ctx) : "the adapter is no longer attached";
+  ftdi_free(ctx);
+  return result;
+}
+
+}  // namespace
+
+std::unique_ptr<UsbBackend> MakeLibUsbBackend() { return std::make_unique<LibUsbBackend>(); }
+
+ftdi_context* NewFtdiContext() {
+  ftdi_context* ctx = ftdi_new();
+  if (ctx) ctx->module_detach_mode = AUTO_DETACH_REATACH_SIO_MODULE;
+  return ctx;
+}
+
+}  // namespace tq58

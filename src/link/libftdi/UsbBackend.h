@@ -1,0 +1,76 @@
+#pragma once
+// The thin seam between LibFtdi and libftdi1 / libusb. LibUsbBackend makes the library calls;
+// the tests put a model of the chip behind it. Every call keeps libftdi's own meaning, quirks
+// included (the baud rate multiplied by 4 while a bit mode is on, reads that return at once),
+// so that the code above it is exercised the way it runs against a real adapter.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tq58 {
+
+inline constexpr std::uint16_t FtdiVendorId = 0x0403;
+// libusb's LIBUSB_ERROR_TIMEOUT: a bulk transfer that saw nothing in its time.
+inline constexpr int UsbErrorTimeout = -7;
+
+// What the bus tells about one FTDI device without opening it (the strings excepted).
+struct UsbDeviceInfo {
+  std::uint8_t bus = 0;
+  std::vector<std::uint8_t> ports;  // port numbers from the root hub down
+  std::uint16_t vendor = 0;
+  std::uint16_t product = 0;
+  std::uint16_t bcdDevice = 0;
+  // Empty when the device has no serial descriptor or it could not be read (no permission).
+  std::optional<std::string> serial;
+  std::string description;
+};
+
+// One opened adapter. Destroying it frees the library context (and closes the device if
+// Close was not called).
+class UsbPort {
+ public:
+  virtual ~UsbPort() = default;
+  // ftdi_set_baudrate: multiplies the rate by 4 while BitbangEnabled() is set.
+  virtual int SetBaudrate(int baud) = 0;
+  virtual bool BitbangEnabled() const = 0;
+  virtual void SetBitbangEnabled(bool on) = 0;
+  // ftdi_set_line_property with libftdi's codes: bits 7/8, stop 0 (1), 1 (1.5), 2 (2),
+  // parity 0 none, 1 odd, 2 even, 3 mark, 4 space.
+  virtual int SetLineProperty(int bits, int stopBits, int parity) = 0;
+  virtual int SetFlowControl(int flow) = 0;
+  virtual int SetLatencyTimer(std::uint8_t ms) = 0;
+  // Milliseconds libusb may spend on one bulk transfer; 0 would mean forever.
+  virtual void SetUsbTimeouts(int readMs, int writeMs) = 0;
+  // ftdi_read_data: returns at once with what is there (0 if nothing), or a libusb error.
+  virtual int ReadData(std::uint8_t* buffer, int size) = 0;
+  virtual int WriteData(const std::uint8_t* data, int size) = 0;
+  virtual int FlushRx() = 0;
+  virtual int FlushTx() = 0;
+  virtual int FlushBoth() = 0;
+  // Bytes fetched from the chip that ReadData has not handed out yet.
+  virtual std::uint32_t BufferedRx() const = 0;
+  virtual int PollModemStatus(std::uint16_t& status) = 0;
+  virtual int ReadPins(std::uint8_t& pins) = 0;
+  virtual int SetBitmode(std::uint8_t mask, std::uint8_t mode) = 0;
+  virtual int Close() = 0;
+};
+
+struct UsbOpenResult {
+  std::unique_ptr<UsbPort> port;  // empty on failure
+  int error = 0;                  // libftdi's code: -4 open, -5 claim, -8 permission, ...
+  std::string message;
+};
+
+class UsbBackend {
+ public:
+  virtual ~UsbBackend() = default;
+  // Appends every FTDI device on the bus; a negative result when the bus cannot be scanned.
+  virtual int Enumerate(std::vector<UsbDeviceInfo>& devices) = 0;
+  // Opens the device at the bus/port path of `device`.
+  virtual UsbOpenResult Open(const UsbDeviceInfo& device) = 0;
+};
+
+}  // namespace tq58
