@@ -1,0 +1,180 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/LogFile.h"
+#include "device/Operations.h"
+#include "device/SetupEditor.h"
+#include "storage/Preferences.h"
+#include "support/AppFixture.h"
+#include "ui/MainWindow.h"
+
+namespace tq58::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+const std::string Sep35(35, '-');
+
+class MainWindowTest : public AppFixture {
+ protected:
+  MainWindowTest() { WireMainForm(app); }
+  MemoryPreferences& Prefs() { return static_cast<MemoryPreferences&>(*app.preferences); }
+};
+
+TEST_F(MainWindowTest, SearchWithThreeAdaptersListsAndSelectsTheFirst) {
+  ftd.adapters = {{FtDeviceFt232R, 7}, {FtDeviceFtX, 4000000000u}, {FtDeviceFt232R, 12}};
+  app.form.gbDongle.setColour(Colour::Lime);
+  app.form.bbSearchCom.Click();
+  EXPECT_THAT(Log(), ElementsAre("------ Suche Ports ------", "3 Ports gefunden:",
+                                 "1. port-ID: 7", "2. port-ID: 4000000000", "3. port-ID: 12",
+                                 Sep35));
+  EXPECT_THAT(app.form.cbCom.items(), ElementsAre("7", "4000000000", "12"));
+  EXPECT_EQ(app.form.cbCom.itemIndex(), 0);
+  EXPECT_EQ(app.SelectedPortId, 7u);
+  EXPECT_TRUE(app.form.bbConnect.enabled());
+  EXPECT_EQ(app.form.gbDongle.colour(), Colour::BtnFace);
+}
+
+TEST_F(MainWindowTest, SearchWithoutAdaptersDisablesTheDeviceControls) {
+  ftd.adapters.clear();
+  MainForm& f = app.form;
+  for (Control* c : std::initializer_list<Control*>{&f.bbRead, &f.gbGlobal, &f.bbSend, &f.bInfo})
+    c->setEnabled(true);
+  SearchPorts(app);
+  EXPECT_THAT(Log(), ElementsAre("------ Suche Ports ------", "0 Ports gefunden:", Sep35));
+  EXPECT_TRUE(f.cbCom.items().empty());
+  for (Control* c : std::initializer_list<Control*>{&f.bbRead, &f.gbGlobal, &f.bbSend, &f.bInfo})
+    EXPECT_FALSE(c->enabled()) << c->name();
+  EXPECT_TRUE(f.bbConnect.enabled());
+}
+
+TEST_F(MainWindowTest, SearchWhileConnectedClosesTheAdapterAndKeepsTheControls) {
+  ftd.adapters = {{FtDeviceFt232R, 1}};
+  app.form.bbRead.setEnabled(true);
+  QueryVersion(app);  // opens the adapter
+  ASSERT_NE(app.AdapterHandle, 0u);
+  SearchPorts(app);
+  EXPECT_EQ(app.AdapterHandle, 0u);
+  EXPECT_EQ(std::count_if(ftd.calls.begin(), ftd.calls.end(),
+                          [](const std::string& c) { return c.rfind("Close@", 0) == 0; }),
+            1);
+  EXPECT_TRUE(app.form.bbRead.enabled());
+}
+
+TEST_F(MainWindowTest, SelectingAnotherPortClosesAndRetargets) {
+  ftd.adapters = {{FtDeviceFt232R, 7}, {FtDeviceFt232R, 8}};
+  SearchPorts(app);
+  QueryVersion(app);
+  ASSERT_NE(app.AdapterHandle, 0u);
+  app.form.cbCom.UserSelect(1);
+  EXPECT_EQ(app.AdapterHandle, 0u);
+  EXPECT_EQ(app.SelectedPortId, 8u);
+  ftd.calls.clear();
+  QueryVersion(app);
+  EXPECT_THAT(ftd.calls, ::testing::Contains("Open(1)"));
+}
+
+TEST_F(MainWindowTest, FirstStartKeepsPortOneSelectedWhateverTheListShows) {
+  ftd.adapters = {{FtDeviceFt232R, 55}};
+  MainFormConstructed(app);
+  FormCreate(app);
+  FormShow(app);
+  EXPECT_EQ(app.form.caption(), MainCaption());
+  EXPECT_EQ(app.form.caption().rfind("TQ58-Manager V1.32", 0), 0u);
+  EXPECT_EQ(app.form.cbCom.selectedText(), "55");
+  EXPECT_EQ(app.SelectedPortId, 1u);
+  EXPECT_TRUE(app.form.edDAC_Max.digitsOnly);
+  EXPECT_TRUE(app.form.edID.digitsOnly);
+  EXPECT_EQ(app.form.edPfadID.text(), "ID.txt");
+}
+
+TEST_F(MainWindowTest, CloseSavesTheEditorThenClosesTheAdapter) {
+  ftd.adapters = {{FtDeviceFt232R, 9}};
+  SearchPorts(app);
+  QueryVersion(app);
+  app.form.udW2Min.setPosition(33);
+  app.form.cbCom.setItemIndex(0);
+  FormClose(app);
+  EXPECT_EQ(Prefs().integers.at("Setup5"), 33);
+  EXPECT_EQ(Prefs().integers.at("ComPort"), 9);
+  EXPECT_EQ(Prefs().integers.at("ComPortIndex"), 0);
+  EXPECT_EQ(app.AdapterHandle, 0u);
+  EXPECT_EQ(ftd.calls.back().rfind("Close@", 0), 0u);
+
+  // The next start restores the adapter used last, whichever entry the list shows.
+  VirtualClock clock2;
+  FakeFtd2xx ftd2{clock2};
+  ftd2.adapters = {{FtDeviceFt232R, 4}, {FtDeviceFt232R, 9}};
+  App next{ftd2, host, clock2};
+  next.preferences = std::move(app.preferences);
+  WireMainForm(next);
+  MainFormConstructed(next);
+  FormShow(next);
+  EXPECT_EQ(next.form.cbCom.selectedText(), "4");
+  EXPECT_EQ(next.SelectedPortId, 9u);
+  EXPECT_EQ(next.form.udW2Min.position(), 33);
+}
+
+TEST_F(MainWindowTest, DoubleClickClearsTheLogWhateverItsColour) {
+  app.Log("a\nb");
+  EXPECT_THAT(Log(), ElementsAre("a", "b"));
+  app.form.Memo1.setColour(Colour::Yellow);
+  app.form.Memo1.onDblClick();
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST(LogFileTest, AppendsWithTimestampAndRotatesAtTheLimit) {
+  const auto dir = std::filesystem::temp_directory_path() / "tq58-logfile-test";
+  std::filesystem::remove_all(dir);
+  LogFile log(dir / "tq58" / "tq58-manager.log", 64, [] { return std::string("T"); });
+  log.Append("first line");
+  log.Append("second line");
+  std::ifstream in(log.path());
+  std::string a, b;
+  std::getline(in, a);
+  std::getline(in, b);
+  EXPECT_EQ(a, "T first line");
+  EXPECT_EQ(b, "T second line");
+  for (int i = 0; i < 10; ++i) log.Append("filler " + std::to_string(i));
+  auto rotated = log.path();
+  rotated += ".1";
+  EXPECT_TRUE(std::filesystem::exists(rotated));
+  EXPECT_LE(std::filesystem::file_size(log.path()), 64u + 20u);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(LogFileTest, DefaultPathFollowsXdgStateHome) {
+  const char* old = std::getenv("XDG_STATE_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_STATE_HOME", "/tmp/state-x", 1);
+  EXPECT_EQ(LogFile::DefaultPath(), std::filesystem::path("/tmp/state-x/tq58/tq58-manager.log"));
+  if (old) setenv("XDG_STATE_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_STATE_HOME");
+}
+
+class PreferencesTest : public MainWindowTest {};
+
+TEST_F(PreferencesTest, StoredValuesAreAppliedAndMissingOnesDefaulted) {
+  Prefs().integers = {{"ComPort", 77}, {"Warning", 0}, {"Admin", 1}, {"Setup5", 300},
+                      {"Startwert", 20}, {"Zielwert", 800}, {"ComPortIndex", 3}};
+  app.DeviceImage[6] = 9;
+  LoadPreferences(app);
+  EXPECT_EQ(app.SelectedPortId, 77u);
+  EXPECT_FALSE(app.WarningsEnabled);
+  EXPECT_TRUE(app.AdminMode);
+  for (Control* c : std::initializer_list<Control*>{&app.form.gbSetupWindows, &app.form.bInfo,
+                                                    &app.form.gbID, &app.form.lblTypID})
+    EXPECT_TRUE(c->visible()) << c->name();
+  EXPECT_EQ(app.DeviceImage[5], 44);  // 300 cut to its low byte
+  EXPECT_EQ(app.DeviceImage[6], 9);   // missing: kept
+  EXPECT_EQ(app.form.edStartwert.text(), PulseWidthText(20));
+  EXPECT_EQ(app.form.udZielwert.position(), 800);
+  EXPECT_EQ(app.form.edPfadID.text(), "ID.txt");
+  EXPECT_EQ(app.form.cbCom.itemIndex(), -1);  // the stored index is not applied
+}
+
+}  // namespace
+}  // namespace tq58::test
