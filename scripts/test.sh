@@ -14,10 +14,13 @@ QT_QPA_PLATFORM=offscreen ctest --test-dir build/test --output-on-failure -j "$j
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DTQ58_BUILD_FUZZ=ON -DTQ58_BUILD_UI=OFF -DTQ58_BUILD_TESTS=OFF
 cmake --build build/fuzz -j "$jobs"
-for target in build/fuzz/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
-  corpus="fuzz/corpus/$(basename "$target")"
-  echo "== $(basename "$target")"
-  if [ -d "$corpus" ]; then "$target" -runs=20000 "$corpus"; else "$target" -runs=20000; fi
-done
+# Bounded by the number of inputs, not by time. The device target runs whole operations per
+# input, so it gets fewer.
+fuzz() {
+  local target=build/fuzz/fuzz/$1 corpus=fuzz/corpus/$1
+  echo "== $1"
+  if [ -d "$corpus" ]; then "$target" -runs="$2" "$corpus"; else "$target" -runs="$2"; fi
+}
+fuzz fuzz_format 20000
+fuzz fuzz_device_replies 1500
 echo "All tests and fuzz runs passed."

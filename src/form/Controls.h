@@ -216,7 +216,8 @@ class Timer : public Control {
   int interval_;
 };
 
-struct FileDialog : public Control {
+class FileDialog : public Control {
+ public:
   FileDialog(std::string name, std::string filter, std::string defaultExt, bool mustExist);
   std::string filter;
   std::string defaultExt;
