@@ -1,0 +1,54 @@
+#pragma once
+// The device's bootloader, as a parser of the byte stream it hears (every byte is echoed by
+// the device before this sees it). It waits for the handshake byte, ignoring anything else;
+// then it takes 67-byte block frames and the 2-byte end frame 0xFF 0xFF. A block is good when
+// it carries the expected block number (the one after the last stored block, so a block
+// answered as faulty is expected again), lies inside the application area and its checksum
+// adds up. The area is erased (0xFF) at the handshake, as the bootloader does before
+// programming. A pause of more than 50 ms inside a frame drops the bytes before it.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "link/BootloaderProtocol.h"
+#include "sim/SimCollector.h"
+#include "sim/SimTime.h"
+
+namespace tq58 {
+
+inline constexpr int SimApplicationSize = 14848;
+inline constexpr int SimApplicationBlocks = SimApplicationSize / BootloaderBlockSize;
+inline constexpr std::uint8_t SimBlockWritten = 0x00;
+inline constexpr std::uint8_t SimBlockFaulty = 0xFF;
+
+struct SimBootEvent {
+  enum class Kind { None, Handshake, Block, End };
+  Kind kind = Kind::None;
+  int block = 0;      // the frame's block number
+  bool good = false;  // Block: the bootloader's own verdict
+};
+
+class SimBootloader {
+ public:
+  explicit SimBootloader(std::vector<std::uint8_t>& image) : image_(image) {}
+
+  // Entered from the application: waits for the handshake.
+  void Begin();
+  SimBootEvent Receive(std::uint8_t byte, LineTime at);
+  // Programs the block of the last Block event (only a good one) and expects the next.
+  void StoreLastBlock();
+  int ExpectedBlock() const { return expected_; }
+
+ private:
+  SimBootEvent Judge(const std::vector<std::uint8_t>& frame) const;
+
+  std::vector<std::uint8_t>& image_;
+  bool connected_ = false;
+  int expected_ = 0;
+  SimCollector collector_;
+  std::array<std::uint8_t, BootloaderFrameSize> last_{};
+  bool lastGood_ = false;
+};
+
+}  // namespace tq58

@@ -1,0 +1,59 @@
+#pragma once
+// Faults a test can give the device. Each is off until set; counted ones wear off after the
+// given number of occurrences (SimAlways: never).
+//
+// "Replies" are what the device sends after the echo of a frame in its configuration mode
+// (connect, version, read-out, cell read, calibration and update-mode answers); echoes and
+// the bootloader's answers are not replies in this sense.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace tq58 {
+
+inline constexpr int SimAlways = -1;
+inline constexpr int SimLastByte = -1;
+
+class SimDeviceFaults {
+ public:
+  // Nothing the device sends reaches the host (a broken transmit wire): it still hears and
+  // acts on every frame.
+  bool silent = false;
+
+  // The next `count` replies stop after `keepBytes` bytes.
+  void CutReplies(int count, int keepBytes);
+  // The next `count` replies carry byte `byteIndex` (SimLastByte: the last, the checksum or
+  // the second byte of a cell read) with its lowest bit flipped.
+  void CorruptReplies(int count, int byteIndex = SimLastByte);
+  // The next `count` calibration functions are not run and acknowledged with `ack`.
+  void WrongCalibrationAck(std::uint8_t ack, int count = SimAlways);
+  // The cell ignores every write from now on (it keeps whatever it holds).
+  void StickCell(int address) { stuck_[address] = SimAlways; }
+  // The cell ignores its next `count` writes.
+  void DropCellWrites(int address, int count);
+  void ReleaseCell(int address) { stuck_.erase(address); }
+  // The next block frames are answered with these bytes, in order, whatever the bootloader
+  // found; a block is stored only when its answer is 0x00 and it was good.
+  void ScriptBlockAnswers(std::vector<std::uint8_t> answers);
+
+  // --- applied by the device
+  void ShapeReply(std::vector<std::uint8_t>& reply);
+  std::optional<std::uint8_t> TakeCalibrationAck();
+  bool RefusesWrite(int address);
+  std::optional<std::uint8_t> TakeBlockAnswer();
+
+ private:
+  struct Counted {
+    int count = 0;
+    int value = 0;
+    bool Take();
+  };
+  Counted cut_, corrupt_, ack_;
+  std::map<int, int> stuck_;
+  std::deque<std::uint8_t> blockAnswers_;
+};
+
+}  // namespace tq58
