@@ -38,14 +38,14 @@ std::uint32_t PortIdFor(const UsbDeviceInfo& device) {
 std::uint32_t DeviceTypeFor(std::uint16_t bcdDevice) {
   // bcdDevice of each FTDI chip generation and its type code.
   static constexpr std::array<std::pair<std::uint16_t, std::uint32_t>, 8> kTypes{{
-      {0x0200, 1},   // FT232AM
-      {0x0400, 0},   // FT232BM
-      {0x0500, 4},   // FT2232C/D
-      {0x0600, 5},   // FT232R
-      {0x0700, 6},   // FT2232H
-      {0x0800, 7},   // FT4232H
-      {0x0900, 8},   // FT232H
-      {0x1000, 9},   // FT-X series
+      {0x0200, 1},  // FT232AM
+      {0x0400, 0},  // FT232BM
+      {0x0500, 4},  // FT2232C/D
+      {0x0600, 5},  // FT232R
+      {0x0700, 6},  // FT2232H
+      {0x0800, 7},  // FT4232H
+      {0x0900, 8},  // FT232H
+      {0x1000, 9},  // FT-X series
   }};
   for (const auto& [bcd, type] : kTypes)
     if (bcd == bcdDevice) return type;

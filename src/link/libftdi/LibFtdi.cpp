@@ -85,9 +85,9 @@ FtStatus LibFtdi::GetPortId(std::uint32_t index, std::uint32_t& portId) {
 
 void LibFtdi::ReportOpenFailure(const Listed& device, int error, const std::string& message) {
   if (!diagnostics_) return;
-  *diagnostics_ << "tq58: cannot open the adapter at USB " << UsbPathText(device.usb.bus, device.usb.ports)
-                << " (PortId " << device.portId << "): " << message << " [" << error << "] - "
-                << OpenFailureHint(error) << '\n';
+  *diagnostics_ << "tq58: cannot open the adapter at USB "
+                << UsbPathText(device.usb.bus, device.usb.ports) << " (PortId " << device.portId
+                << "): " << message << " [" << error << "] - " << OpenFailureHint(error) << '\n';
 }
 
 FtStatus LibFtdi::Open(std::uint32_t index, FtHandle& handle) {
@@ -142,8 +142,8 @@ FtStatus LibFtdi::SetDataCharacteristics(FtHandle handle, std::uint8_t wordLengt
   OpenPort* port = Find(handle);
   if (!port) return FtInvalidHandle;
   // The call set's codes and libftdi's coincide: stop bits 0 = 1, 2 = 2; parity 0..4.
-  const bool valid = (wordLength == 7 || wordLength == 8) && (stopBits == 0 || stopBits == 2) &&
-                     parity <= 4;
+  const bool valid =
+      (wordLength == 7 || wordLength == 8) && (stopBits == 0 || stopBits == 2) && parity <= 4;
   if (!valid) return FtOtherError;
   return port->usb->SetLineProperty(wordLength, stopBits, parity) < 0 ? FtIoError : FtOk;
 }

@@ -148,7 +148,9 @@ UsbOpenResult LibUsbBackend::Open(const UsbDeviceInfo& device) {
 
 }  // namespace
 
-std::unique_ptr<UsbBackend> MakeLibUsbBackend() { return std::make_unique<LibUsbBackend>(); }
+std::unique_ptr<UsbBackend> MakeLibUsbBackend() {
+  return std::make_unique<LibUsbBackend>();
+}
 
 ftdi_context* NewFtdiContext() {
   ftdi_context* ctx = ftdi_new();

@@ -1,0 +1,78 @@
+#pragma once
+// A model of FTDI chips on a USB bus as libftdi presents them through the seam: reads return
+// at once with what has arrived, the baud rate is multiplied by 4 while libftdi's bit-bang
+// flag is set, an FT232R may keep a byte over a flush, and a chip can be pulled out. Bytes
+// from the device reach the chip at set times on the test's clock.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/Clock.h"
+#include "link/libftdi/UsbBackend.h"
+
+namespace tq58::test {
+
+struct Arrival {
+  Millis at = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+struct FakeChip {
+  UsbDeviceInfo info;
+
+  // Behaviour set by the test.
+  bool plugged = true;
+  Millis unplugAt = -1;  // pulled out at this clock time; -1: never
+  int openError = 0;     // libftdi's code for a refused open; 0: opens
+  bool latencyFails = false;
+  bool keepsByteOverFlush = false;  // the FT232R habit
+  bool chatters = false;            // one more byte on every read, for ever
+  int timedOutReads = 0;            // so many reads end in a libusb time-out
+  std::uint8_t pins = 0;            // what the pin read reports
+  std::vector<Arrival> arrivals;    // in time order
+
+  // What the chip and libftdi's context were told.
+  bool open = false;
+  int closes = 0;
+  int baudOnLine = 0;
+  bool bitbangFlag = false;  // libftdi's ctx->bitbang_enabled
+  int bits = 0;
+  int stopBits = -1;
+  int parity = -1;
+  int flow = -1;
+  int latencyMs = 16;
+  int usbReadTimeoutMs = 5000;
+  int usbWriteTimeoutMs = 5000;
+  std::uint8_t bitMask = 0;
+  std::uint8_t bitMode = 0;
+  std::vector<std::uint8_t> written;
+  std::vector<std::string> flushes;  // "rx", "tx", "both"
+
+  // Bytes on their way: in the chip, and fetched by libftdi but not yet handed out.
+  std::deque<std::uint8_t> chipFifo;
+  std::deque<std::uint8_t> libBuffer;
+};
+
+class FakeBus final : public UsbBackend {
+ public:
+  explicit FakeBus(Clock& clock) : clock_(clock) {}
+  std::shared_ptr<FakeChip> Attach(UsbDeviceInfo info);
+
+  int Enumerate(std::vector<UsbDeviceInfo>& devices) override;
+  UsbOpenResult Open(const UsbDeviceInfo& device) override;
+
+  bool scanFails = false;
+
+ private:
+  Clock& clock_;
+  std::vector<std::shared_ptr<FakeChip>> chips_;
+};
+
+// A device description for the tests: an FTDI chip at a bus/port path.
+UsbDeviceInfo Device(std::uint16_t product, std::uint16_t bcdDevice, std::uint8_t bus,
+                     std::vector<std::uint8_t> ports, const char* serial = nullptr);
+
+}  // namespace tq58::test
