@@ -21,6 +21,8 @@ const char* OpenFailureHint(int error) {
     case -4:
       return "no access to the USB device: is the udev rule 60-tq58-ftdi.rules installed "
              "and the adapter re-plugged?";
+    case -3:
+      return "search the ports again";
     case -5:
       return "the adapter is in use by another program, or the ftdi_sio driver could not "
              "be detached";
