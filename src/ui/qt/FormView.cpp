@@ -1,0 +1,65 @@
+#include "ui/qt/FormView.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+
+#include "ui/qt/Colours.h"
+
+namespace tq58 {
+
+FormView::FormView(Form& form, QWidget& window, Host& host)
+    : form_(form), window_(window), context_{host, [this](const Control& c) {
+                                               return WidgetOf(c);
+                                             }} {
+  for (const auto& owned : form.controls()) {
+    Control& control = *owned;
+    QWidget* parent =
+        control.parent() && control.parent() != &form ? WidgetOf(*control.parent()) : &window;
+    std::unique_ptr<Binding> binding = MakeBinding(control, parent ? *parent : window, context_);
+    if (!binding) continue;
+    Binding* raw = binding.get();
+    byControl_[&control] = raw;
+    bindings_.push_back(std::move(binding));
+    control.onChanged = [raw](Control&) { raw->Render(); };
+  }
+  form.onChanged = [this](Control&) { RenderForm(); };
+  RenderAll();
+}
+
+FormView::~FormView() {
+  form_.onChanged = nullptr;
+  for (const auto& binding : bindings_) binding->control().onChanged = nullptr;
+  // Children go before their parents.
+  while (!bindings_.empty()) bindings_.pop_back();
+}
+
+QWidget* FormView::WidgetOf(const Control& control) const {
+  const auto it = byControl_.find(&control);
+  return it == byControl_.end() ? nullptr : it->second->widget();
+}
+
+void FormView::RenderAll() {
+  RenderForm();
+  for (const auto& binding : bindings_) binding->Render();
+}
+
+void FormView::RenderForm() {
+  window_.setWindowTitle(QString::fromStdString(form_.caption()));
+  QPalette palette;
+  PaintRoles(palette, form_.colour(), {QPalette::Window});
+  window_.setPalette(palette);
+  window_.setAutoFillBackground(form_.colour() != Colour::Default);
+  window_.setFont(ModelFont(form_.fontName, form_.fontPixels, QFont::SansSerif));
+  window_.setEnabled(form_.enabled());
+  if (onFormVisible) onFormVisible(form_.visible());
+}
+
+void CentreOnScreen(QWidget& window) {
+  const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
+                                         screen->availableGeometry()));
+}
+
+}  // namespace tq58

@@ -1,0 +1,47 @@
+#pragma once
+// Renders a form model into a window: one widget per control at its place, bound both ways,
+// and the form's own caption, colour, font and enabled state on the window.
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "app/Host.h"
+#include "form/Form.h"
+#include "ui/qt/Binding.h"
+
+namespace tq58 {
+
+class FormView {
+ public:
+  FormView(Form& form, QWidget& window, Host& host);
+  ~FormView();
+  FormView(const FormView&) = delete;
+  FormView& operator=(const FormView&) = delete;
+
+  // The widget showing the control; nullptr for the form itself and non-visual controls.
+  QWidget* WidgetOf(const Control& control) const;
+
+  // Renders everything again. Needed after steps that change the plain fields which do not
+  // report (readOnly, digitsOnly, the font fields).
+  void RenderAll();
+
+  // The form's visible flag; the main window leaves it alone, a dialog follows it.
+  std::function<void(bool visible)> onFormVisible;
+
+ private:
+  void RenderForm();
+
+  Form& form_;
+  QWidget& window_;
+  BindingContext context_;
+  std::vector<std::unique_ptr<Binding>> bindings_;  // parents before children
+  std::unordered_map<const Control*, Binding*> byControl_;
+};
+
+// Puts the window in the middle of the screen's available area.
+void CentreOnScreen(QWidget& window);
+
+}  // namespace tq58

@@ -1,0 +1,25 @@
+#pragma once
+// The preferences in the platform's per-user settings: QSettings("Varnelo", "TQ58") in its
+// native format (the registry key HKCU\Software\Varnelo\TQ58 on Windows, a config file
+// elsewhere).
+
+#include <QSettings>
+
+#include "storage/PreferencesStore.h"
+
+namespace tq58 {
+
+class QtPreferences final : public PreferencesStore {
+ public:
+  QtPreferences();
+  std::optional<std::int32_t> ReadInteger(const std::string& name) const override;
+  std::optional<std::string> ReadString(const std::string& name) const override;
+  void WriteInteger(const std::string& name, std::int32_t value) override;
+  void WriteString(const std::string& name, const std::string& value) override;
+  void Flush() override;
+
+ private:
+  QSettings settings_;
+};
+
+}  // namespace tq58

@@ -1,0 +1,43 @@
+#include "ui/qt/TForm1.h"
+
+#include <QCloseEvent>
+
+#include "ui/MainWindow.h"
+#include "ui/qt/TForm2.h"
+
+namespace tq58 {
+
+TForm1::TForm1(App& app)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint),
+      app_(app) {
+  const Rect& client = app.form.place();
+  setFixedSize(client.width, client.height);
+  view_ = std::make_unique<FormView>(app.form, *this, app.host);
+  WireMainForm(app);
+  MainFormConstructed(app);
+  FormCreate(app);
+  view_->RenderAll();
+  form2_ = std::make_unique<TForm2>(app);
+  CentreOnScreen(*this);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  RunReportingErrors(app_.host, [this] { FormShow(app_); });
+  view_->RenderAll();
+}
+
+// Closing the main window ends the program, the memory editor with it.
+void TForm1::closeEvent(QCloseEvent* event) {
+  RunReportingErrors(app_.host, [this] { FormClose(app_); });
+  form2_->hide();
+  event->accept();
+}
+
+}  // namespace tq58

@@ -1,0 +1,118 @@
+// The Qt host's boxes and dialogs, driven from inside their own event loop, and the
+// preferences in the platform's settings.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "form/Controls.h"
+#include "ui/qt/FileFilter.h"
+#include "ui/qt/QtHost.h"
+#include "ui/qt/QtPreferences.h"
+
+namespace tq58 {
+namespace {
+
+// Runs inspect on the modal box or dialog as soon as its event loop turns.
+template <typename W>
+void WhenModal(std::function<void(W&)> inspect) {
+  QTimer::singleShot(0, [inspect] {
+    W* modal = qobject_cast<W*>(QApplication::activeModalWidget());
+    ASSERT_NE(modal, nullptr);
+    inspect(*modal);
+  });
+}
+
+TEST(FileFilterTest, PairsBecomeQtFilters) {
+  const std::pair<std::string, QString> cases[] = {
+      {"Einstellungen (*.ini)|*.ini", "Einstellungen (*.ini)"},
+      {"Einstellungen (*.ini)|*.ini|Einstellungen (*.ini)|*.ini", "Einstellungen (*.ini)"},
+      {" (*.json)|*.json", "*.json (*.json)"},
+      {"Text|*.txt;*.log|Alle Dateien|*.*", "Text (*.txt *.log);;Alle Dateien (*.*)"},
+      {"Nur Name", "Nur Name (*)"},
+      {"", ""},
+  };
+  for (const auto& [filter, expected] : cases) EXPECT_EQ(QtFileFilter(filter), expected) << filter;
+}
+
+TEST(QtHostTest, ConfirmAsksWithNoAsTheDefault) {
+  QtHost host;
+  WhenModal<QMessageBox>([](QMessageBox& box) {
+    EXPECT_EQ(box.windowTitle(), "Info");
+    EXPECT_EQ(box.icon(), QMessageBox::Warning);
+    EXPECT_EQ(box.text(), "Wirklich?");
+    QTest::keyClick(&box, Qt::Key_Return);  // the default button
+  });
+  EXPECT_FALSE(host.Confirm("Wirklich?"));
+  WhenModal<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
+  EXPECT_TRUE(host.Confirm("Wirklich?"));
+}
+
+TEST(QtHostTest, ErrorBoxIsCritical) {
+  QtHost host;
+  WhenModal<QMessageBox>([](QMessageBox& box) {
+    EXPECT_EQ(box.icon(), QMessageBox::Critical);
+    EXPECT_EQ(box.text(), "'x' ist kein gültiger Integerwert");
+    box.accept();
+  });
+  host.ShowError("'x' ist kein gültiger Integerwert");
+}
+
+TEST(QtHostTest, OpenDialogOffersTheFilterAndNeedsAnExistingFile) {
+  QtHost host;
+  const FileDialog dialog("dlgOpenID", " (*.json)|*.json", "", true);
+  WhenModal<QFileDialog>([](QFileDialog& box) {
+    EXPECT_EQ(box.nameFilters(), QStringList{"*.json (*.json)"});
+    EXPECT_EQ(box.fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(box.acceptMode(), QFileDialog::AcceptOpen);
+    box.reject();
+  });
+  EXPECT_EQ(host.OpenFileDialog(dialog), std::nullopt);
+}
+
+TEST(QtHostTest, SaveDialogAddsTheDefaultExtension) {
+  QtHost host;
+  const FileDialog dialog("dlgSave", "Einstellungen (*.ini)|*.ini", "ini", false);
+  const QString folder = QDir::tempPath();
+  WhenModal<QFileDialog>([folder](QFileDialog& box) {
+    EXPECT_EQ(box.acceptMode(), QFileDialog::AcceptSave);
+    box.setDirectory(folder);
+    box.selectFile(QStringLiteral("geraet"));
+    QMetaObject::invokeMethod(&box, "accept");  // as the Save button does
+  });
+  const std::optional<std::string> path = host.SaveFileDialog(dialog);
+  ASSERT_TRUE(path.has_value());
+  EXPECT_EQ(QFileInfo(QString::fromStdString(*path)).fileName(), "geraet.ini");
+}
+
+TEST(QtPreferencesTest, ValuesSurviveANewStore) {
+  // The user's own preferences stay untouched: the store goes to a folder of its own.
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+  {
+    QtPreferences store;
+    store.WriteInteger("Warning", 0);
+    store.WriteInteger("ComPort", -5);
+    store.WriteString("PfadID", "/home/tech/IDs für TQ58.json");
+    store.Flush();
+  }
+  EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("Varnelo/TQ58.conf"))));
+  QtPreferences again;
+  EXPECT_EQ(again.ReadInteger("Warning"), 0);
+  EXPECT_EQ(again.ReadInteger("ComPort"), -5);
+  EXPECT_EQ(again.ReadString("PfadID"), "/home/tech/IDs für TQ58.json");
+  EXPECT_EQ(again.ReadInteger("PfadID"), std::nullopt);  // not a number
+  EXPECT_EQ(again.ReadInteger("Admin"), std::nullopt);
+  EXPECT_EQ(again.ReadString("Admin"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tq58

@@ -1,0 +1,323 @@
+// The main window over its model: the layout, the lifecycle, and the binding both ways.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <stdexcept>
+
+#include "TestDoubles.h"
+#include "app/App.h"
+#include "ui/MainWindow.h"
+#include "ui/qt/TForm1.h"
+#include "ui/qt/TForm2.h"
+
+namespace tq58 {
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  template <typename W>
+  W* Widget(const Control& control) {
+    W* w = qobject_cast<W*>(window.view().WidgetOf(control));
+    EXPECT_NE(w, nullptr) << control.name();
+    return w;
+  }
+  QToolButton* Arrow(const UpDown& upDown, bool up) {
+    return Widget<QWidget>(upDown)->findChild<QToolButton*>(up ? "up" : "down");
+  }
+  // Replaces the edit's text by typing, key by key.
+  void TypeInto(QLineEdit* edit, const QString& keys) {
+    edit->selectAll();
+    QTest::keyClicks(edit, keys);
+  }
+
+  test::ThreeAdapters adapters;
+  test::RecordingHost host;
+  VirtualClock clock;
+  App app{adapters, host, clock};
+  MainForm& f = app.form;
+  TForm1 window{app};
+};
+
+struct Placed {
+  const char* name;
+  QRect place;
+};
+
+TEST_F(MainWindowTest, GroupsSitAtTheirPlacesInAFixedClientArea) {
+  const Placed layout[] = {
+      {"gbInfo", {8, 8, 225, 145}},        {"gbMinTime", {248, 8, 169, 145}},
+      {"Memo1", {424, 16, 449, 369}},      {"gbSetupWindows", {8, 160, 409, 209}},
+      {"gbGlobal", {8, 376, 113, 89}},     {"gbDAC", {128, 376, 289, 89}},
+      {"gbAbgleich", {432, 400, 441, 65}}, {"gbID", {8, 474, 865, 49}},
+      {"gbVersion", {640, 520, 233, 57}},  {"lblUpdate", {456, 528, 177, 20}},
+      {"edComment", {8, 552, 625, 24}},    {"pbAktiv", {8, 576, 625, 9}},
+      {"gbDatei", {8, 584, 241, 97}},      {"gbGeraet", {257, 584, 376, 97}},
+      {"gbDongle", {641, 584, 232, 97}},
+  };
+  for (const Placed& row : layout) {
+    SCOPED_TRACE(row.name);
+    const Control* control = f.Find(row.name);
+    ASSERT_NE(control, nullptr);
+    QWidget* widget = window.view().WidgetOf(*control);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->parentWidget(), &window);
+    EXPECT_EQ(widget->geometry(), row.place);
+  }
+  EXPECT_EQ(window.size(), QSize(885, 690));
+  EXPECT_EQ(window.minimumSize(), window.maximumSize());
+  EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+TEST_F(MainWindowTest, ControlsInsideAGroupAreChildrenOfItsWidget) {
+  EXPECT_EQ(Widget<QPushButton>(f.bbConnect)->parentWidget(), Widget<QGroupBox>(f.gbDongle));
+  EXPECT_EQ(Widget<QLineEdit>(f.edW1Min)->parentWidget(), Widget<QGroupBox>(f.gbSetupWindows));
+  // The group is disabled at start, and so is what it holds.
+  EXPECT_FALSE(Widget<QLineEdit>(f.edW1Min)->isEnabled());
+}
+
+TEST_F(MainWindowTest, PortSearchButtonFillsThePortList) {
+  QComboBox* ports = Widget<QComboBox>(f.cbCom);
+  ASSERT_EQ(ports->count(), 0);
+  Widget<QPushButton>(f.bbSearchCom)->click();
+  ASSERT_EQ(ports->count(), 3);
+  EXPECT_EQ(ports->itemText(0), "101");
+  EXPECT_EQ(ports->itemText(1), "202");
+  EXPECT_EQ(ports->itemText(2), "303");
+  EXPECT_EQ(ports->currentIndex(), 0);
+  EXPECT_EQ(app.SelectedPortId, 101u);
+}
+
+TEST_F(MainWindowTest, ChoosingAPortInTheListSelectsIt) {
+  Widget<QPushButton>(f.bbSearchCom)->click();
+  QTest::keyClick(Widget<QComboBox>(f.cbCom), Qt::Key_Down);
+  EXPECT_EQ(f.cbCom.itemIndex(), 1);
+  EXPECT_EQ(app.SelectedPortId, 202u);
+}
+
+TEST_F(MainWindowTest, FirstShowRunsFormShowOnce) {
+  window.show();
+  EXPECT_EQ(window.windowTitle().toStdString(), MainCaption());
+  EXPECT_EQ(Widget<QComboBox>(f.cbCom)->count(), 3);
+  window.hide();
+  window.show();
+  EXPECT_EQ(adapters.listings, 1);
+}
+
+TEST_F(MainWindowTest, ClosingRunsFormCloseAndHidesTheMemoryEditor) {
+  window.show();
+  f.cbCom.setItemIndex(2);
+  app.form2.setVisible(true);
+  ASSERT_TRUE(window.form2().isVisible());
+  window.close();
+  EXPECT_EQ(app.PortComboIndex, 2);
+  EXPECT_FALSE(window.form2().isVisible());
+}
+
+TEST_F(MainWindowTest, ModelChangesReachTheirWidgets) {
+  f.lblADC.setCaption("ADC: 512");
+  EXPECT_EQ(Widget<QLabel>(f.lblADC)->text(), "ADC: 512");
+
+  f.bbConnect.setEnabled(false);
+  EXPECT_FALSE(Widget<QPushButton>(f.bbConnect)->isEnabled());
+  f.bbConnect.setEnabled(true);
+  EXPECT_TRUE(Widget<QPushButton>(f.bbConnect)->isEnabled());
+
+  EXPECT_TRUE(Widget<QGroupBox>(f.gbID)->isHidden());
+  f.gbID.setVisible(true);
+  EXPECT_FALSE(Widget<QGroupBox>(f.gbID)->isHidden());
+
+  f.bbRead.setHint("Lesen");
+  EXPECT_EQ(Widget<QPushButton>(f.bbRead)->toolTip(), "Lesen");
+
+  f.sbAbfrage.setDown(true);
+  EXPECT_TRUE(Widget<QPushButton>(f.sbAbfrage)->isChecked());
+
+  f.pbAktiv.setPosition(40);
+  f.pbAktiv.setBarColour(Colour::Blue);
+  EXPECT_EQ(Widget<QProgressBar>(f.pbAktiv)->value(), 40);
+  EXPECT_EQ(Widget<QProgressBar>(f.pbAktiv)->palette().color(QPalette::Highlight),
+            QColor(Qt::blue));
+}
+
+TEST_F(MainWindowTest, SpeedButtonStaysDownUntilPressedAgain) {
+  int clicks = 0;
+  f.sbAbfrage.onClick = [&clicks] { ++clicks; };
+  f.sbAbfrage.setEnabled(true);
+  QPushButton* button = Widget<QPushButton>(f.sbAbfrage);
+  ASSERT_TRUE(button->isCheckable());
+  button->click();
+  EXPECT_TRUE(f.sbAbfrage.down());
+  EXPECT_TRUE(button->isChecked());
+  button->click();
+  EXPECT_FALSE(f.sbAbfrage.down());
+  EXPECT_FALSE(button->isChecked());
+  EXPECT_EQ(clicks, 2);
+}
+
+struct Coloured {
+  const char* name;
+  Colour colour;
+  QPalette::ColorRole role;
+  QColor expected;
+};
+
+TEST_F(MainWindowTest, ColoursPaintTheirControls) {
+  const Coloured rows[] = {
+      {"gbDongle", Colour::Lime, QPalette::Window, QColor(0, 255, 0)},
+      {"cbCom", Colour::Red, QPalette::Button, QColor(255, 0, 0)},
+      {"cbCom", Colour::Lime, QPalette::Base, QColor(0, 255, 0)},
+      {"Memo1", Colour::Yellow, QPalette::Base, QColor(255, 255, 0)},
+      {"Memo1", Colour::Window, QPalette::Base, QColor(Qt::white)},
+      {"lblUpdate", Colour::Yellow, QPalette::Window, QColor(255, 255, 0)},
+      {"edOn", Colour::Menu, QPalette::Base, QColor(0xF0, 0xF0, 0xF0)},
+  };
+  for (const Coloured& row : rows) {
+    SCOPED_TRACE(row.name);
+    Control& control = *f.Find(row.name);
+    control.setColour(row.colour);
+    EXPECT_EQ(window.view().WidgetOf(control)->palette().color(row.role), row.expected);
+  }
+  // Back to the button face, the group takes the window's face again.
+  f.gbDongle.setColour(Colour::BtnFace);
+  EXPECT_EQ(Widget<QGroupBox>(f.gbDongle)->palette().color(QPalette::Window),
+            window.palette().color(QPalette::Window));
+}
+
+TEST_F(MainWindowTest, FontsFollowTheModel) {
+  EXPECT_EQ(window.font().family(), "MS Sans Serif");
+  EXPECT_EQ(window.font().pixelSize(), 14);
+  EXPECT_EQ(Widget<QPlainTextEdit>(f.Memo1)->font().family(), "Courier New");
+  EXPECT_EQ(Widget<QPlainTextEdit>(f.Memo1)->font().pixelSize(), 17);
+  EXPECT_TRUE(Widget<QLabel>(f.lblUpdate)->font().bold());
+  EXPECT_EQ(Widget<QLabel>(f.lblUpdate)->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+struct Typed {
+  const char* keys;
+  const char* shown;
+  int position;
+};
+
+TEST_F(MainWindowTest, TypingIntoADigitsOnlyEditSetsItsUpDownWhenValid) {
+  window.show();  // the numeric edits get their input style here
+  QLineEdit* edit = Widget<QLineEdit>(f.edZielwert);
+  const Typed steps[] = {
+      {"512", "512", 512},
+      // Key by key: 1, 15 and 150 are valid, 1500 is beyond 1023 and leaves 150.
+      {"1500", "1500", 150},
+      {"7x9", "79", 79},  // the letter is refused
+      {"", "79", 79},
+  };
+  for (const Typed& step : steps) {
+    SCOPED_TRACE(step.keys);
+    TypeInto(edit, step.keys);
+    EXPECT_EQ(edit->text(), step.shown);
+    EXPECT_EQ(f.edZielwert.text(), step.shown);
+    EXPECT_EQ(f.udZielwert.position(), step.position);
+  }
+}
+
+TEST_F(MainWindowTest, ReadOnlyEditsIgnoreTyping) {
+  window.show();
+  QLineEdit* edit = Widget<QLineEdit>(f.edOn);
+  const std::string before = f.edOn.text();
+  EXPECT_TRUE(edit->isReadOnly());
+  TypeInto(edit, "12");
+  EXPECT_EQ(f.edOn.text(), before);
+  EXPECT_EQ(edit->text().toStdString(), before);
+}
+
+TEST_F(MainWindowTest, ArrowsAndArrowKeysStepTheUpDown) {
+  window.show();
+  const int start = f.udZielwert.position();
+  Arrow(f.udZielwert, true)->click();
+  EXPECT_EQ(f.udZielwert.position(), start + 1);
+  QTest::keyClick(Widget<QLineEdit>(f.edZielwert), Qt::Key_Down);
+  QTest::keyClick(Widget<QLineEdit>(f.edZielwert), Qt::Key_Down);
+  EXPECT_EQ(f.udZielwert.position(), start - 1);
+  EXPECT_EQ(Widget<QLineEdit>(f.edZielwert)->text().toStdString(), f.edZielwert.text());
+
+  // An up-down whose click handler writes the edit: the handler's text reaches the widget.
+  const int on = f.udOn.position();
+  Arrow(f.udOn, true)->click();
+  EXPECT_EQ(f.udOn.position(), on + 1);
+  EXPECT_EQ(Widget<QLineEdit>(f.edOn)->text().toStdString(), f.edOn.text());
+}
+
+TEST_F(MainWindowTest, TypedComboTextSelectsTheItemItNames) {
+  QComboBox* box = Widget<QComboBox>(f.cbZyklen);
+  ASSERT_TRUE(box->isEditable());
+  ASSERT_GT(box->count(), 2);
+  const QString third = box->itemText(2);
+  box->lineEdit()->selectAll();
+  QTest::keyClicks(box->lineEdit(), third);
+  EXPECT_EQ(f.cbZyklen.itemIndex(), 2);
+  box->lineEdit()->selectAll();
+  QTest::keyClicks(box->lineEdit(), "99");
+  EXPECT_EQ(f.cbZyklen.itemIndex(), -1);
+  EXPECT_EQ(box->currentText(), "99");  // the typed text stays
+}
+
+TEST_F(MainWindowTest, TimerRunsOnlyWhileEnabledAndFiresItsHandler) {
+  auto* timer = window.findChild<QTimer*>("Timer1");
+  ASSERT_NE(timer, nullptr);
+  EXPECT_FALSE(timer->isActive());
+  int fired = 0;
+  f.Timer1.onTimer = [&fired] { ++fired; };
+  f.Timer1.setEnabled(true);
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(timer->interval(), 500);
+  QTimerEvent tick(timer->timerId());
+  QCoreApplication::sendEvent(timer, &tick);
+  EXPECT_EQ(fired, 1);
+  f.Timer1.setEnabled(false);
+  EXPECT_FALSE(timer->isActive());
+}
+
+TEST_F(MainWindowTest, MemoKeyDownSeesTheTextBeforeTheKey) {
+  window.show();
+  QPlainTextEdit* memo = Widget<QPlainTextEdit>(f.Memo1);
+  f.Memo1.Clear();
+  std::vector<std::string> seen;
+  f.Memo1.onKeyDown = [&] { seen.push_back(f.Memo1.Text()); };
+  QTest::keyClicks(memo, "ab");
+  QTest::keyClick(memo, Qt::Key_Return);
+  QTest::keyClicks(memo, "c");
+  EXPECT_EQ(seen, (std::vector<std::string>{"", "a", "ab", "ab"}));
+  EXPECT_EQ(f.Memo1.lines(), (std::vector<std::string>{"ab", "c"}));
+  EXPECT_EQ(memo->toPlainText(), "ab\nc");
+}
+
+TEST_F(MainWindowTest, MemoFollowsAppendedLinesToTheEnd) {
+  window.show();
+  QPlainTextEdit* memo = Widget<QPlainTextEdit>(f.Memo1);
+  for (int i = 0; i < 100; ++i) app.Log("line " + std::to_string(i));
+  EXPECT_EQ(memo->toPlainText().toStdString(), f.Memo1.Text());
+  EXPECT_TRUE(memo->textCursor().atEnd());
+  EXPECT_GT(memo->verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(memo->verticalScrollBar()->value(), memo->verticalScrollBar()->maximum());
+  QTest::mouseDClick(memo->viewport(), Qt::LeftButton);
+  EXPECT_TRUE(f.Memo1.lines().empty());
+  EXPECT_TRUE(memo->toPlainText().isEmpty());
+}
+
+TEST_F(MainWindowTest, AnErrorEscapingAnActionIsShown) {
+  f.bbLoad.onClick = [] { throw std::runtime_error("Datei kaputt"); };
+  Widget<QPushButton>(f.bbLoad)->click();
+  EXPECT_EQ(host.errors, std::vector<std::string>{"Datei kaputt"});
+}
+
+}  // namespace
+}  // namespace tq58
