@@ -313,6 +313,28 @@ TEST_F(MainWindowTest, MemoFollowsAppendedLinesToTheEnd) {
   EXPECT_TRUE(memo->toPlainText().isEmpty());
 }
 
+TEST_F(MainWindowTest, ADisabledFormTakesNoInputButKeepsItsLook) {
+  window.show();
+  int clicks = 0;
+  f.bbUpdate.onClick = [&clicks] { ++clicks; };
+  QPushButton* update = Widget<QPushButton>(f.bbUpdate);
+  QLineEdit* comment = Widget<QLineEdit>(f.edComment);
+  const std::string text = f.edComment.text();
+
+  f.setEnabled(false);
+  QTest::mouseClick(update, Qt::LeftButton);
+  QTest::keyClicks(comment, "x");
+  EXPECT_FALSE(window.close());
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(f.edComment.text(), text);
+  EXPECT_TRUE(update->isEnabled());  // not greyed out
+  EXPECT_TRUE(window.isVisible());
+
+  f.setEnabled(true);
+  QTest::mouseClick(update, Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(MainWindowTest, AnErrorEscapingAnActionIsShown) {
   f.bbLoad.onClick = [] { throw std::runtime_error("Datei kaputt"); };
   Widget<QPushButton>(f.bbLoad)->click();

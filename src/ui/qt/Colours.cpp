@@ -31,6 +31,11 @@ void PaintRoles(QPalette& palette, Colour colour,
   const std::optional<QColor> value = ColourValue(colour);
   if (!value) return;
   for (QPalette::ColorRole role : roles) palette.setColor(role, *value);
+  // The style's pale disabled text vanishes on lime or yellow; the darker grey of disabled
+  // text on Windows stays readable on every colour here.
+  const QColor grey(0x6D, 0x6D, 0x6D);
+  for (QPalette::ColorRole text : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    palette.setColor(QPalette::Disabled, text, grey);
 }
 
 QFont ModelFont(const std::string& family, int pixels, QFont::StyleHint fallback) {

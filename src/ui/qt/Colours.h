@@ -16,7 +16,8 @@ namespace tq58 {
 // The colour for a model colour; nothing for Colour::Default (the parent's colour stays).
 std::optional<QColor> ColourValue(Colour colour);
 
-// Sets the roles to the colour; Colour::Default leaves them to the parent.
+// Sets the roles to the colour, and disabled text to a grey that stays readable on it;
+// Colour::Default leaves them to the parent.
 void PaintRoles(QPalette& palette, Colour colour, std::initializer_list<QPalette::ColorRole> roles);
 
 // A font of the given family and pixel height. An unknown family falls back to the

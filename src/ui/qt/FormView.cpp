@@ -9,9 +9,10 @@
 namespace tq58 {
 
 FormView::FormView(Form& form, QWidget& window, Host& host)
-    : form_(form), window_(window), context_{host, [this](const Control& c) {
-                                               return WidgetOf(c);
-                                             }} {
+    : form_(form),
+      window_(window),
+      context_{host, [this](const Control& c) { return WidgetOf(c); }},
+      gate_(window) {
   for (const auto& owned : form.controls()) {
     Control& control = *owned;
     QWidget* parent =
@@ -51,7 +52,7 @@ void FormView::RenderForm() {
   window_.setPalette(palette);
   window_.setAutoFillBackground(form_.colour() != Colour::Default);
   window_.setFont(ModelFont(form_.fontName, form_.fontPixels, QFont::SansSerif));
-  window_.setEnabled(form_.enabled());
+  gate_.setOpen(form_.enabled());
   if (onFormVisible) onFormVisible(form_.visible());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Renders a form model into a window: one widget per control at its place, bound both ways,
-// and the form's own caption, colour, font and enabled state on the window.
+// and the form's own caption, colour, font and enabled state on the window. A disabled form
+// keeps its look and only stops taking input.
 
 #include <QWidget>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "app/Host.h"
 #include "form/Form.h"
 #include "ui/qt/Binding.h"
+#include "ui/qt/InputGate.h"
 
 namespace tq58 {
 
@@ -23,6 +25,8 @@ class FormView {
 
   // The widget showing the control; nullptr for the form itself and non-visual controls.
   QWidget* WidgetOf(const Control& control) const;
+  // Whether the window takes the user's input (the form is enabled).
+  bool TakesInput() const { return gate_.open(); }
 
   // Renders everything again. Needed after steps that change the plain fields which do not
   // report (readOnly, digitsOnly, the font fields).
@@ -37,6 +41,7 @@ class FormView {
   Form& form_;
   QWidget& window_;
   BindingContext context_;
+  InputGate gate_;
   std::vector<std::unique_ptr<Binding>> bindings_;  // parents before children
   std::unordered_map<const Control*, Binding*> byControl_;
 };

@@ -33,8 +33,13 @@ void TForm1::showEvent(QShowEvent* event) {
   view_->RenderAll();
 }
 
-// Closing the main window ends the program, the memory editor with it.
+// Closing the main window ends the program, the memory editor with it. A disabled window,
+// busy with an operation that must not be interrupted, cannot be closed.
 void TForm1::closeEvent(QCloseEvent* event) {
+  if (!view_->TakesInput()) {
+    event->ignore();
+    return;
+  }
   RunReportingErrors(app_.host, [this] { FormClose(app_); });
   form2_->hide();
   event->accept();

@@ -13,6 +13,7 @@
 #include "ui/qt/QtHost.h"
 #include "ui/qt/QtPreferences.h"
 #include "ui/qt/TForm1.h"
+#include "ui/qt/WindowStyle.h"
 
 namespace {
 
@@ -60,5 +61,6 @@ int main(int argc, char* argv[]) {
   }
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TQ58"));
+  QApplication::setStyle(new tq58::WindowStyle);  // the application takes it over
   return RunWindow(line.simulate);
 }
