@@ -15,14 +15,18 @@ SimAdapter::SimAdapter(Clock& clock, SimAdapterConfig config)
     device_->PowerOn(Now());
     line_.SetListener(
         [this](std::uint8_t byte, LineTime at) { return device_->Receive(byte, at); });
+    device_->SetPresent([this] { Sync(); });
   }
   ApplyLineSetup();
 }
 
 void SimAdapter::Sync() {
+  if (syncing_) return;  // a test's look at the device from inside the wire's own step
+  syncing_ = true;
   const LineTime now = Now();
   line_.RunUntil(now);
   if (device_) device_->AdvanceTo(now);
+  syncing_ = false;
 }
 
 void SimAdapter::SleepUntilLine(LineTime t) {

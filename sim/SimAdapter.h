@@ -115,6 +115,7 @@ class SimAdapter {
   std::uint8_t outputs_ = 0, levels_ = 0, seenLevels_ = 0x0F;
   int unplugCountdown_ = 0;
   int writes_ = 0;
+  bool syncing_ = false;
   SimLog<SimLineChange> lineChanges_;
 };
 

@@ -20,7 +20,7 @@ std::array<std::uint8_t, simcell::SetupSize> SimFactorySetup() {
       2,                 // averaging "64ms [4]"
       0x01, 0x2C,        // factory trim
       0x00, 0x64,        // DAC_Min 100
-      0x03, 0x84,        // DAC_Max 900
+      0x03, 0x20,        // DAC_Max 800
       0x00, 0x64,        // DACMinDiff 100
       0x5A, 0xA5,        // factory trim
   };

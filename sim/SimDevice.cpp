@@ -84,6 +84,7 @@ void SimDevice::StoreCell(int address, std::uint8_t value) {
 }
 
 void SimDevice::StickCell(int address, std::uint8_t value) {
+  Present();
   cells_.Set(address, value);
   faults_.StickCell(address);
 }

@@ -32,7 +32,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "sim/SimBootloader.h"
@@ -101,15 +103,37 @@ class SimDevice {
   // Lets the measurement run up to t.
   void AdvanceTo(LineTime t);
 
+  // Called before anything a test reads or arranges below, so that it happens at the present
+  // moment: the adapter brings its wire and the device up to its clock there.
+  void SetPresent(std::function<void()> present) { present_ = std::move(present); }
+
   // --- what a test may look at or arrange
-  SimMode Mode() const { return mode_; }
-  std::uint8_t Cell(int address) const { return cells_.Get(address); }
-  void SetCell(int address, std::uint8_t value) { cells_.Set(address, value); }
-  std::uint16_t Id() const { return cells_.Id(); }
-  std::uint8_t UpdateCounter() const { return cells_.Get(simcell::UpdateCounter); }
-  SimLiveValues Live() const { return sensor_.Live(); }
+  SimMode Mode() const {
+    Present();
+    return mode_;
+  }
+  std::uint8_t Cell(int address) const {
+    Present();
+    return cells_.Get(address);
+  }
+  void SetCell(int address, std::uint8_t value) {
+    Present();
+    cells_.Set(address, value);
+  }
+  std::uint16_t Id() const {
+    Present();
+    return cells_.Id();
+  }
+  std::uint8_t UpdateCounter() const { return Cell(simcell::UpdateCounter); }
+  SimLiveValues Live() const {
+    Present();
+    return sensor_.Live();
+  }
   // The object in front of the sensor leaves this percentage of the free level (default 100).
-  void SetSignalPercent(int percent) { sensor_.SetSignalPercent(percent); }
+  void SetSignalPercent(int percent) {
+    Present();
+    sensor_.SetSignalPercent(percent);
+  }
   // The application area as the bootloader last left it (empty before any update).
   const std::vector<std::uint8_t>& FirmwareImage() const { return image_; }
   const SimDeviceConfig& Config() const { return config_; }
@@ -126,6 +150,10 @@ class SimDevice {
  private:
   using Output = std::vector<SimTimedByte>;
 
+  void Present() const {
+    if (present_) present_();
+  }
+
   void Restart(SimMode mode, LineTime at);
   void EnterMode(SimMode mode, LineTime at);
   void HandleFrame(const std::vector<std::uint8_t>& frame, LineTime at, Output& out);
@@ -141,6 +169,7 @@ class SimDevice {
   std::vector<std::uint8_t> Calibrate(std::uint8_t function, LineTime at);
   std::vector<std::uint8_t> EnterBootloader(std::uint8_t function, LineTime at);
 
+  std::function<void()> present_;
   SimDeviceConfig config_;
   SimCells cells_;
   SimSensor sensor_;

@@ -14,7 +14,8 @@ void SimDevice::HandleBootByte(std::uint8_t byte, LineTime at, Output& out) {
       AnswerBlock(event, at, out);
       break;
     case SimBootEvent::Kind::End:
-      cells_.Set(simcell::UpdateCounter, static_cast<std::uint8_t>(UpdateCounter() + 1));
+      cells_.Set(simcell::UpdateCounter,
+                 static_cast<std::uint8_t>(cells_.Get(simcell::UpdateCounter) + 1));
       Restart(SimMode::Operating, at);
       break;
     case SimBootEvent::Kind::None:

@@ -54,8 +54,14 @@ void SimSwitching::LearnOrTrack(const SimCells& cells, int measurement, LineTime
   if (t < learnAt_) return;
   const LineTime period = TrackPeriod(cells);
   if (!learned_) {
-    error_ = measurement < cells.Get16(simcell::RefStartMin);
-    if (!error_) SetReference(cells, measurement, t);
+    if (measurement < cells.Get16(simcell::RefStartMin)) {
+      error_ = true;
+    } else if (error_) {
+      error_ = false;
+      learnAt_ = t + cells.Get(simcell::RefTime) * RefTimeStep;
+    } else {
+      SetReference(cells, measurement, t);
+    }
     return;
   }
   if (period == 0 || t < nextTrack_) return;

@@ -2,11 +2,12 @@
 // What the device makes of its measurement, the way a switching sensor does.
 //
 // Reference. RefTime x 51.2 ms after switch-on the device learns the present measurement as
-// its reference, provided the measurement reaches RefStartMin. Until it does, the sensor-error
-// bit (3) is set, no window is judged, and the device keeps waiting for the value. Every
-// RefKorrTime seconds (0: never) the reference follows the measurement when the two differ by
-// at most RefKorrWindow counts, so slow drift is tracked but an object is not. Calibration C6
-// sets the reference directly. The read-out reports it as ADC_RefStart.
+// its reference, provided the measurement reaches RefStartMin. If it does not, the sensor-error
+// bit (3) is set and no window is judged; once the measurement reaches RefStartMin the bit
+// clears and the device waits RefTime once more (the object has just been taken away) before it
+// learns. Every RefKorrTime seconds (0: never) the reference follows the measurement when the
+// two differ by at most RefKorrWindow counts, so slow drift is tracked but an object is not.
+// Calibration C6 sets the reference directly. The read-out reports it as ADC_RefStart.
 //
 // Windows. Window k covers WkMin % to WkMax % of the reference, bounds included (a window whose
 // minimum lies above its maximum is empty). The measurement counts as inside once it has stayed

@@ -1,0 +1,60 @@
+#include "sim/SimBench.h"
+
+#include <numeric>
+#include <utility>
+
+namespace tq58::simtest {
+
+Bytes Frame(std::uint8_t parameter, std::uint8_t command) {
+  return {parameter, command, static_cast<std::uint8_t>(parameter + command)};
+}
+
+std::uint8_t Sum8(const Bytes& bytes, std::size_t count) {
+  const auto end = bytes.begin() + static_cast<std::ptrdiff_t>(count);
+  return static_cast<std::uint8_t>(std::accumulate(bytes.begin(), end, 0) & 0xFF);
+}
+
+SimBench::SimBench(SimAdapterConfig config)
+    : adapter(ftd.AddAdapter(std::move(config))), device(adapter.Device()) {
+  handle = OpenAdapter(ftd, adapter.Config().portId, 2400);
+}
+
+void SimBench::RunLines(const std::vector<LineStep>& steps) {
+  for (const LineStep& step : steps) {
+    if (step.change != 0) SetControlLines(ftd, handle, 0x0F, step.change);
+    clock.Sleep(step.pause);
+  }
+}
+
+void SimBench::Restart(const std::vector<LineStep>& steps) {
+  RunLines(steps);
+  PurgeAdapter(ftd, handle);
+  clock.Sleep(50);
+}
+
+Bytes SimBench::Read(int count) {
+  Bytes bytes(static_cast<std::size_t>(count));
+  const int n = ReadBytes(ftd, handle, bytes.data(), count);
+  bytes.resize(static_cast<std::size_t>(n < 0 ? 0 : n));
+  return bytes;
+}
+
+Reply SimBench::Exchange(const Bytes& out, int replyLength) {
+  WriteBytes(ftd, handle, out.data(), static_cast<int>(out.size()));
+  Reply r;
+  r.echo = Read(static_cast<int>(out.size()));
+  if (replyLength > 0) r.reply = Read(replyLength);
+  return r;
+}
+
+Bytes SimBench::ReadOut() {
+  Bytes reply = Exchange(Frame(0xDD, 0xFF), 56).reply;
+  if (reply.size() != 56) reply.clear();
+  return reply;
+}
+
+void SimBench::WriteCell(int address, std::uint8_t value) {
+  Exchange(Frame(value, static_cast<std::uint8_t>(address)), 0);
+}
+
+}  // namespace tq58::simtest

@@ -1,0 +1,171 @@
+// Faults the simulated device and adapter produce on demand.
+
+#include <functional>
+#include <string>
+
+#include "link/BootloaderProtocol.h"
+#include "sim/SimBench.h"
+#include "sim/SimCells.h"
+
+namespace tq58::simtest {
+namespace {
+
+// A reply as the program judges it: whole, and with its checksum or its two equal bytes.
+bool Intact(const Bytes& frame, const Bytes& reply, int length) {
+  if (reply.size() != static_cast<std::size_t>(length)) return false;
+  if (frame[1] == 0xFE) return reply[0] == reply[1];
+  return reply.back() == Sum8(reply, reply.size() - 1);
+}
+
+struct ReplyFaultCase {
+  std::string name;
+  std::function<void(SimDeviceFaults&)> arm;
+  Bytes frame;
+  int replyLength;
+  std::vector<bool> intact;  // one entry per exchange in a row
+};
+
+std::vector<ReplyFaultCase> ReplyFaultTable() {
+  const Bytes connect = Frame(0xF0, 0xFF), readOut = Frame(0xDD, 0xFF), cell = Frame(5, 0xFE);
+  return {
+      {"Silence", [](SimDeviceFaults& f) { f.silent = true; }, connect, 5, {false, false}},
+      {"CutShortOnce", [](SimDeviceFaults& f) { f.CutReplies(1, 3); }, connect, 5, {false, true}},
+      {"CutToNothingTwice",
+       [](SimDeviceFaults& f) { f.CutReplies(2, 0); },
+       readOut,
+       56,
+       {false, false, true}},
+      {"CutAlways",
+       [](SimDeviceFaults& f) { f.CutReplies(SimAlways, 55); },
+       readOut,
+       56,
+       {false, false, false}},
+      {"ChecksumTwice",
+       [](SimDeviceFaults& f) { f.CorruptReplies(2); },
+       connect,
+       5,
+       {false, false, true}},
+      {"ReadOutDataByte",
+       [](SimDeviceFaults& f) { f.CorruptReplies(1, 32); },
+       readOut,
+       56,
+       {false, true}},
+      {"CellReadUnequal", [](SimDeviceFaults& f) { f.CorruptReplies(1); }, cell, 2, {false, true}},
+  };
+}
+
+class SimReplyFaults : public SimBench, public ::testing::WithParamInterface<ReplyFaultCase> {};
+
+TEST_P(SimReplyFaults, SpoilTheRepliesTheySayAndThenWearOff) {
+  const ReplyFaultCase& c = GetParam();
+  Restart();
+  c.arm(device->Faults());
+  for (std::size_t round = 0; round < c.intact.size(); ++round) {
+    const Reply r = Exchange(c.frame, c.replyLength);
+    EXPECT_EQ(Intact(c.frame, r.reply, c.replyLength), c.intact[round]) << "exchange " << round;
+    PurgeAdapter(ftd, handle);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SimReplyFaults, ::testing::ValuesIn(ReplyFaultTable()), ByName{});
+
+class SimFaults : public SimBench {};
+
+TEST_F(SimFaults, ASilentDeviceStillHearsAndActs) {
+  Restart();
+  device->Faults().silent = true;
+  EXPECT_TRUE(Exchange(Frame(0x21, 0x03), 0).echo.empty());
+  EXPECT_EQ(device->Cell(3), 0x21);
+}
+
+TEST_F(SimFaults, AWrongCalibrationAcknowledgementSkipsTheFunction) {
+  Restart();
+  device->SetSignalPercent(30);
+  clock.Sleep(600);
+  const std::uint8_t w1Min = device->Cell(simcell::W1Min);
+  device->Faults().WrongCalibrationAck(0x00, 1);
+  EXPECT_EQ(Exchange(Frame(0xC1, 0xFF), 1).reply, Bytes{0x00});
+  EXPECT_EQ(device->Cell(simcell::W1Min), w1Min);
+  EXPECT_EQ(Exchange(Frame(0xC1, 0xFF), 1).reply, Bytes{0xC1});
+  EXPECT_NE(device->Cell(simcell::W1Min), w1Min);
+}
+
+TEST_F(SimFaults, AStuckCellKeepsReturningItsValue) {
+  device->StickCell(simcell::WMin(2), 0x33);
+  Restart();
+  WriteCell(simcell::WMin(2), 0x10);
+  EXPECT_EQ(Exchange(Frame(static_cast<std::uint8_t>(simcell::WMin(2)), 0xFE), 2).reply,
+            (Bytes{0x33, 0x33}));
+  EXPECT_EQ(ReadOut().at(simcell::WMin(2)), 0x33);
+  Exchange(Frame(0xC3, 0xFF), 1);  // calibration cannot write it either
+  EXPECT_EQ(device->Cell(simcell::WMin(2)), 0x33);
+  device->Faults().ReleaseCell(simcell::WMin(2));
+  WriteCell(simcell::WMin(2), 0x10);
+  EXPECT_EQ(device->Cell(simcell::WMin(2)), 0x10);
+}
+
+TEST_F(SimFaults, DroppedWritesAreLostUntilTheyWearOff) {
+  Restart();
+  const std::uint8_t old = device->Cell(simcell::MinTime);
+  device->Faults().DropCellWrites(simcell::MinTime, 2);
+  for (const std::uint8_t expected : {old, old, std::uint8_t{77}}) {
+    WriteCell(simcell::MinTime, 77);
+    EXPECT_EQ(ReadOut().at(simcell::MinTime), expected);
+  }
+}
+
+TEST_F(SimFaults, ScriptedBlockAnswersComeInOrderAndOnlyAWrittenBlockIsStored) {
+  Restart();
+  Exchange(Frame(0x58, 0xFF), 1);
+  Exchange({BootloaderHandshake}, 1);
+  device->Faults().ScriptBlockAnswers({0xFF, 0xFF, 0x00});
+  Bytes block0 = {0x00, 0x00};
+  block0.insert(block0.end(), BootloaderBlockSize, 0xA5);
+  block0.push_back(Sum8(block0, block0.size()));
+  Bytes block1 = block0;
+  block1[0] = 1;
+  block1.back() = Sum8(block1, block1.size() - 1);
+  const std::vector<std::pair<Bytes, std::uint8_t>> steps = {
+      {block0, 0xFF}, {block0, 0xFF}, {block0, 0x00}, {block1, 0x00}};
+  for (const auto& [frame, answer] : steps) EXPECT_EQ(Exchange(frame, 1).reply, Bytes{answer});
+  EXPECT_EQ(device->FirmwareImage().at(BootloaderBlockSize), 0xA5);
+  EXPECT_EQ(device->FirmwareImage().at(2 * BootloaderBlockSize), 0xFF);
+}
+
+TEST_F(SimFaults, AnAdapterUnpluggedAtAGivenWriteFailsFromThereOn) {
+  for (const int n : {1, 3}) {
+    CloseAdapter(ftd, clock, handle);
+    adapter.Replug();
+    handle = OpenAdapter(ftd, 1, 2400);
+    ASSERT_NE(handle, 0u);
+    Restart();
+    adapter.UnplugOnWrite(n);
+    for (int write = 1; write < n; ++write) {
+      EXPECT_EQ(WriteBytes(ftd, handle, Frame(0xF0, 0xFF).data(), 3), 0) << write;
+    }
+    EXPECT_EQ(WriteBytes(ftd, handle, Frame(0xF0, 0xFF).data(), 3), -2);
+    std::uint8_t buffer[5];
+    EXPECT_EQ(ReadBytes(ftd, handle, buffer, 5), -1);
+    EXPECT_EQ(SetControlLines(ftd, handle, 0x0F, 0x44), -1);
+    std::uint32_t ports[4];
+    EXPECT_EQ(ListAdapters(ftd, 4, ports), 0);
+    EXPECT_EQ(OpenAdapter(ftd, 1, 2400), 0u);
+  }
+}
+
+TEST_F(SimFaults, PluggedBackTheAdapterOpensAnewAndTheDeviceRunsInItsOperatingMode) {
+  Restart();
+  adapter.Unplug();
+  adapter.Replug();
+  std::uint8_t levels = 0;
+  EXPECT_EQ(ftd.GetBitMode(handle, levels), FtInvalidHandle) << "the old handle is gone";
+  handle = OpenAdapter(ftd, 1, 2400);
+  ASSERT_NE(handle, 0u);
+  EXPECT_EQ(device->Mode(), SimMode::Operating);
+  EXPECT_TRUE(Exchange(Frame(0xF0, 0xFF), 5).echo.empty());
+  Restart();
+  EXPECT_EQ(Exchange(Frame(0xF0, 0xFF), 5).reply.size(), 5u);
+}
+
+}  // namespace
+}  // namespace tq58::simtest
