@@ -1,5 +1,6 @@
 // tq58-manager: the main window over the adapters on the USB bus, or with --simulate over
-// two simulated adapters, each with a simulated TQ58 behind it.
+// two simulated adapters, each with a simulated TQ58 behind it. The preferences live in the
+// platform's per-user settings, and every log line also goes to the log file.
 
 #include <QApplication>
 #include <exception>
@@ -7,6 +8,7 @@
 #include <memory>
 
 #include "app/App.h"
+#include "app/LogFile.h"
 #include "link/libftdi/LibFtdi.h"
 #include "sim/SimFtd2xx.h"
 #include "ui/qt/CommandLine.h"
@@ -28,8 +30,10 @@ int RunWindow(bool simulate) {
   tq58::QtHost host;
   try {
     const std::unique_ptr<tq58::Ftd2xx> adapters = MakeAdapters(simulate, clock);
+    tq58::LogFile log(tq58::LogFile::DefaultPath());
     tq58::App app(*adapters, host, clock);
     app.preferences = std::make_unique<tq58::QtPreferences>();
+    app.form.Memo1.onLineAdded = [&log](const std::string& line) { log.Append(line); };
     tq58::TForm1 window(app);
     host.setWindow(&window);
     window.show();
