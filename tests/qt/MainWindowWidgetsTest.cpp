@@ -24,7 +24,7 @@
 namespace tq58 {
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowWidgetsTest : public ::testing::Test {
  protected:
   template <typename W>
   W* Widget(const Control& control) {
@@ -54,7 +54,7 @@ struct Placed {
   QRect place;
 };
 
-TEST_F(MainWindowTest, GroupsSitAtTheirPlacesInAFixedClientArea) {
+TEST_F(MainWindowWidgetsTest, GroupsSitAtTheirPlacesInAFixedClientArea) {
   const Placed layout[] = {
       {"gbInfo", {8, 8, 225, 145}},        {"gbMinTime", {248, 8, 169, 145}},
       {"Memo1", {424, 16, 449, 369}},      {"gbSetupWindows", {8, 160, 409, 209}},
@@ -80,14 +80,14 @@ TEST_F(MainWindowTest, GroupsSitAtTheirPlacesInAFixedClientArea) {
   EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
 }
 
-TEST_F(MainWindowTest, ControlsInsideAGroupAreChildrenOfItsWidget) {
+TEST_F(MainWindowWidgetsTest, ControlsInsideAGroupAreChildrenOfItsWidget) {
   EXPECT_EQ(Widget<QPushButton>(f.bbConnect)->parentWidget(), Widget<QGroupBox>(f.gbDongle));
   EXPECT_EQ(Widget<QLineEdit>(f.edW1Min)->parentWidget(), Widget<QGroupBox>(f.gbSetupWindows));
   // The group is disabled at start, and so is what it holds.
   EXPECT_FALSE(Widget<QLineEdit>(f.edW1Min)->isEnabled());
 }
 
-TEST_F(MainWindowTest, PortSearchButtonFillsThePortList) {
+TEST_F(MainWindowWidgetsTest, PortSearchButtonFillsThePortList) {
   QComboBox* ports = Widget<QComboBox>(f.cbCom);
   ASSERT_EQ(ports->count(), 0);
   Widget<QPushButton>(f.bbSearchCom)->click();
@@ -99,14 +99,14 @@ TEST_F(MainWindowTest, PortSearchButtonFillsThePortList) {
   EXPECT_EQ(app.SelectedPortId, 101u);
 }
 
-TEST_F(MainWindowTest, ChoosingAPortInTheListSelectsIt) {
+TEST_F(MainWindowWidgetsTest, ChoosingAPortInTheListSelectsIt) {
   Widget<QPushButton>(f.bbSearchCom)->click();
   QTest::keyClick(Widget<QComboBox>(f.cbCom), Qt::Key_Down);
   EXPECT_EQ(f.cbCom.itemIndex(), 1);
   EXPECT_EQ(app.SelectedPortId, 202u);
 }
 
-TEST_F(MainWindowTest, FirstShowRunsFormShowOnce) {
+TEST_F(MainWindowWidgetsTest, FirstShowRunsFormShowOnce) {
   window.show();
   EXPECT_EQ(window.windowTitle().toStdString(), MainCaption());
   EXPECT_EQ(Widget<QComboBox>(f.cbCom)->count(), 3);
@@ -115,7 +115,7 @@ TEST_F(MainWindowTest, FirstShowRunsFormShowOnce) {
   EXPECT_EQ(adapters.listings, 1);
 }
 
-TEST_F(MainWindowTest, ClosingRunsFormCloseAndHidesTheMemoryEditor) {
+TEST_F(MainWindowWidgetsTest, ClosingRunsFormCloseAndHidesTheMemoryEditor) {
   window.show();
   f.cbCom.setItemIndex(2);
   app.form2.setVisible(true);
@@ -125,7 +125,7 @@ TEST_F(MainWindowTest, ClosingRunsFormCloseAndHidesTheMemoryEditor) {
   EXPECT_FALSE(window.form2().isVisible());
 }
 
-TEST_F(MainWindowTest, ModelChangesReachTheirWidgets) {
+TEST_F(MainWindowWidgetsTest, ModelChangesReachTheirWidgets) {
   f.lblADC.setCaption("ADC: 512");
   EXPECT_EQ(Widget<QLabel>(f.lblADC)->text(), "ADC: 512");
 
@@ -151,7 +151,7 @@ TEST_F(MainWindowTest, ModelChangesReachTheirWidgets) {
             QColor(Qt::blue));
 }
 
-TEST_F(MainWindowTest, SpeedButtonStaysDownUntilPressedAgain) {
+TEST_F(MainWindowWidgetsTest, SpeedButtonStaysDownUntilPressedAgain) {
   int clicks = 0;
   f.sbAbfrage.onClick = [&clicks] { ++clicks; };
   f.sbAbfrage.setEnabled(true);
@@ -173,7 +173,7 @@ struct Coloured {
   QColor expected;
 };
 
-TEST_F(MainWindowTest, ColoursPaintTheirControls) {
+TEST_F(MainWindowWidgetsTest, ColoursPaintTheirControls) {
   const Coloured rows[] = {
       {"gbDongle", Colour::Lime, QPalette::Window, QColor(0, 255, 0)},
       {"cbCom", Colour::Red, QPalette::Button, QColor(255, 0, 0)},
@@ -195,7 +195,7 @@ TEST_F(MainWindowTest, ColoursPaintTheirControls) {
             window.palette().color(QPalette::Window));
 }
 
-TEST_F(MainWindowTest, FontsFollowTheModel) {
+TEST_F(MainWindowWidgetsTest, FontsFollowTheModel) {
   EXPECT_EQ(window.font().family(), "MS Sans Serif");
   EXPECT_EQ(window.font().pixelSize(), 14);
   EXPECT_EQ(Widget<QPlainTextEdit>(f.Memo1)->font().family(), "Courier New");
@@ -210,7 +210,7 @@ struct Typed {
   int position;
 };
 
-TEST_F(MainWindowTest, TypingIntoADigitsOnlyEditSetsItsUpDownWhenValid) {
+TEST_F(MainWindowWidgetsTest, TypingIntoADigitsOnlyEditSetsItsUpDownWhenValid) {
   window.show();  // the numeric edits get their input style here
   QLineEdit* edit = Widget<QLineEdit>(f.edZielwert);
   const Typed steps[] = {
@@ -229,7 +229,7 @@ TEST_F(MainWindowTest, TypingIntoADigitsOnlyEditSetsItsUpDownWhenValid) {
   }
 }
 
-TEST_F(MainWindowTest, ReadOnlyEditsIgnoreTyping) {
+TEST_F(MainWindowWidgetsTest, ReadOnlyEditsIgnoreTyping) {
   window.show();
   QLineEdit* edit = Widget<QLineEdit>(f.edOn);
   const std::string before = f.edOn.text();
@@ -239,7 +239,7 @@ TEST_F(MainWindowTest, ReadOnlyEditsIgnoreTyping) {
   EXPECT_EQ(edit->text().toStdString(), before);
 }
 
-TEST_F(MainWindowTest, ArrowsAndArrowKeysStepTheUpDown) {
+TEST_F(MainWindowWidgetsTest, ArrowsAndArrowKeysStepTheUpDown) {
   window.show();
   const int start = f.udZielwert.position();
   Arrow(f.udZielwert, true)->click();
@@ -256,7 +256,7 @@ TEST_F(MainWindowTest, ArrowsAndArrowKeysStepTheUpDown) {
   EXPECT_EQ(Widget<QLineEdit>(f.edOn)->text().toStdString(), f.edOn.text());
 }
 
-TEST_F(MainWindowTest, TypedComboTextSelectsTheItemItNames) {
+TEST_F(MainWindowWidgetsTest, TypedComboTextSelectsTheItemItNames) {
   QComboBox* box = Widget<QComboBox>(f.cbZyklen);
   ASSERT_TRUE(box->isEditable());
   ASSERT_GT(box->count(), 2);
@@ -270,7 +270,7 @@ TEST_F(MainWindowTest, TypedComboTextSelectsTheItemItNames) {
   EXPECT_EQ(box->currentText(), "99");  // the typed text stays
 }
 
-TEST_F(MainWindowTest, TimerRunsOnlyWhileEnabledAndFiresItsHandler) {
+TEST_F(MainWindowWidgetsTest, TimerRunsOnlyWhileEnabledAndFiresItsHandler) {
   auto* timer = window.findChild<QTimer*>("Timer1");
   ASSERT_NE(timer, nullptr);
   EXPECT_FALSE(timer->isActive());
@@ -286,7 +286,7 @@ TEST_F(MainWindowTest, TimerRunsOnlyWhileEnabledAndFiresItsHandler) {
   EXPECT_FALSE(timer->isActive());
 }
 
-TEST_F(MainWindowTest, MemoKeyDownSeesTheTextBeforeTheKey) {
+TEST_F(MainWindowWidgetsTest, MemoKeyDownSeesTheTextBeforeTheKey) {
   window.show();
   QPlainTextEdit* memo = Widget<QPlainTextEdit>(f.Memo1);
   f.Memo1.Clear();
@@ -300,7 +300,7 @@ TEST_F(MainWindowTest, MemoKeyDownSeesTheTextBeforeTheKey) {
   EXPECT_EQ(memo->toPlainText(), "ab\nc");
 }
 
-TEST_F(MainWindowTest, MemoFollowsAppendedLinesToTheEnd) {
+TEST_F(MainWindowWidgetsTest, MemoFollowsAppendedLinesToTheEnd) {
   window.show();
   QPlainTextEdit* memo = Widget<QPlainTextEdit>(f.Memo1);
   for (int i = 0; i < 100; ++i) app.Log("line " + std::to_string(i));
@@ -313,7 +313,7 @@ TEST_F(MainWindowTest, MemoFollowsAppendedLinesToTheEnd) {
   EXPECT_TRUE(memo->toPlainText().isEmpty());
 }
 
-TEST_F(MainWindowTest, ADisabledFormTakesNoInputButKeepsItsLook) {
+TEST_F(MainWindowWidgetsTest, ADisabledFormTakesNoInputButKeepsItsLook) {
   window.show();
   int clicks = 0;
   f.bbUpdate.onClick = [&clicks] { ++clicks; };
@@ -335,7 +335,7 @@ TEST_F(MainWindowTest, ADisabledFormTakesNoInputButKeepsItsLook) {
   EXPECT_EQ(clicks, 1);
 }
 
-TEST_F(MainWindowTest, AnErrorEscapingAnActionIsShown) {
+TEST_F(MainWindowWidgetsTest, AnErrorEscapingAnActionIsShown) {
   f.bbLoad.onClick = [] { throw std::runtime_error("Datei kaputt"); };
   Widget<QPushButton>(f.bbLoad)->click();
   EXPECT_EQ(host.errors, std::vector<std::string>{"Datei kaputt"});

@@ -17,7 +17,7 @@
 namespace tq58 {
 namespace {
 
-TEST(SimulatedSessionTest, ConnectingThroughTheWindowShowsTheDevice) {
+TEST(SimulatedSessionOnScreenTest, ConnectingThroughTheWindowShowsTheDevice) {
   VirtualClock clock;
   test::RecordingHost host;
   const std::unique_ptr<SimFtd2xx> bench = MakeSimulatedBench(clock);
