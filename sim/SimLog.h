@@ -12,7 +12,7 @@ namespace tq58 {
 template <typename T>
 class SimLog {
  public:
-  explicit SimLog(std::size_t limit = std::size_t{1} << 20) : limit_(limit < 4 ? 4 : limit) {}
+  explicit SimLog(std::size_t limit = std::size_t{1} << 18) : limit_(limit < 4 ? 4 : limit) {}
 
   void Add(T entry) {
     if (entries_.size() >= limit_) {

@@ -175,6 +175,21 @@ TEST_F(SimMeasurement, LeavingAReachedWindowCountsAGapOnItsSide) {
   }
 }
 
+TEST_F(SimMeasurement, AWindowCountsOnlyAfterTheMeasurementStayedInItForWTmin) {
+  device->SetCell(simcell::Zyklen, 0);
+  device->SetCell(simcell::WTmin, 100);  // 500 ms
+  Restart();
+  ReadAfter(600);
+  device->SetSignalPercent(50);
+  EXPECT_EQ(ReadAfter(200)[StateBits], 0) << "a short visit";
+  device->SetSignalPercent(100);
+  EXPECT_EQ(Word(ReadAfter(100), Gaps + 2), 0) << "leaving it is no gap";
+  device->SetSignalPercent(50);
+  EXPECT_EQ(ReadAfter(700)[StateBits], SimBitWindow(0) | SimBitOutput);
+  device->SetSignalPercent(100);
+  EXPECT_EQ(Word(ReadAfter(100), Gaps + 2), 1);
+}
+
 TEST_F(SimMeasurement, TheDacFollowsBetweenItsMinimumAndMaximum) {
   device->SetCell(simcell::DAC_Min, 0x01);  // 256 .. 768
   device->SetCell(simcell::DAC_Min + 1, 0x00);
