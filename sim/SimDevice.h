@@ -4,14 +4,16 @@
 //
 // Modes. A rising edge on CBUS2 restarts the device; CBUS3 high at that moment starts it in its
 // configuration mode, low in its operating mode. While CBUS2 is low the device is held in reset.
-// Before any restart (at power-on) it runs in its operating mode, where it answers no frame and
-// echoes nothing. After a restart it needs 20 ms before it hears its line.
+// Before any restart (from power-on, which its SimAdapter gives it when created or plugged in) it
+// runs in its operating mode, where it answers no frame and echoes nothing. After a restart it
+// needs 20 ms before it hears its line.
 //
 // Configuration mode. The device echoes every byte as it arrives and parses the stream into
-// 3-byte frames [parameter, command, checksum]. A frame whose checksum is not (parameter +
-// command) mod 256 is ignored after its echo. Command 0x00..0xFD stores the parameter in that
-// cell (no reply); 0xFE answers the cell whose address is the parameter with its value twice;
-// 0xFF runs the function named by the parameter, answering after a few ms of processing:
+// 3-byte frames [parameter, command, checksum]; a pause of more than 50 ms inside a frame starts
+// it afresh (SimCollector.h). A frame whose checksum is not (parameter + command) mod 256 is
+// ignored after its echo. Command 0x00..0xFD stores the parameter in that cell (no reply);
+// 0xFE answers the cell whose address is the parameter with its value twice; 0xFF runs the
+// function named by the parameter, answering after a few ms of processing:
 //   F0  connect: 0x58 (model), ID high, ID low, firmware version, checksum
 //   02  version: firmware version (13), ID high, ID low, required tool version (13), checksum
 //   DD  read-out: the 56-byte ReadOutReply (setup cells 0..31, live values, versions, checksum)
@@ -134,7 +136,8 @@ class SimDevice {
     Present();
     sensor_.SetSignalPercent(percent);
   }
-  // The application area as the bootloader last left it (empty before any update).
+  // The application area (14848 bytes) as the bootloader last left it: erased to 0xFF at the
+  // handshake, then block by block. Empty before the first update.
   const std::vector<std::uint8_t>& FirmwareImage() const { return image_; }
   const SimDeviceConfig& Config() const { return config_; }
 
