@@ -20,13 +20,16 @@
 namespace tq58 {
 namespace {
 
-// Runs inspect on the modal box or dialog as soon as its event loop turns.
+// Runs inspect on the modal box or dialog as soon as its event loop turns; inspect closes it.
+// A modal window of another kind is a failure, and is closed so that the test ends.
 template <typename W>
 void WhenModal(std::function<void(W&)> inspect) {
   QTimer::singleShot(0, [inspect] {
-    W* modal = qobject_cast<W*>(QApplication::activeModalWidget());
-    ASSERT_NE(modal, nullptr);
-    inspect(*modal);
+    QWidget* active = QApplication::activeModalWidget();
+    W* modal = qobject_cast<W*>(active);
+    if (modal) return inspect(*modal);
+    ADD_FAILURE() << "no modal window of the expected kind";
+    if (active) active->close();
   });
 }
 
