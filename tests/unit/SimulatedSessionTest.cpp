@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "device/Operations.h"
 #include "sim/SimFtd2xx.h"
 #include "support/ScriptedHost.h"
@@ -75,6 +77,8 @@ TEST_F(SimulatedSessionTest, ConnectReadEditTransferLiveDisconnect) {
   }
   EXPECT_TRUE(app.ReadOutOk);
   EXPECT_EQ(adc.front().rfind("ADC:", 0), 0u);
+  // The device measures with a little noise: the live value moves between read-outs.
+  EXPECT_NE(std::count(adc.begin(), adc.end(), adc.front()), 5) << adc.front();
   f.sbAbfrage.Toggle();
   EXPECT_TRUE(f.bbConnect.enabled());
   EXPECT_FALSE(f.Timer1.enabled());
