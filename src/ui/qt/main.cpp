@@ -17,6 +17,15 @@
 #include "ui/qt/TForm1.h"
 #include "ui/qt/WindowStyle.h"
 
+// Read by LeakSanitizer in sanitized builds: the session bus library that Qt loads on a desktop
+// keeps a buffer until exit. Only that library is named; our own leaks still fail the run.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
+
 namespace {
 
 std::unique_ptr<tq58::Ftd2xx> MakeAdapters(bool simulate, tq58::Clock& clock) {
