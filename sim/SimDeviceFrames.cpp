@@ -38,7 +38,7 @@ void SimDevice::HandleFrame(const std::vector<std::uint8_t>& frame, LineTime at,
   } else if (command == CellRead) {
     const std::uint8_t value = cells_.Get(parameter);
     Reply({value, value}, at + SimReplyDelay, out);
-  } else {
+  } else if (command == Function) {
     RunFunction(parameter, at, out);
   }
 }

@@ -59,7 +59,11 @@ Label::Label(std::string name, Control* parent, Rect place, std::string caption)
 }
 
 Button::Button(std::string name, Control* parent, Rect place, std::string caption)
-    : Control(ControlKind::Button, std::move(name), parent, place) {
+    : Button(ControlKind::Button, std::move(name), parent, place, std::move(caption)) {}
+
+Button::Button(ControlKind kind, std::string name, Control* parent, Rect place,
+               std::string caption)
+    : Control(kind, std::move(name), parent, place) {
   setCaption(caption);
 }
 
@@ -68,7 +72,7 @@ void Button::Click() {
 }
 
 SpeedButton::SpeedButton(std::string name, Control* parent, Rect place, std::string caption)
-    : Button(std::move(name), parent, place, std::move(caption)) {}
+    : Button(ControlKind::SpeedButton, std::move(name), parent, place, std::move(caption)) {}
 
 void SpeedButton::setDown(bool d) {
   if (down_ == d) return;

@@ -96,6 +96,9 @@ class Button : public Control {
   Button(std::string name, Control* parent, Rect place, std::string caption);
   std::function<void()> onClick;
   void Click();  // as the user clicking it: only when it is usable
+
+ protected:
+  Button(ControlKind kind, std::string name, Control* parent, Rect place, std::string caption);
 };
 
 // A toggle button: each click flips it between down and up, then runs onClick.
