@@ -6,14 +6,14 @@ namespace tq58 {
 
 namespace {
 
-struct Spec {
+struct Conversion {
   bool left = false, zero = false, plus = false, space = false;
   int width = 0;
   int precision = -1;
   char conv = 0;
 };
 
-std::string Pad(std::string body, const Spec& s, bool numeric) {
+std::string Pad(std::string body, const Conversion& s, bool numeric) {
   const auto width = static_cast<std::size_t>(s.width);
   if (body.size() >= width) return body;
   const std::size_t fill = width - body.size();
@@ -25,7 +25,7 @@ std::string Pad(std::string body, const Spec& s, bool numeric) {
   return std::string(fill, ' ') + body;
 }
 
-std::string Integer(long long v, const Spec& s) {
+std::string Integer(long long v, const Conversion& s) {
   std::string body;
   if (s.conv == 'x' || s.conv == 'X') {
     const char* digits = s.conv == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
@@ -49,7 +49,7 @@ std::string Integer(long long v, const Spec& s) {
   return Pad(body, s, s.precision < 0);
 }
 
-std::string Floating(double v, const Spec& s) {
+std::string Floating(double v, const Conversion& s) {
   char buf[64];
   const int precision = s.precision < 0 ? 6 : (s.precision > 20 ? 20 : s.precision);
   std::snprintf(buf, sizeof buf, "%.*f", precision, v);
@@ -59,7 +59,7 @@ std::string Floating(double v, const Spec& s) {
 }
 
 // Reads one conversion starting after '%'; returns the index after it.
-std::size_t ParseSpec(std::string_view f, std::size_t i, Spec& s) {
+std::size_t ParseConversion(std::string_view f, std::size_t i, Conversion& s) {
   for (; i < f.size(); ++i) {
     const char c = f[i];
     if (c == '-') s.left = true;
@@ -91,8 +91,8 @@ std::string Format(std::string_view f, const std::vector<FormatArg>& args) {
       out += f[i++];
       continue;
     }
-    Spec s;
-    i = ParseSpec(f, i + 1, s);
+    Conversion s;
+    i = ParseConversion(f, i + 1, s);
     if (s.conv == '%') {
       out += '%';
       continue;
