@@ -4,3 +4,8 @@ target_compile_options(tq58_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
   -Wunused -Woverloaded-virtual -Wconversion -Wsign-conversion -Wnull-dereference
   -Wdouble-promotion -Wformat=2 -Werror)
+# GCC 12 reports std::string concatenation at -O2 and above as an overlapping memcpy
+# (-Wrestrict), a false positive of that compiler's optimiser.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(tq58_warnings INTERFACE -Wno-restrict)
+endif()
