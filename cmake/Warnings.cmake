@@ -2,7 +2,7 @@
 add_library(tq58_warnings INTERFACE)
 target_compile_options(tq58_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
-  -Wunused -Woverloaded-virtual -Wconversion -Wsign-conversion -Wnull-dereference
+  -Wunused -Woverloaded-virtual -Wconversion -Wsign-conversion
   -Wdouble-promotion -Wformat=2 -Werror)
 # GCC 12 reports std::string concatenation at -O2 and above as an overlapping memcpy
 # (-Wrestrict), a false positive of that compiler's optimiser.

@@ -11,6 +11,11 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ58_SANITIZE=ON
 cmake --build build/test -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build/test --output-on-failure -j "$jobs"
 
+# The program as the run command builds it, optimised: it must build too.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ58_BUILD_TESTS=OFF
+cmake --build build/release -j "$jobs" --target tq58-manager
+QT_QPA_PLATFORM=offscreen build/release/src/ui/qt/tq58-manager --version
+
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DTQ58_BUILD_FUZZ=ON -DTQ58_BUILD_UI=OFF -DTQ58_BUILD_TESTS=OFF
 cmake --build build/fuzz -j "$jobs" --target fuzz_format fuzz_device_replies
