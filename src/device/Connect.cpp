@@ -26,18 +26,24 @@ std::array<Control*, 17> DeviceControlsOnConnect(MainForm& f) {
           &f.bbAbgleich,    &f.gbDAC};
 }
 
+// Both restarts begin alike: the window locked, the device held in reset for 500 ms with the
+// start-mode line low. False when no adapter could be opened.
+bool HoldDeviceInReset(App& app) {
+  app.form.Memo1.setColour(Colour::Window);
+  EnsureAdapterOpen(app, app.AdapterHandle, app.SelectedPortId, AdapterBaudRate);
+  if (app.AdapterHandle == 0) return false;
+  app.form.setEnabled(false);
+  Lines(app, Cbus3Low);
+  Lines(app, Cbus2Low);
+  app.Pause(500);
+  return true;
+}
+
 }  // namespace
 
 void ConnectDevice(App& app) {
   MainForm& f = app.form;
-  f.Memo1.setColour(Colour::Window);
-  EnsureAdapterOpen(app, app.AdapterHandle, app.SelectedPortId, AdapterBaudRate);
-  if (app.AdapterHandle == 0) return;
-
-  f.setEnabled(false);
-  Lines(app, Cbus3Low);
-  Lines(app, Cbus2Low);
-  app.Pause(500);
+  if (!HoldDeviceInReset(app)) return;
   Lines(app, Cbus3High);
   Lines(app, Cbus2High);
   app.Pause(250);
@@ -71,14 +77,7 @@ void ConnectDevice(App& app) {
 
 void DisconnectDevice(App& app) {
   MainForm& f = app.form;
-  f.Memo1.setColour(Colour::Window);
-  EnsureAdapterOpen(app, app.AdapterHandle, app.SelectedPortId, AdapterBaudRate);
-  if (app.AdapterHandle == 0) return;
-
-  f.setEnabled(false);
-  Lines(app, Cbus3Low);
-  Lines(app, Cbus2Low);
-  app.Pause(500);
+  if (!HoldDeviceInReset(app)) return;
   Lines(app, Cbus2High);  // CBUS3 stays low: the device starts in its operating mode
   f.gbDongle.setColour(Colour::BtnFace);
   app.Log(_("Verbindung getrennt, Gerät im Betriebsmodus !"));
