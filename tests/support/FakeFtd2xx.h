@@ -46,7 +46,7 @@ class FakeFtd2xx : public Ftd2xx {
   Millis readTimeout = 1500;
   int purges = 0;
 
-  // Frames written so far whose command byte is cmd (e.g. 0xFF for functions).
+  // How many writes so far carried exactly these bytes.
   int CountWrites(const std::vector<std::uint8_t>& bytes) const;
 
   FtStatus CreateDeviceInfoList(std::uint32_t& count) override;
