@@ -17,6 +17,7 @@ inline constexpr int MinTime = 1;
 inline constexpr int On = 2;
 inline constexpr int W1Min = 3;
 inline constexpr int W1Hyst = 9;
+inline constexpr int W3Hyst = 11;
 inline constexpr int WTmin = 15;
 inline constexpr int RefTime = 16;
 inline constexpr int RefKorrTime = 17;

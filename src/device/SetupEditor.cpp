@@ -1,5 +1,7 @@
 #include "device/SetupEditor.h"
 
+#include <array>
+
 #include "device/DeviceImage.h"
 #include "locale/Format.h"
 #include "locale/Gettext.h"
@@ -22,6 +24,30 @@ void SetCell(App& app, int n, int value) {
 void SetCell16(App& app, int n, int value) {
   SetCell(app, n, value >> 8);
   SetCell(app, n + 1, value);
+}
+
+// The one-byte cells that an up-down edits, in cell order.
+struct ByteCell {
+  int cell;
+  UpDown* upDown;
+};
+
+std::array<ByteCell, 15> ByteCells(MainForm& f) {
+  return {{{cell::MinTime, &f.udMinTime},
+           {cell::On, &f.udOn},
+           {3, &f.udW1Min},
+           {4, &f.udW1Max},
+           {5, &f.udW2Min},
+           {6, &f.udW2Max},
+           {7, &f.udW3Min},
+           {8, &f.udW3Max},
+           {9, &f.udW1Hyst},
+           {10, &f.udW2Hyst},
+           {11, &f.udW3Hyst},
+           {cell::WTmin, &f.udWTmin},
+           {cell::RefTime, &f.udRefTime},
+           {cell::RefKorrTime, &f.udRefKorrTime},
+           {cell::RefKorrWindow, &f.udRefKorrWindow}}};
 }
 
 }  // namespace
@@ -71,10 +97,10 @@ void SetFormA(App& app) {
   udMinTimeClick(app);
   f.udOn.setPosition(img[cell::On]);
   udOnClick(app);
-  UpDown* windows[] = {&f.udW1Min, &f.udW1Max, &f.udW2Min, &f.udW2Max, &f.udW3Min, &f.udW3Max};
-  for (int i = 0; i < 6; ++i) windows[i]->setPosition(img[static_cast<std::size_t>(cell::W1Min + i)]);
-  UpDown* hysts[] = {&f.udW1Hyst, &f.udW2Hyst, &f.udW3Hyst};
-  for (int i = 0; i < 3; ++i) hysts[i]->setPosition(img[static_cast<std::size_t>(cell::W1Hyst + i)]);
+  // The three windows and their hystereses, cells 3 to 11.
+  for (const ByteCell& b : ByteCells(f))
+    if (b.cell >= cell::W1Min && b.cell <= cell::W3Hyst)
+      b.upDown->setPosition(img[static_cast<std::size_t>(b.cell)]);
   f.udWTmin.setPosition(img[cell::WTmin]);
   udWTminClick(app);
   f.udRefTime.setPosition(img[cell::RefTime]);
@@ -101,8 +127,7 @@ void set_var(App& app) {
   int cell0 = f.cbOutTyp.itemIndex();
   if (f.cbOutputNONC.itemIndex() != 0) cell0 |= OutputNcBit;
   SetCell(app, cell::OutTyp, cell0);
-  const int byteCells[15] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16, 17, 18};
-  for (int i = 0; i < 15; ++i) SetCell(app, byteCells[i], f.byteCellUpDowns[i]->position());
+  for (const ByteCell& b : ByteCells(f)) SetCell(app, b.cell, b.upDown->position());
   SetCell16(app, cell::RefStartMin, f.udRefStartMin.position());
   SetCell(app, cell::Zyklen, f.cbZyklen.itemIndex());  // none selected: 255
   SetCell16(app, cell::DAC_Min, f.udDAC_Min.position());

@@ -163,11 +163,6 @@ class MainForm : public Form {
   FileDialog& dlgOpenHex = add<FileDialog>("dlgOpenHex", "code (*.hex)|*.hex", "", true);
   FileDialog& dlgOpenID = add<FileDialog>("dlgOpenID", " (*.json)|*.json", "", true);
 
-  // The up-downs of the setup editor whose cells are plain bytes, in cell order 1..11, 15..18.
-  UpDown* const byteCellUpDowns[15] = {&udMinTime, &udOn,     &udW1Min,  &udW1Max,   &udW2Min,
-                                       &udW2Max,   &udW3Min,  &udW3Max,  &udW1Hyst,  &udW2Hyst,
-                                       &udW3Hyst,  &udWTmin,  &udRefTime, &udRefKorrTime,
-                                       &udRefKorrWindow};
 };
 
 }  // namespace tq58
