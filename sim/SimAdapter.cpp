@@ -35,6 +35,7 @@ void SimAdapter::SleepUntilLine(LineTime t) {
 }
 
 FtStatus SimAdapter::Open(FtHandle handle) {
+  CheckUnplugTime();
   if (!plugged_) return FtDeviceNotFound;
   if (handle_ != 0) return FtDeviceNotOpened;  // in use
   handle_ = handle;
@@ -43,11 +44,13 @@ FtStatus SimAdapter::Open(FtHandle handle) {
 }
 
 FtStatus SimAdapter::Close() {
+  CheckUnplugTime();
   handle_ = 0;
   return FtOk;
 }
 
 FtStatus SimAdapter::SetBaudRate(std::uint32_t baud) {
+  CheckUnplugTime();
   if (!plugged_) return FtIoError;
   baud_ = baud;
   ApplyLineSetup();
@@ -56,6 +59,7 @@ FtStatus SimAdapter::SetBaudRate(std::uint32_t baud) {
 
 FtStatus SimAdapter::SetDataCharacteristics(std::uint8_t wordLength, std::uint8_t stopBits,
                                             std::uint8_t parity) {
+  CheckUnplugTime();
   if (!plugged_) return FtIoError;
   wordLength_ = wordLength;
   stopBits_ = stopBits;
@@ -65,12 +69,14 @@ FtStatus SimAdapter::SetDataCharacteristics(std::uint8_t wordLength, std::uint8_
 }
 
 FtStatus SimAdapter::SetFlowControl(std::uint16_t flow) {
+  CheckUnplugTime();
   if (!plugged_) return FtIoError;
   flow_ = flow;
   return FtOk;
 }
 
 FtStatus SimAdapter::SetTimeouts(std::uint32_t readMs) {
+  CheckUnplugTime();
   if (!plugged_) return FtIoError;
   readTimeoutMs_ = readMs;
   return FtOk;
@@ -81,6 +87,7 @@ void SimAdapter::ApplyLineSetup() {
 }
 
 FtStatus SimAdapter::GetStatus(std::uint32_t& rxQueue, std::uint32_t& txQueue) {
+  CheckUnplugTime();
   if (!plugged_) return FtIoError;
   Sync();
   rxQueue = static_cast<std::uint32_t>(line_.Received());
@@ -89,6 +96,7 @@ FtStatus SimAdapter::GetStatus(std::uint32_t& rxQueue, std::uint32_t& txQueue) {
 }
 
 FtStatus SimAdapter::Write(const std::uint8_t* data, std::uint32_t count, std::uint32_t& written) {
+  CheckUnplugTime();
   written = 0;
   if (unplugCountdown_ > 0 && --unplugCountdown_ == 0) Unplug();
   if (!plugged_) return FtIoError;
@@ -103,6 +111,7 @@ FtStatus SimAdapter::Write(const std::uint8_t* data, std::uint32_t count, std::u
 }
 
 FtStatus SimAdapter::Read(std::uint8_t* buffer, std::uint32_t count, std::uint32_t& received) {
+  CheckUnplugTime();
   received = 0;
   if (!plugged_) return FtIoError;
   Sync();
@@ -122,6 +131,7 @@ FtStatus SimAdapter::Read(std::uint8_t* buffer, std::uint32_t count, std::uint32
 }
 
 FtStatus SimAdapter::Purge(std::uint32_t mask) {
+  CheckUnplugTime();
   if (!plugged_) return FtIoError;
   Sync();
   if (mask & FtPurgeRx) line_.DropIncoming();
@@ -134,12 +144,14 @@ std::uint8_t SimAdapter::Levels() const {
 }
 
 FtStatus SimAdapter::GetBitMode(std::uint8_t& levels) {
+  CheckUnplugTime();
   if (!plugged_) return FtIoError;
   levels = Levels();
   return FtOk;
 }
 
 FtStatus SimAdapter::SetBitMode(std::uint8_t mask, std::uint8_t mode) {
+  CheckUnplugTime();
   if (!plugged_) return FtIoError;
   if (mode == FtBitModeCbus) {
     outputs_ = static_cast<std::uint8_t>(mask >> 4);
@@ -179,7 +191,16 @@ void SimAdapter::Unplug() {
   if (device_) device_->PowerOff(Now());
 }
 
+void SimAdapter::CheckUnplugTime() {
+  if (unplugAt_ && clock_.Now() >= *unplugAt_) {
+    unplugAt_.reset();
+    Unplug();
+  }
+}
+
 void SimAdapter::Replug() {
+  unplugAt_.reset();
+  unplugCountdown_ = 0;
   if (plugged_) return;
   plugged_ = true;
   handle_ = 0;

@@ -19,10 +19,13 @@
 // levels the lines actually have.
 //
 // Unplugging powers the device off; every call but Close then fails with FtIoError. Plugging
-// back in powers the device on in its operating mode; handles from before are gone.
+// back in powers the device on in its operating mode; handles from before are gone. An unplug
+// set for a moment on the Clock happens at the first call at or after that moment (nothing
+// runs between calls): a call that began earlier ends as if the adapter were still there.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +94,13 @@ class SimAdapter {
   void Unplug();
   // The adapter is pulled out just before the n-th write from now (1: the next one).
   void UnplugOnWrite(int n) { unplugCountdown_ = n; }
+  // The adapter is pulled out at the first call at or after time t of the Clock.
+  void UnplugAt(Millis t) { unplugAt_ = t; }
+  void UnplugAfter(Millis ms) { UnplugAt(clock_.Now() + ms); }
+  std::optional<Millis> UnplugTime() const { return unplugAt_; }
+  // Pulls the adapter out if its unplug time has come; every call does this first. Plugging
+  // back in clears both the unplug time and the write countdown.
+  void CheckUnplugTime();
   void Replug();
 
   // Brings wire and device up to the present moment.
@@ -114,6 +124,7 @@ class SimAdapter {
   std::uint32_t readTimeoutMs_ = 1500;
   std::uint8_t outputs_ = 0, levels_ = 0, seenLevels_ = 0x0F;
   int unplugCountdown_ = 0;
+  std::optional<Millis> unplugAt_;
   int writes_ = 0;
   bool syncing_ = false;
   SimLog<SimLineChange> lineChanges_;

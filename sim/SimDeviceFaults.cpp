@@ -30,8 +30,9 @@ void SimDeviceFaults::DropCellWrites(int address, int count) {
   }
 }
 
-void SimDeviceFaults::ScriptBlockAnswers(std::vector<std::uint8_t> answers) {
+void SimDeviceFaults::ScriptBlockAnswers(std::vector<std::uint8_t> answers, bool repeatLast) {
   blockAnswers_.assign(answers.begin(), answers.end());
+  repeatLastAnswer_ = repeatLast;
 }
 
 void SimDeviceFaults::ShapeReply(std::vector<std::uint8_t>& reply) {
@@ -41,8 +42,10 @@ void SimDeviceFaults::ShapeReply(std::vector<std::uint8_t>& reply) {
     const auto index = corrupt_.value < 0 ? last : static_cast<std::size_t>(corrupt_.value);
     reply[index < last ? index : last] ^= 0x01;
   }
-  if (cut_.Take() && cut_.value >= 0 && static_cast<std::size_t>(cut_.value) < reply.size()) {
-    reply.resize(static_cast<std::size_t>(cut_.value));
+  if (cut_.Take() && (cut_.value >= 0 || cut_.value == SimKeepHalf)) {
+    const std::size_t keep =
+        cut_.value == SimKeepHalf ? reply.size() / 2 : static_cast<std::size_t>(cut_.value);
+    if (keep < reply.size()) reply.resize(keep);
   }
 }
 
@@ -62,7 +65,7 @@ bool SimDeviceFaults::RefusesWrite(int address) {
 std::optional<std::uint8_t> SimDeviceFaults::TakeBlockAnswer() {
   if (blockAnswers_.empty()) return std::nullopt;
   const std::uint8_t answer = blockAnswers_.front();
-  blockAnswers_.pop_front();
+  if (!(repeatLastAnswer_ && blockAnswers_.size() == 1)) blockAnswers_.pop_front();
   return answer;
 }
 

@@ -16,6 +16,8 @@ namespace tq58 {
 
 inline constexpr int SimAlways = -1;
 inline constexpr int SimLastByte = -1;
+// CutReplies: each reply keeps the first half of its bytes (rounded down).
+inline constexpr int SimKeepHalf = -2;
 
 class SimDeviceFaults {
  public:
@@ -23,7 +25,8 @@ class SimDeviceFaults {
   // acts on every frame.
   bool silent = false;
 
-  // The next `count` replies stop after `keepBytes` bytes.
+  // The next `count` replies stop after `keepBytes` bytes (SimKeepHalf: after half of
+  // theirs); a reply no longer than that stays whole but still counts.
   void CutReplies(int count, int keepBytes);
   // The next `count` replies carry byte `byteIndex` (SimLastByte: the last, the checksum or
   // the second byte of a cell read) with its lowest bit flipped.
@@ -36,8 +39,9 @@ class SimDeviceFaults {
   void DropCellWrites(int address, int count);
   void ReleaseCell(int address) { stuck_.erase(address); }
   // The next block frames are answered with these bytes, in order, whatever the bootloader
-  // found; a block is stored only when its answer is 0x00 and it was good.
-  void ScriptBlockAnswers(std::vector<std::uint8_t> answers);
+  // found; a block is stored only when its answer is 0x00 and it was good. With `repeatLast`
+  // the last answer stays for every block after it.
+  void ScriptBlockAnswers(std::vector<std::uint8_t> answers, bool repeatLast = false);
 
   // --- applied by the device
   void ShapeReply(std::vector<std::uint8_t>& reply);
@@ -54,6 +58,7 @@ class SimDeviceFaults {
   Counted cut_, corrupt_, ack_;
   std::map<int, int> stuck_;
   std::deque<std::uint8_t> blockAnswers_;
+  bool repeatLastAnswer_ = false;
 };
 
 }  // namespace tq58

@@ -39,13 +39,16 @@ SimAdapter* SimFtd2xx::ByHandle(FtHandle handle) {
 }
 
 SimAdapter* SimFtd2xx::Listed(std::uint32_t index) {
-  if (index >= listed_.size() || !listed_[index]->Plugged()) return nullptr;
+  if (index >= listed_.size()) return nullptr;
+  listed_[index]->CheckUnplugTime();
+  if (!listed_[index]->Plugged()) return nullptr;
   return listed_[index];
 }
 
 FtStatus SimFtd2xx::CreateDeviceInfoList(std::uint32_t& count) {
   listed_.clear();
   for (auto& a : adapters_) {
+    a->CheckUnplugTime();
     if (a->Plugged()) listed_.push_back(a.get());
   }
   count = static_cast<std::uint32_t>(listed_.size());
@@ -137,7 +140,7 @@ FtStatus SimFtd2xx::SetBitMode(FtHandle handle, std::uint8_t mask, std::uint8_t 
 
 std::unique_ptr<SimFtd2xx> MakeSimulatedBench(Clock& clock) {
   auto ftd = std::make_unique<SimFtd2xx>(clock);
-  for (std::uint32_t n = 1; n <= 2; ++n) {
+  for (std::uint32_t n = 1; n <= SimBenchAdapters; ++n) {
     SimAdapterConfig config;
     config.portId = n;
     config.serialNumber = "TQ58SIM" + std::to_string(n);

@@ -67,6 +67,7 @@ class SimFtd2xx final : public Ftd2xx {
 
 // The program's --simulate set-up: two FT232R adapters with PortIds 1 and 2, each with a TQ58
 // behind it (IDs 4660 and 4661, different noise).
+inline constexpr std::uint32_t SimBenchAdapters = 2;
 std::unique_ptr<SimFtd2xx> MakeSimulatedBench(Clock& clock);
 
 }  // namespace tq58

@@ -153,6 +153,56 @@ TEST_F(SimFaults, AnAdapterUnpluggedAtAGivenWriteFailsFromThereOn) {
   }
 }
 
+TEST_F(SimFaults, AnAdapterUnpluggedAtATimeIsGoneFromTheFirstCallAtThatMoment) {
+  Restart();
+  const Millis deadline = clock.Now() + 1000;
+  adapter.UnplugAt(deadline);
+  clock.SleepUntil(deadline - 100);
+  EXPECT_EQ(Exchange(Frame(0xF0, 0xFF), 5).reply.size(), 5u);
+  clock.SleepUntil(deadline - 1);
+  std::uint32_t rx = 0, tx = 0, events = 0;
+  EXPECT_EQ(ftd.GetStatus(handle, rx, tx, events), FtOk) << "a millisecond before";
+  clock.SleepUntil(deadline + 3000);
+  EXPECT_TRUE(adapter.Plugged()) << "nothing runs between calls";
+  std::uint8_t buffer[5];
+  EXPECT_EQ(ReadBytes(ftd, handle, buffer, 5), -1);
+  EXPECT_FALSE(adapter.Plugged());
+  EXPECT_EQ(device->Mode(), SimMode::Reset);
+  EXPECT_EQ(WriteBytes(ftd, handle, Frame(0xF0, 0xFF).data(), 3), -2);
+}
+
+TEST_F(SimFaults, ACallBegunBeforeTheUnplugTimeEndsAsIfTheAdapterWereStillThere) {
+  Restart();
+  WriteBytes(ftd, handle, Frame(0xF0, 0xFF).data(), 3);
+  adapter.UnplugAt(clock.Now() + 10);
+  std::uint8_t buffer[16];
+  EXPECT_EQ(ReadBytes(ftd, handle, buffer, 16), 8) << "echo and reply, then the time-out";
+  EXPECT_EQ(ReadBytes(ftd, handle, buffer, 1), -1);
+}
+
+TEST_F(SimFaults, AnAdapterPastItsUnplugTimeIsNotListed) {
+  adapter.UnplugAt(clock.Now() + 200);
+  std::uint32_t ports[4];
+  EXPECT_EQ(ListAdapters(ftd, 4, ports), 1);
+  clock.Sleep(200);
+  EXPECT_EQ(ListAdapters(ftd, 4, ports), 0);
+}
+
+TEST_F(SimFaults, PluggingBackInClearsTheUnplugTimeAndTheWriteCountdown) {
+  adapter.UnplugAt(clock.Now() + 100);
+  adapter.Unplug();
+  adapter.Replug();
+  adapter.UnplugOnWrite(1);
+  adapter.Unplug();
+  adapter.Replug();
+  clock.Sleep(500);
+  handle = OpenAdapter(ftd, 1, 2400);
+  ASSERT_NE(handle, 0u);
+  Restart();
+  EXPECT_EQ(Exchange(Frame(0xF0, 0xFF), 5).reply.size(), 5u);
+  EXPECT_EQ(adapter.UnplugTime(), std::nullopt);
+}
+
 TEST_F(SimFaults, PluggedBackTheAdapterOpensAnewAndTheDeviceRunsInItsOperatingMode) {
   Restart();
   adapter.Unplug();

@@ -1,0 +1,399 @@
+// Faults of the simulated bench named on the command line: what each one does to the devices,
+// how a wrong one is reported, and the list --fault help prints.
+
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "link/BootloaderProtocol.h"
+#include "sim/SimBench.h"
+#include "sim/SimCells.h"
+#include "sim/SimFaultSpec.h"
+
+namespace tq58::simtest {
+namespace {
+
+const Bytes Connect = Frame(0xF0, 0xFF);
+
+bool ChecksumOk(const Bytes& reply) {
+  return !reply.empty() && reply.back() == Sum8(reply, reply.size() - 1);
+}
+
+// The two-adapter bench of --simulate with both devices restarted into their configuration
+// mode, on the virtual clock.
+struct Bench {
+  VirtualClock clock{10000};
+  std::unique_ptr<SimFtd2xx> ftd = MakeSimulatedBench(clock);
+  Millis applied = 0;
+  std::map<std::uint32_t, FtHandle> handles;
+
+  void Apply(const SimFault& fault) {
+    applied = clock.Now();
+    ApplySimFaults(*ftd, {fault});
+  }
+  void Start() {
+    for (const std::uint32_t port : {1u, 2u}) {
+      const FtHandle h = OpenAdapter(*ftd, port, 2400);
+      ASSERT_NE(h, 0u) << "port " << port;
+      handles[port] = h;
+      for (const LineStep& step : ConfigurationRestart) {
+        if (step.change != 0) SetControlLines(*ftd, h, 0x0F, step.change);
+        clock.Sleep(step.pause);
+      }
+      PurgeAdapter(*ftd, h);
+    }
+    clock.Sleep(50);
+  }
+  SimDevice& Device(std::uint32_t port) { return *ftd->FindDevice(port); }
+  Bytes Read(std::uint32_t port, int count) {
+    Bytes bytes(static_cast<std::size_t>(count));
+    const int n = ReadBytes(*ftd, handles.at(port), bytes.data(), count);
+    bytes.resize(static_cast<std::size_t>(n < 0 ? 0 : n));
+    return bytes;
+  }
+  // Writes the frame and reads its echo and up to replyLength reply bytes.
+  Reply Exchange(std::uint32_t port, const Bytes& out, int replyLength) {
+    WriteBytes(*ftd, handles.at(port), out.data(), static_cast<int>(out.size()));
+    Reply r;
+    r.echo = Read(port, static_cast<int>(out.size()));
+    if (replyLength > 0) r.reply = Read(port, replyLength);
+    PurgeAdapter(*ftd, handles.at(port));
+    return r;
+  }
+  std::uint8_t ReadCell(std::uint32_t port, int address) {
+    const Bytes reply = Exchange(port, Frame(static_cast<std::uint8_t>(address), 0xFE), 2).reply;
+    EXPECT_EQ(reply.size(), 2u);
+    return reply.empty() ? 0 : reply[0];
+  }
+  void WriteCell(std::uint32_t port, int address, std::uint8_t value) {
+    Exchange(port, Frame(value, static_cast<std::uint8_t>(address)), 0);
+  }
+  // Into the bootloader and through its handshake.
+  void EnterBootloader(std::uint32_t port) {
+    Exchange(port, Frame(0x58, 0xFF), 1);
+    ASSERT_EQ(Exchange(port, {BootloaderHandshake}, 1).reply, Bytes{BootloaderAck});
+  }
+  // The bootloader's answer to a good frame of this block.
+  std::uint8_t SendBlock(std::uint32_t port, std::uint8_t block) {
+    Bytes frame = {block, 0x00};
+    frame.insert(frame.end(), BootloaderBlockSize, 0x5A);
+    frame.push_back(Sum8(frame, frame.size()));
+    const Bytes answer = Exchange(port, frame, 1).reply;
+    return answer.empty() ? 0x01 : answer[0];
+  }
+};
+
+using Check = std::function<void(Bench&)>;
+
+struct GoodCase {
+  std::string name;
+  std::string spec;
+  std::string text;  // how SimFaultText writes it
+  Check check;
+};
+void PrintTo(const GoodCase& c, std::ostream* os) {
+  *os << c.spec;
+}
+
+// The connect reply of the port, `rounds` times in a row: its length and whether its checksum
+// holds.
+std::vector<std::pair<std::size_t, bool>> Connects(Bench& b, std::uint32_t port, int rounds) {
+  std::vector<std::pair<std::size_t, bool>> seen;
+  for (int i = 0; i < rounds; ++i) {
+    const Bytes reply = b.Exchange(port, Connect, 5).reply;
+    seen.emplace_back(reply.size(), ChecksumOk(reply));
+  }
+  return seen;
+}
+
+using Seen = std::vector<std::pair<std::size_t, bool>>;
+
+std::vector<GoodCase> GoodSpecs() {
+  return {
+      {"Help", "help", "help",
+       [](Bench& b) {
+         EXPECT_EQ(Connects(b, 1, 1), (Seen{{5, true}})) << "nothing changed";
+       }},
+      {"Silent", "silent", "silent",
+       [](Bench& b) {
+         const Reply r = b.Exchange(1, Connect, 5);
+         EXPECT_TRUE(r.echo.empty());
+         EXPECT_TRUE(r.reply.empty());
+         b.WriteCell(1, simcell::MinTime, 0x21);
+         EXPECT_EQ(b.Device(1).Cell(simcell::MinTime), 0x21) << "it still hears and acts";
+       }},
+      {"CutEveryReplyToHalf", "cut-replies", "cut-replies",
+       [](Bench& b) {
+         EXPECT_EQ(Connects(b, 1, 2), (Seen{{2, false}, {2, false}}));
+         EXPECT_EQ(b.Exchange(1, Frame(0xDD, 0xFF), 56).reply.size(), 28u);
+         EXPECT_EQ(b.Exchange(1, Connect, 5).echo.size(), 3u) << "the echo is whole";
+       }},
+      {"CutTwoRepliesToHalf", "cut-replies=2", "cut-replies=2",
+       [](Bench& b) {
+         EXPECT_EQ(Connects(b, 1, 3), (Seen{{2, false}, {2, false}, {5, true}}));
+       }},
+      {"CutOneReplyToFourBytes", "cut-replies=1:4", "cut-replies=1:4",
+       [](Bench& b) {
+         EXPECT_EQ(Connects(b, 1, 2), (Seen{{4, false}, {5, true}}));
+       }},
+      {"CutEveryReplyToNothing", "cut-replies=*:0", "cut-replies=*:0",
+       [](Bench& b) {
+         EXPECT_EQ(Connects(b, 1, 2), (Seen{{0, false}, {0, false}}));
+         EXPECT_TRUE(b.Exchange(1, Frame(0xC1, 0xFF), 1).reply.empty());
+       }},
+      {"CutStarIsEvery", "cut-replies=*", "cut-replies",
+       [](Bench& b) {
+         EXPECT_EQ(Connects(b, 1, 2), (Seen{{2, false}, {2, false}}));
+       }},
+      {"BadChecksumEveryReply", "bad-checksum", "bad-checksum",
+       [](Bench& b) {
+         EXPECT_EQ(Connects(b, 1, 2), (Seen{{5, false}, {5, false}}));
+         const Bytes cell = b.Exchange(1, Frame(5, 0xFE), 2).reply;
+         ASSERT_EQ(cell.size(), 2u);
+         EXPECT_NE(cell[0], cell[1]) << "a cell read's two bytes differ";
+       }},
+      {"BadChecksumOnce", "bad-checksum=1", "bad-checksum=1",
+       [](Bench& b) {
+         const Bytes bad = b.Exchange(1, Connect, 5).reply;
+         const Bytes good = b.Exchange(1, Connect, 5).reply;
+         ASSERT_EQ(bad.size(), 5u);
+         EXPECT_TRUE(ChecksumOk(good));
+         EXPECT_EQ(Bytes(bad.begin(), bad.end() - 1), Bytes(good.begin(), good.end() - 1));
+         EXPECT_EQ(bad.back(), good.back() ^ 0x01) << "the last byte flipped";
+       }},
+      {"StuckCellKeepsItsValue", "stuck-cell=3@1", "stuck-cell=3@1",
+       [](Bench& b) {
+         const std::uint8_t before = b.ReadCell(1, 3);
+         b.WriteCell(1, 3, static_cast<std::uint8_t>(before + 7));
+         EXPECT_EQ(b.ReadCell(1, 3), before);
+         b.WriteCell(2, 3, static_cast<std::uint8_t>(before + 7));
+         EXPECT_EQ(b.ReadCell(2, 3), before + 7) << "the other device is not touched";
+       }},
+      {"StuckCellHoldsTheValueGiven", "stuck-cell=0x10:0x33", "stuck-cell=16:0x33",
+       [](Bench& b) {
+         EXPECT_EQ(b.ReadCell(1, 16), 0x33);
+         b.WriteCell(1, 16, 0x01);
+         EXPECT_EQ(b.ReadCell(1, 16), 0x33);
+       }},
+      {"DropTwoWrites", "drop-writes=1:2", "drop-writes=1:2",
+       [](Bench& b) {
+         const std::uint8_t old = b.ReadCell(1, simcell::MinTime);
+         for (const std::uint8_t expected : {old, old, std::uint8_t{77}}) {
+           b.WriteCell(1, simcell::MinTime, 77);
+           EXPECT_EQ(b.ReadCell(1, simcell::MinTime), expected);
+         }
+       }},
+      {"CalibrationAckInHex", "calibration-ack=0x55", "calibration-ack=0x55",
+       [](Bench& b) {
+         for (const int fn : {0xC1, 0xC6, 0xC1}) {
+           EXPECT_EQ(b.Exchange(1, Frame(static_cast<std::uint8_t>(fn), 0xFF), 1).reply,
+                     Bytes{0x55});
+         }
+       }},
+      {"CalibrationAckSaysDoneButNothingRuns", "calibration-ack=193@1", "calibration-ack=0xC1@1",
+       [](Bench& b) {
+         for (const std::uint32_t port : {1u, 2u}) b.Device(port).SetSignalPercent(30);
+         b.clock.Sleep(600);
+         const std::uint8_t w1Min = b.Device(1).Cell(simcell::W1Min);
+         ASSERT_EQ(b.Device(2).Cell(simcell::W1Min), w1Min);
+         for (const std::uint32_t port : {1u, 2u}) {
+           EXPECT_EQ(b.Exchange(port, Frame(0xC1, 0xFF), 1).reply, Bytes{0xC1}) << port;
+         }
+         EXPECT_EQ(b.Device(1).Cell(simcell::W1Min), w1Min) << "not run on port 1";
+         EXPECT_NE(b.Device(2).Cell(simcell::W1Min), w1Min) << "run on port 2";
+       }},
+      {"UnplugAfterTime", "unplug-after=5000", "unplug-after=5000",
+       [](Bench& b) {
+         EXPECT_EQ(Connects(b, 1, 1), (Seen{{5, true}}));
+         std::uint32_t rx = 0, tx = 0, events = 0;
+         b.clock.SleepUntil(b.applied + 4999);
+         EXPECT_EQ(b.ftd->GetStatus(b.handles[1], rx, tx, events), FtOk) << "not yet";
+         b.clock.SleepUntil(b.applied + 5000);
+         EXPECT_EQ(b.ftd->GetStatus(b.handles[1], rx, tx, events), FtIoError);
+         std::uint32_t ports[4];
+         EXPECT_EQ(ListAdapters(*b.ftd, 4, ports), 0) << "both adapters are gone";
+       }},
+      {"UnplugOnSecondWrite", "unplug-on-write=2@2", "unplug-on-write=2@2",
+       [](Bench& b) {
+         for (int i = 0; i < 3; ++i) EXPECT_EQ(Connects(b, 1, 1), (Seen{{5, true}})) << i;
+         EXPECT_EQ(WriteBytes(*b.ftd, b.handles[2], Connect.data(), 3), 0);
+         EXPECT_EQ(WriteBytes(*b.ftd, b.handles[2], Connect.data(), 3), -2);
+         EXPECT_FALSE(b.ftd->FindAdapter(2)->Plugged());
+       }},
+      {"ScriptedBlockAnswers", "block-answers=0xFF,0", "block-answers=0xFF,0x00",
+       [](Bench& b) {
+         b.EnterBootloader(1);
+         EXPECT_EQ(b.SendBlock(1, 0), 0xFF);
+         EXPECT_EQ(b.SendBlock(1, 0), 0x00);
+         EXPECT_EQ(b.Device(1).FirmwareImage().at(0), 0x5A);
+         EXPECT_EQ(b.SendBlock(1, 1), 0x00)
+             << "the script is used up: the bootloader's own verdict";
+       }},
+      {"BlockAnswersRepeatTheLast", "block-answers=0,0xff*", "block-answers=0x00,0xFF*",
+       [](Bench& b) {
+         b.EnterBootloader(1);
+         EXPECT_EQ(b.SendBlock(1, 0), 0x00);
+         for (int i = 0; i < 4; ++i) EXPECT_EQ(b.SendBlock(1, 1), 0xFF) << i;
+       }},
+      {"BlockAnswerFfForever", "block-answer-ff", "block-answers=0xFF*",
+       [](Bench& b) {
+         b.EnterBootloader(1);
+         for (int i = 0; i < 4; ++i) EXPECT_EQ(b.SendBlock(1, 0), 0xFF) << i;
+         EXPECT_EQ(b.Device(1).FirmwareImage().at(0), 0xFF) << "nothing was stored";
+       }},
+      {"OnlyThePortGiven", "silent@2", "silent@2",
+       [](Bench& b) {
+         EXPECT_EQ(Connects(b, 1, 1), (Seen{{5, true}}));
+         EXPECT_EQ(Connects(b, 2, 1), (Seen{{0, false}}));
+       }},
+  };
+}
+
+class SimFaultSpecs : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(SimFaultSpecs, DoToTheDevicesWhatTheySay) {
+  const GoodCase& c = GetParam();
+  std::string error = "stale";
+  const auto fault = ParseSimFault(c.spec, error);
+  ASSERT_TRUE(fault) << error;
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(SimFaultText(*fault), c.text);
+  std::string again;
+  EXPECT_EQ(ParseSimFault(c.text, again), fault) << "the text reads back to the same fault";
+  Bench b;
+  b.Apply(*fault);
+  b.Start();
+  c.check(b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SimFaultSpecs, ::testing::ValuesIn(GoodSpecs()), ByName{});
+
+TEST(SimFaultSpec, FaultsAddUpAndTheLaterOfTwoSettingsCounts) {
+  Bench b;
+  std::vector<SimFault> faults;
+  for (const char* spec : {"bad-checksum", "bad-checksum=1", "stuck-cell=4:9", "stuck-cell=5:9"}) {
+    std::string error;
+    faults.push_back(ParseSimFault(spec, error).value());
+  }
+  ApplySimFaults(*b.ftd, faults);
+  b.Start();
+  EXPECT_EQ(Connects(b, 1, 2), (Seen{{5, false}, {5, true}}));
+  for (const int cell : {4, 5}) {
+    b.WriteCell(1, cell, 1);
+    EXPECT_EQ(b.ReadCell(1, cell), 9) << "cell " << cell;
+  }
+}
+
+struct BadCase {
+  std::string name;
+  std::string spec;
+  std::string error;
+};
+void PrintTo(const BadCase& c, std::ostream* os) {
+  *os << c.spec;
+}
+
+std::vector<BadCase> BadSpecs() {
+  const std::string tooLong(70, 'a');
+  return {
+      {"Empty", "", "--fault \"\": empty (--fault help lists the faults)"},
+      {"Unknown", "nonsense=3",
+       "--fault \"nonsense=3\": unknown fault \"nonsense\" (--fault help lists them)"},
+      {"NamesAreLowerCase", "Silent",
+       "--fault \"Silent\": unknown fault \"Silent\" (--fault help lists them)"},
+      {"UnwantedValue", "silent=1", "--fault \"silent=1\": silent takes no value"},
+      {"AliasTakesNoValue", "block-answer-ff=0",
+       "--fault \"block-answer-ff=0\": block-answer-ff takes no value"},
+      {"HelpTakesNoValue", "help=1", "--fault \"help=1\": help takes no value"},
+      {"HelpTakesNoPort", "help@1", "--fault \"help@1\": help takes no port"},
+      {"MissingValue", "stuck-cell",
+       "--fault \"stuck-cell\": stuck-cell needs a value: stuck-cell=A[:V]"},
+      {"EmptyValue", "stuck-cell=", "--fault \"stuck-cell=\": missing cell address"},
+      {"NotANumber", "stuck-cell=abc",
+       "--fault \"stuck-cell=abc\": cell address \"abc\" is not a number (decimal or 0x hex)"},
+      {"CellOutOfRange", "stuck-cell=256",
+       "--fault \"stuck-cell=256\": cell address 256 out of range (0..255)"},
+      {"NegativeCell", "stuck-cell=-1",
+       "--fault \"stuck-cell=-1\": cell address -1 out of range (0..255)"},
+      {"CellValueOutOfRange", "stuck-cell=3:0x100",
+       "--fault \"stuck-cell=3:0x100\": cell value 0x100 out of range (0..255)"},
+      {"NoReplies", "cut-replies=0",
+       "--fault \"cut-replies=0\": reply count 0 out of range (1..1000000)"},
+      {"KeepsMoreThanAnyReply", "cut-replies=2:56",
+       "--fault \"cut-replies=2:56\": bytes kept 56 out of range (0..55)"},
+      {"MissingKeep", "cut-replies=2:", "--fault \"cut-replies=2:\": missing bytes kept"},
+      {"EmptyCount", "bad-checksum=", "--fault \"bad-checksum=\": missing reply count"},
+      {"CountTooHigh", "bad-checksum=1000001",
+       "--fault \"bad-checksum=1000001\": reply count 1000001 out of range (1..1000000)"},
+      {"HexWithoutDigits", "calibration-ack=0x",
+       "--fault \"calibration-ack=0x\": acknowledgement byte \"0x\" is not a number (decimal or "
+       "0x hex)"},
+      {"BadHexDigit", "calibration-ack=0x1G",
+       "--fault \"calibration-ack=0x1G\": acknowledgement byte \"0x1G\" is not a number (decimal "
+       "or 0x hex)"},
+      {"AckNeedsAValue", "calibration-ack",
+       "--fault \"calibration-ack\": calibration-ack needs a value: calibration-ack=V"},
+      {"DelayBeyondAnyInteger", "unplug-after=99999999999999999999999",
+       "--fault \"unplug-after=99999999999999999999999\": delay in ms 99999999999999999999999 out "
+       "of range (0..2147483647)"},
+      {"DelayNotWhole", "unplug-after=1.5",
+       "--fault \"unplug-after=1.5\": delay in ms \"1.5\" is not a number (decimal or 0x hex)"},
+      {"NoZerothWrite", "unplug-on-write=0",
+       "--fault \"unplug-on-write=0\": write number 0 out of range (1..1000000)"},
+      {"DropNoWrites", "drop-writes=5:0",
+       "--fault \"drop-writes=5:0\": write count 0 out of range (1..1000000)"},
+      {"EmptyAnswerList", "block-answers=", "--fault \"block-answers=\": missing block answer"},
+      {"EmptyAnswerInList", "block-answers=0xFF,,0",
+       "--fault \"block-answers=0xFF,,0\": missing block answer"},
+      {"RepeatNotLast", "block-answers=0xFF*,0",
+       "--fault \"block-answers=0xFF*,0\": only the last block answer can repeat (*)"},
+      {"AnswerOutOfRange", "block-answers=0,256",
+       "--fault \"block-answers=0,256\": block answer 256 out of range (0..255)"},
+      {"NoSuchPort", "silent@3", "--fault \"silent@3\": port ID 3 out of range (1..2)"},
+      {"PortZero", "silent@0", "--fault \"silent@0\": port ID 0 out of range (1..2)"},
+      {"MissingPort", "silent@", "--fault \"silent@\": missing port ID"},
+      {"PortNotANumber", "silent@x",
+       "--fault \"silent@x\": port ID \"x\" is not a number (decimal or 0x hex)"},
+      {"ControlCharactersEscaped", "sil\nent\x7f",
+       "--fault \"sil\\x0Aent\\x7F\": unknown fault \"sil\\x0Aent\\x7F\" (--fault help lists "
+       "them)"},
+      {"LongTextShortened", tooLong,
+       "--fault \"" + tooLong.substr(0, 60) + "...\": unknown fault \"" + tooLong.substr(0, 60) +
+           "...\" (--fault help lists them)"},
+  };
+}
+
+class SimBadFaultSpecs : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(SimBadFaultSpecs, AreRefusedWithOneLineSayingWhatIsWrong) {
+  const BadCase& c = GetParam();
+  std::string error;
+  EXPECT_EQ(ParseSimFault(c.spec, error), std::nullopt);
+  EXPECT_EQ(error, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SimBadFaultSpecs, ::testing::ValuesIn(BadSpecs()), ByName{});
+
+TEST(SimFaultHelp, HasALineWithAnExplanationForEveryFault) {
+  const std::string help = SimFaultHelp();
+  for (const std::string name :
+       {"silent", "cut-replies", "bad-checksum", "stuck-cell", "drop-writes", "calibration-ack",
+        "unplug-after", "unplug-on-write", "block-answers", "block-answer-ff", "help"}) {
+    std::istringstream lines(help);
+    std::string line, found;
+    while (std::getline(lines, line)) {
+      const std::string lead = "  " + name;
+      const bool named = line.rfind(lead, 0) == 0 && line.size() > lead.size() &&
+                         std::string("[= ").find(line[lead.size()]) != std::string::npos;
+      if (named) found = line;
+    }
+    ASSERT_FALSE(found.empty()) << name << " is missing from:\n" << help;
+    const auto gap = found.find("  ", 2 + name.size());
+    ASSERT_NE(gap, std::string::npos) << found;
+    EXPECT_NE(found.find_first_not_of(' ', gap), std::string::npos) << "no explanation: " << found;
+  }
+}
+
+}  // namespace
+}  // namespace tq58::simtest
