@@ -21,23 +21,23 @@ constexpr FaultName FaultNames[] = {
     {"silent", SimFaultKind::Silent, "silent",
      "the device sends nothing (it still hears and acts)"},
     {"cut-replies", SimFaultKind::CutReplies, "cut-replies[=N[:K]]",
-     "the next N replies (none or *: every one) keep only their first K bytes (default: half)"},
+     "the next N replies (no N, or *: all) keep their first K bytes (default half)"},
     {"bad-checksum", SimFaultKind::BadChecksum, "bad-checksum[=N]",
-     "the next N replies (none or *: every one) have a wrong checksum (last byte flipped)"},
+     "the next N replies (no N, or *: all) get a bad checksum (last byte flipped)"},
     {"stuck-cell", SimFaultKind::StuckCell, "stuck-cell=A[:V]",
-     "cell A (0..255) ignores every write; with V it holds V from the start"},
+     "cell A (0..255) ignores every write; with V it holds V"},
     {"drop-writes", SimFaultKind::DropWrites, "drop-writes=A[:N]",
      "cell A (0..255) ignores its next N writes (default 1)"},
     {"calibration-ack", SimFaultKind::CalibrationAck, "calibration-ack=V",
-     "calibration functions are not run but answered with the byte V"},
+     "calibration functions are not run but answered with byte V"},
     {"unplug-after", SimFaultKind::UnplugAfter, "unplug-after=MS",
      "the adapter is pulled out MS milliseconds after the start"},
     {"unplug-on-write", SimFaultKind::UnplugOnWrite, "unplug-on-write=N",
-     "the adapter is pulled out at its N-th write (1: the first)"},
-    {"block-answers", SimFaultKind::BlockAnswers, "block-answers=B,B,...[*]",
-     "the bootloader answers the next blocks with these bytes; a final * repeats the last"},
+     "the adapter is pulled out at its N-th write"},
+    {"block-answers", SimFaultKind::BlockAnswers, "block-answers=B,...[*]",
+     "the bootloader answers the next blocks with B in turn; a final * repeats the last"},
     {AnswerFfAlias, SimFaultKind::BlockAnswers, AnswerFfAlias,
-     "the bootloader answers every block with 0xFF (faulty), as block-answers=0xFF*"},
+     "the bootloader answers every block with 0xFF (as block-answers=0xFF*)"},
     {"help", SimFaultKind::Help, "help", "lists these faults"},
 };
 
@@ -408,8 +408,8 @@ std::string SimFaultHelp() {
   std::size_t width = 0;
   for (const FaultName& f : FaultNames) width = std::max(width, f.usage.size());
   std::string help =
-      "Faults of the simulated devices, --fault F (repeatable): F applies to both adapters, "
-      "F@1 or F@2 to one; numbers are decimal or 0x hex.\n";
+      "Faults of the simulated devices (--fault F, repeatable; F@1 or F@2: that adapter only,\n"
+      "otherwise both; numbers decimal or 0x hex):\n";
   for (const FaultName& f : FaultNames) {
     help += "  ";
     help += f.usage;
