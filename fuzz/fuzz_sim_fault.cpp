@@ -10,7 +10,7 @@
 
 #include "link/Adapter.h"
 #include "link/Clock.h"
-#include "sim/SimFaultSpec.h"
+#include "sim/SimFaultOptions.h"
 #include "sim/SimFtd2xx.h"
 
 namespace {

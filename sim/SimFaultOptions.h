@@ -11,8 +11,9 @@
 //
 // Each device holds one setting of cut-replies, bad-checksum, calibration-ack and
 // block-answers, and each adapter one unplug time and one write countdown, so of two such
-// faults for the same device the later one counts; stuck-cell and drop-writes add up cell by
-// cell. The time of unplug-after counts from ApplySimFaults, on the bench's clock.
+// faults for the same device the later one counts; stuck-cell and drop-writes keep one setting
+// per cell, so faults on different cells add up. The time of unplug-after counts from
+// ApplySimFaults, on the bench's clock.
 
 #include <cstdint>
 #include <optional>

@@ -9,7 +9,7 @@
 #include "link/BootloaderProtocol.h"
 #include "sim/SimBench.h"
 #include "sim/SimCells.h"
-#include "sim/SimFaultSpec.h"
+#include "sim/SimFaultOptions.h"
 
 namespace tq58::simtest {
 namespace {
@@ -88,12 +88,12 @@ using Check = std::function<void(Bench&)>;
 
 struct GoodCase {
   std::string name;
-  std::string spec;
+  std::string option;
   std::string text;  // how SimFaultText writes it
   Check check;
 };
 void PrintTo(const GoodCase& c, std::ostream* os) {
-  *os << c.spec;
+  *os << c.option;
 }
 
 // The connect reply of the port, `rounds` times in a row: its length and whether its checksum
@@ -109,7 +109,7 @@ std::vector<std::pair<std::size_t, bool>> Connects(Bench& b, std::uint32_t port,
 
 using Seen = std::vector<std::pair<std::size_t, bool>>;
 
-std::vector<GoodCase> GoodSpecs() {
+std::vector<GoodCase> GoodOptions() {
   return {
       {"Help", "help", "help",
        [](Bench& b) {
@@ -250,12 +250,12 @@ std::vector<GoodCase> GoodSpecs() {
   };
 }
 
-class SimFaultSpecs : public ::testing::TestWithParam<GoodCase> {};
+class SimFaultOptions : public ::testing::TestWithParam<GoodCase> {};
 
-TEST_P(SimFaultSpecs, DoToTheDevicesWhatTheySay) {
+TEST_P(SimFaultOptions, DoToTheDevicesWhatTheySay) {
   const GoodCase& c = GetParam();
   std::string error = "stale";
-  const auto fault = ParseSimFault(c.spec, error);
+  const auto fault = ParseSimFault(c.option, error);
   ASSERT_TRUE(fault) << error;
   EXPECT_EQ(error, "");
   EXPECT_EQ(SimFaultText(*fault), c.text);
@@ -267,14 +267,15 @@ TEST_P(SimFaultSpecs, DoToTheDevicesWhatTheySay) {
   c.check(b);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, SimFaultSpecs, ::testing::ValuesIn(GoodSpecs()), ByName{});
+INSTANTIATE_TEST_SUITE_P(Faults, SimFaultOptions, ::testing::ValuesIn(GoodOptions()), ByName{});
 
-TEST(SimFaultSpec, FaultsAddUpAndTheLaterOfTwoSettingsCounts) {
+TEST(SimFaultsTogether, AddUpAndTheLaterOfTwoSettingsCounts) {
   Bench b;
   std::vector<SimFault> faults;
-  for (const char* spec : {"bad-checksum", "bad-checksum=1", "stuck-cell=4:9", "stuck-cell=5:9"}) {
+  for (const char* option :
+       {"bad-checksum", "bad-checksum=1", "stuck-cell=4:9", "stuck-cell=5:9"}) {
     std::string error;
-    faults.push_back(ParseSimFault(spec, error).value());
+    faults.push_back(ParseSimFault(option, error).value());
   }
   ApplySimFaults(*b.ftd, faults);
   b.Start();
@@ -287,14 +288,14 @@ TEST(SimFaultSpec, FaultsAddUpAndTheLaterOfTwoSettingsCounts) {
 
 struct BadCase {
   std::string name;
-  std::string spec;
+  std::string option;
   std::string error;
 };
 void PrintTo(const BadCase& c, std::ostream* os) {
-  *os << c.spec;
+  *os << c.option;
 }
 
-std::vector<BadCase> BadSpecs() {
+std::vector<BadCase> BadOptions() {
   const std::string tooLong(70, 'a');
   return {
       {"Empty", "", "--fault \"\": empty (--fault help lists the faults)"},
@@ -364,16 +365,16 @@ std::vector<BadCase> BadSpecs() {
   };
 }
 
-class SimBadFaultSpecs : public ::testing::TestWithParam<BadCase> {};
+class SimBadFaultOptions : public ::testing::TestWithParam<BadCase> {};
 
-TEST_P(SimBadFaultSpecs, AreRefusedWithOneLineSayingWhatIsWrong) {
+TEST_P(SimBadFaultOptions, AreRefusedWithOneLineSayingWhatIsWrong) {
   const BadCase& c = GetParam();
   std::string error;
-  EXPECT_EQ(ParseSimFault(c.spec, error), std::nullopt);
+  EXPECT_EQ(ParseSimFault(c.option, error), std::nullopt);
   EXPECT_EQ(error, c.error);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, SimBadFaultSpecs, ::testing::ValuesIn(BadSpecs()), ByName{});
+INSTANTIATE_TEST_SUITE_P(Faults, SimBadFaultOptions, ::testing::ValuesIn(BadOptions()), ByName{});
 
 TEST(SimFaultHelp, HasALineWithAnExplanationForEveryFault) {
   const std::string help = SimFaultHelp();

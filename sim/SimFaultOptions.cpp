@@ -1,4 +1,4 @@
-#include "sim/SimFaultSpec.h"
+#include "sim/SimFaultOptions.h"
 
 #include <algorithm>
 #include <charconv>
