@@ -1,58 +1,82 @@
 #pragma once
-// The program-wide state: the open adapter, the device mirror, the flags, the two windows
-// as data, and the services every operation reaches through it.
+// The program-wide state: the link to the device, the device mirror, the flags, the two
+// windows as data, and the services every operation reaches through it.
 
 #include <array>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/Host.h"
+#include "app/PreferencesStore.h"
+#include "app/ProgramVersion.h"
 #include "form/MainForm.h"
 #include "form/MemoryForm.h"
 #include "link/Clock.h"
 #include "link/Ftd2xx.h"
-#include "storage/PreferencesStore.h"
+#include "link/Link.h"
 
 namespace tq58 {
 
-inline constexpr int ProgramVersion = 132;  // 1.32
 inline constexpr int DeviceImageSize = 255;
-inline constexpr int ReplyBufferSize = 64;
-inline constexpr int AdapterBaudRate = 2400;
 
 class App {
  public:
-  App(Ftd2xx& adapters, Host& platform, Clock& time) : ftd(adapters), host(platform), clock(time) {}
+  App(Ftd2xx& adapters, Host& platform, Clock& time) : host(platform), link(adapters, time) {
+    link.traceSink = [this](const std::string& line) { Log(line); };
+  }
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
 
-  Ftd2xx& ftd;
   Host& host;
-  Clock& clock;
+  // The adapter, its handle, the selected port, the reply buffer and the trace switch.
+  Link link;
   // The per-user preferences; the program puts the platform's store here.
   std::unique_ptr<PreferencesStore> preferences = std::make_unique<MemoryPreferences>();
 
   MainForm form;
   MemoryForm form2;
 
-  FtHandle AdapterHandle = 0;
-  std::uint32_t SelectedPortId = 1;
   int PortComboIndex = -1;
-
   std::array<std::uint8_t, DeviceImageSize> DeviceImage{};
-  std::array<std::uint8_t, ReplyBufferSize> ReplyBuffer{};
   std::uint16_t DeviceId = 0;
 
   bool WarningsEnabled = true;
   bool AdminMode = false;
-  bool TraceEnabled = false;
+  // One-shot options of the window's next read-out (bbReadClick).
   bool QuietReadOut = false;
   bool VerifyOnlyReadOut = false;
   bool ReadOutOk = false;
   int ReadOutCount = 1;
 
+  // Set while an operation runs; see OperationGuard.
+  bool Busy = false;
+
   // Appends to the log memo; a text with line breaks becomes several lines.
   void Log(const std::string& text) { form.Memo1.Append(text); }
-  void Pause(Millis ms) { clock.Sleep(ms); }
+  void Pause(Millis ms) { link.Pause(ms); }
+};
+
+// One operation at a time. Operations process pending window events at a few points (the
+// read-out and the version query at their start, the bootloader once per block); a click or
+// a timer tick handled there would start a second operation in the middle of the first, on the
+// same adapter. Every entry from the window takes this guard: when another operation holds it,
+// the entry is refused and does nothing.
+class OperationGuard {
+ public:
+  explicit OperationGuard(App& app) : app_(app), acquired_(!app.Busy) { app_.Busy = true; }
+  ~OperationGuard() {
+    if (acquired_) app_.Busy = false;
+  }
+  OperationGuard(const OperationGuard&) = delete;
+  OperationGuard& operator=(const OperationGuard&) = delete;
+
+  // False when another operation was running already.
+  bool acquired() const { return acquired_; }
+
+ private:
+  App& app_;
+  bool acquired_;
 };
 
 }  // namespace tq58

@@ -3,7 +3,6 @@
 #include "device/DeviceImage.h"
 #include "device/Exchange.h"
 #include "device/Operations.h"
-#include "link/Adapter.h"
 #include "locale/Format.h"
 #include "locale/Gettext.h"
 
@@ -13,11 +12,6 @@ namespace {
 
 // CBUS2 restarts the device; CBUS3 high while it comes up selects the configuration mode.
 constexpr std::uint8_t Cbus3Low = 0x80, Cbus3High = 0x88, Cbus2Low = 0x40, Cbus2High = 0x44;
-constexpr std::uint8_t AllCbusOutputs = 0x0F;
-
-void Lines(App& app, std::uint8_t change) {
-  SetControlLines(app.ftd, app.AdapterHandle, AllCbusOutputs, change);
-}
 
 std::array<Control*, 17> DeviceControlsOnConnect(MainForm& f) {
   return {&f.bbRead,        &f.bbUpdate,    &f.bbConnect,   &f.bbDisconnect, &f.sbAbfrage,
@@ -30,60 +24,66 @@ std::array<Control*, 17> DeviceControlsOnConnect(MainForm& f) {
 // start-mode line low. False when no adapter could be opened.
 bool HoldDeviceInReset(App& app) {
   app.form.Memo1.setColour(Colour::Window);
-  EnsureAdapterOpen(app, app.AdapterHandle, app.SelectedPortId, AdapterBaudRate);
-  if (app.AdapterHandle == 0) return false;
+  if (!EnsureAdapterOpen(app)) return false;
   app.form.setEnabled(false);
-  Lines(app, Cbus3Low);
-  Lines(app, Cbus2Low);
+  app.link.ControlLines(Cbus3Low);
+  app.link.ControlLines(Cbus2Low);
   app.Pause(500);
   return true;
 }
 
+Outcome Fail(App& app, const char* line) {
+  Outcome failure = Outcome::Failed(_(line));
+  app.Log(failure.reason());
+  return failure;
+}
+
 }  // namespace
 
-void ConnectDevice(App& app) {
+Outcome ConnectDevice(App& app, ConnectOptions options) {
   MainForm& f = app.form;
-  if (!HoldDeviceInReset(app)) return;
-  Lines(app, Cbus3High);
-  Lines(app, Cbus2High);
+  Link& link = app.link;
+  if (!HoldDeviceInReset(app)) return Outcome::FailedQuietly(NoAdapterReason(link.SelectedPortId));
+  link.ControlLines(Cbus3High);
+  link.ControlLines(Cbus2High);
   app.Pause(250);
-  Lines(app, Cbus3Low);
-  PurgeAdapter(app.ftd, app.AdapterHandle);
+  link.ControlLines(Cbus3Low);
+  link.Purge();
   f.setEnabled(true);
   app.Pause(50);
 
-  SendFrame(app, FunctionFrame(FnConnect));
+  link.SendFrame(FunctionFrame(FnConnect));
   std::uint8_t reply[5] = {};
-  if (ReadReply(app, reply, 5) != 5) {
-    app.Log(_("NICHT verbunden(1) !"));
-    return;
-  }
-  if (app.TraceEnabled) {
+  if (link.ReadReply(reply, 5) != 5) return Fail(app, "NICHT verbunden(1) !");
+  if (link.TraceEnabled) {
     f.Memo1.Clear();
     for (int i = 0; i < 4; ++i) app.Log(ByteTraceLine(i, reply[i]));
   }
-  if (ByteSum(reply, 4) != reply[4]) {
-    app.Log(_("NICHT verbunden(2) !"));
-    return;
-  }
+  if (ByteSum(reply, 4) != reply[4]) return Fail(app, "NICHT verbunden(2) !");
   app.Log(Format(_("Mit Gerät verbunden. ID: %d"),
                  {static_cast<long long>(BigEndian16(reply + 1))}));
   app.Pause(250);
+  if (!options.readAll) return Outcome::Ok();
+
+  // Whatever the version query finds, the connect goes on: it is informative only.
   QueryVersion(app);
   for (Control* c : DeviceControlsOnConnect(f)) c->setEnabled(true);
-  app.QuietReadOut = true;
-  bbReadClick(app);
+  return ReadOut(app, {.quiet = true});
 }
 
-void DisconnectDevice(App& app) {
+Outcome DisconnectDevice(App& app) {
   MainForm& f = app.form;
-  if (!HoldDeviceInReset(app)) return;
-  Lines(app, Cbus2High);  // CBUS3 stays low: the device starts in its operating mode
+  if (!HoldDeviceInReset(app)) return Outcome::FailedQuietly(NoAdapterReason(app.link.SelectedPortId));
+  app.link.ControlLines(Cbus2High);  // CBUS3 stays low: the device starts in its operating mode
   f.gbDongle.setColour(Colour::BtnFace);
   app.Log(_("Verbindung getrennt, Gerät im Betriebsmodus !"));
   DisableDeviceControls(app);
   f.setEnabled(true);
+  return Outcome::Ok();
 }
+
+void bbConnectClick(App& app) { ConnectDevice(app); }
+void bbDisconnectClick(App& app) { DisconnectDevice(app); }
 
 void DisableDeviceControls(App& app) {
   MainForm& f = app.form;

@@ -2,7 +2,6 @@
 #include "device/Exchange.h"
 #include "device/Operations.h"
 #include "device/SetupEditor.h"
-#include "link/Adapter.h"
 #include "locale/Format.h"
 #include "locale/Gettext.h"
 
@@ -30,19 +29,20 @@ void ShowLiveValues(App& app, const ReadOutReply& r) {
 
 // One exchange of the read-out frame; true when a reply with a good checksum came.
 bool ReadOutAttempt(App& app) {
-  std::uint8_t* reply = app.ReplyBuffer.data();
-  if (app.AdapterHandle != 0) SendFrame(app, FunctionFrame(FnReadOut));
-  if (ReadReply(app, reply, ReadOutReplySize) != ReadOutReplySize) return false;
-  if (app.TraceEnabled) {
+  Link& link = app.link;
+  std::uint8_t* reply = link.ReplyBuffer.data();
+  if (link.AdapterHandle != 0) link.SendFrame(FunctionFrame(FnReadOut));
+  if (link.ReadReply(reply, ReadOutReplySize) != ReadOutReplySize) return false;
+  if (link.TraceEnabled) {
     app.form.Memo1.Clear();
     for (int i = 0; i < ReadOutChecksumIndex; ++i) app.Log(ByteTraceLine(i, reply[i]));
   }
   return ReadOutChecksumOk(reply);
 }
 
-void TakeReadOut(App& app) {
+void TakeReadOut(App& app, bool quiet) {
   MainForm& f = app.form;
-  const std::uint8_t* reply = app.ReplyBuffer.data();
+  const std::uint8_t* reply = app.link.ReplyBuffer.data();
   for (int i = 0; i < SetupBlockSize; ++i) app.DeviceImage[static_cast<std::size_t>(i)] = reply[i];
   SetFormA(app);
   const ReadOutReply r = DecodeReadOutReply(reply);
@@ -50,10 +50,15 @@ void TakeReadOut(App& app) {
   ShowVersion(app, r.FwVersion, r.DeviceId, r.MgrVersion);
   if (f.sbAbfrage.down()) return;
   f.bbSend.setEnabled(true);
-  if (app.QuietReadOut) return;
+  if (quiet) return;
   app.Log(_("Gerät wurde ausgelesen!"));
   f.edComment.setText(_("Ausgelesene Werte Nr.") + std::to_string(app.ReadOutCount));
   ++app.ReadOutCount;
+}
+
+void ReleaseContinuousReadOut(MainForm& f) {
+  f.Timer1.setEnabled(false);
+  f.sbAbfrage.setDown(false);
 }
 
 }  // namespace
@@ -63,39 +68,46 @@ std::string DacText(std::uint16_t dac) {
   return Format("AV DAC: %d (%2.2fV)", {static_cast<long long>(dac), volts});
 }
 
-void bbReadClick(App& app) {
+Outcome ReadOut(App& app, ReadOutOptions options) {
   MainForm& f = app.form;
   f.bbRead.setEnabled(false);
   app.ReadOutOk = false;
+  // bbRead is drawn disabled before the exchange blocks. Whatever the window handles here
+  // runs through the one-operation guard; only a release of the continuous read-out gets by.
   app.host.ProcessMessages();
   f.Memo1.setColour(Colour::Window);
-  EnsureAdapterOpen(app, app.AdapterHandle, app.SelectedPortId, AdapterBaudRate);
+  EnsureAdapterOpen(app);
 
   int failed = 0;
   while (!app.ReadOutOk && failed < ReadOutAttempts) {
     if (ReadOutAttempt(app)) {
       f.gbDongle.setColour(Colour::Lime);
-      if (!app.VerifyOnlyReadOut) TakeReadOut(app);
+      if (!options.verifyOnly) TakeReadOut(app, options.quiet);
       app.ReadOutOk = true;
     } else {
       ++failed;
     }
-    if (app.AdapterHandle != 0) PurgeAdapter(app.ftd, app.AdapterHandle);
+    if (app.link.AdapterHandle != 0) app.link.Purge();
     f.bbRead.setEnabled(true);
   }
 
-  if (!app.ReadOutOk) {
-    app.Log(std::string(71, '-'));
-    app.Log(_("Keine oder falsche Antwort vom Gerät !!!"));
-    app.Log(_("Möglicherweise falsche Version"));
-    f.lblVersion.setCaption("V?.?");
-    f.lblHWID.setCaption("HW?");
-    app.host.MessageBeep(MB_ICONWARNING);
-    f.Timer1.setEnabled(false);
-    f.sbAbfrage.setDown(false);
-  } else if (f.sbAbfrage.down()) {
-    f.Timer1.setEnabled(true);
+  if (app.ReadOutOk) {
+    if (f.sbAbfrage.down()) f.Timer1.setEnabled(true);
+    return Outcome::Ok();
   }
+  app.Log(std::string(71, '-'));
+  const Outcome failure = Outcome::Failed(_("Keine oder falsche Antwort vom Gerät !!!"));
+  app.Log(failure.reason());
+  app.Log(_("Möglicherweise falsche Version"));
+  f.lblVersion.setCaption("V?.?");
+  f.lblHWID.setCaption("HW?");
+  app.host.MessageBeep(MB_ICONWARNING);
+  ReleaseContinuousReadOut(f);
+  return failure;
+}
+
+void bbReadClick(App& app) {
+  ReadOut(app, {.quiet = app.QuietReadOut, .verifyOnly = app.VerifyOnlyReadOut});
   app.QuietReadOut = false;
   app.VerifyOnlyReadOut = false;
 }
@@ -127,8 +139,11 @@ void Timer1Timer(App& app) {
   MainForm& f = app.form;
   f.Timer1.setEnabled(false);
   f.bbRead.setEnabled(true);
-  bbReadClick(app);
-  f.bbRead.setEnabled(false);
+  const Outcome outcome = ReadOut(app, {});
+  // Released by the user during the read-out's event round, Live has enabled Read again, and
+  // it stays so. While Live is still down the tick takes Read away, and so does a failed
+  // read-out, which leaves the controls of the continuous read-out disabled.
+  if (f.sbAbfrage.down() || outcome.failed()) f.bbRead.setEnabled(false);
 }
 
 }  // namespace tq58

@@ -2,7 +2,6 @@
 #include "device/Exchange.h"
 #include "device/Operations.h"
 #include "device/SetupEditor.h"
-#include "link/Adapter.h"
 #include "locale/Format.h"
 #include "locale/Gettext.h"
 
@@ -12,31 +11,32 @@ namespace {
 
 constexpr int TransferAttempts = 3;
 
-enum class Outcome { ReadBackFailed, Mismatch, Verified };
+enum class Attempted { ReadBackFailed, Mismatch, Verified };
 
 void SendSetupBlock(App& app) {
   for (int n = 0; n < SetupBlockSize; ++n) {
     const auto address = static_cast<std::uint8_t>(n);
-    SendFrame(app, CellWriteFrame(address, app.DeviceImage[address]));
+    app.link.SendFrame(CellWriteFrame(address, app.DeviceImage[address]));
     app.form.pbAktiv.setPosition(n);
   }
 }
 
-Outcome Compare(App& app) {
-  if (app.TraceEnabled) app.form.Memo1.Clear();
+Attempted Compare(App& app) {
+  const bool trace = app.link.TraceEnabled;
+  if (trace) app.form.Memo1.Clear();
   for (std::size_t n = 0; n < SetupBlockSize; ++n) {
-    const std::uint8_t sent = app.DeviceImage[n], read = app.ReplyBuffer[n];
-    if (app.TraceEnabled)
+    const std::uint8_t sent = app.DeviceImage[n], read = app.link.ReplyBuffer[n];
+    if (trace)
       app.Log(Format("Send:%d - Read:%d",
                      {static_cast<long long>(sent), static_cast<long long>(read)}));
-    if (sent != read) return Outcome::Mismatch;
+    if (sent != read) return Attempted::Mismatch;
   }
-  return Outcome::Verified;
+  return Attempted::Verified;
 }
 
-Outcome Attempt(App& app) {
+Attempted Attempt(App& app) {
   MainForm& f = app.form;
-  if (app.AdapterHandle == 0) return Outcome::ReadBackFailed;
+  if (app.link.AdapterHandle == 0) return Attempted::ReadBackFailed;
   f.Memo1.Clear();
   app.Log(_("Übertrage die Einstellungen..."));
   f.bbSend.setEnabled(false);
@@ -46,44 +46,44 @@ Outcome Attempt(App& app) {
   SendSetupBlock(app);
   app.Pause(450);
   app.Log(_("Prüfe die Übertragung..."));
-  app.QuietReadOut = true;
-  app.VerifyOnlyReadOut = true;
-  bbReadClick(app);
-  if (!app.ReadOutOk) return Outcome::ReadBackFailed;
+  if (!ReadOut(app, {.quiet = true, .verifyOnly = true}).ok()) return Attempted::ReadBackFailed;
   return Compare(app);
 }
 
 }  // namespace
 
-void bbSendClick(App& app) {
+Outcome TransferSettings(App& app) {
   MainForm& f = app.form;
   f.Memo1.setColour(Colour::Window);
   if (app.WarningsEnabled &&
       !app.host.Confirm(_("ACHTUNG:\nSollen alle Einstellungen übertragen werden ?\n")))
-    return;
-  EnsureAdapterOpen(app, app.AdapterHandle, app.SelectedPortId, AdapterBaudRate);
+    return Outcome::Refused();
+  EnsureAdapterOpen(app);
 
   int failed = 0;
-  bool verified = false;
-  while (!verified && failed < TransferAttempts) {
-    switch (Attempt(app)) {
-      case Outcome::ReadBackFailed:
-        app.Log(_("Fehler beim Auslesen der Einstellungen!"));
-        ++failed;
-        break;
-      case Outcome::Verified:
-        verified = true;
-        app.Log(_("Die Einstellungen wurden übertragen!"));
-        app.QuietReadOut = true;
-        bbReadClick(app);
-        break;
-      case Outcome::Mismatch:
-        if (++failed == TransferAttempts) app.Log(_("Fehler beim Übertragen der Einstellungen!"));
-        break;
+  std::string lastFailure;
+  while (failed < TransferAttempts) {
+    const Attempted attempt = Attempt(app);
+    if (attempt == Attempted::Verified) break;
+    ++failed;
+    if (attempt == Attempted::ReadBackFailed) {
+      lastFailure = _("Fehler beim Auslesen der Einstellungen!");
+      app.Log(lastFailure);
+    } else if (failed == TransferAttempts) {
+      lastFailure = _("Fehler beim Übertragen der Einstellungen!");
+      app.Log(lastFailure);
     }
+  }
+  Outcome outcome = failed < TransferAttempts ? Outcome::Ok() : Outcome::Failed(lastFailure);
+  if (outcome.ok()) {
+    app.Log(_("Die Einstellungen wurden übertragen!"));
+    ReadOut(app, {.quiet = true});
   }
   f.pbAktiv.setVisible(false);
   f.bbSend.setEnabled(true);
+  return outcome;
 }
+
+void bbSendClick(App& app) { TransferSettings(app); }
 
 }  // namespace tq58

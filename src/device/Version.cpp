@@ -1,7 +1,6 @@
 #include "device/DeviceImage.h"
 #include "device/Exchange.h"
 #include "device/Operations.h"
-#include "link/Adapter.h"
 #include "locale/Format.h"
 #include "locale/Gettext.h"
 
@@ -30,30 +29,34 @@ void ShowVersion(App& app, std::uint8_t firmwareVersion, std::uint16_t deviceId,
   app.form.edID.setText(std::to_string(deviceId));
 }
 
-void QueryVersion(App& app) {
+Outcome QueryVersion(App& app) {
   MainForm& f = app.form;
+  Link& link = app.link;
   f.bbReadVersion.setEnabled(false);
   app.host.ProcessMessages();
   f.Memo1.setColour(Colour::Window);
-  EnsureAdapterOpen(app, app.AdapterHandle, app.SelectedPortId, AdapterBaudRate);
-  if (app.AdapterHandle == 0) return;  // the button stays disabled
+  // Without an adapter the button stays disabled.
+  if (!EnsureAdapterOpen(app)) return Outcome::FailedQuietly(NoAdapterReason(link.SelectedPortId));
 
-  SendFrame(app, FunctionFrame(FnVersion));
-  std::uint8_t* r = app.ReplyBuffer.data();
-  if (ReadReply(app, r, 5) != 5) {
+  link.SendFrame(FunctionFrame(FnVersion));
+  std::uint8_t* r = link.ReplyBuffer.data();
+  Outcome outcome = Outcome::Ok();
+  if (link.ReadReply(r, 5) != 5) {
     app.Log(Separator71);
-    app.Log(_("Keine oder falsche Antwort vom Gerät !!!"));
+    outcome = Outcome::Failed(_("Keine oder falsche Antwort vom Gerät !!!"));
+    app.Log(outcome.reason());
     f.lblVersion.setCaption("V?.?");
     f.lblWVer.setCaption("V?.?");
   } else if (ByteSum(r, 4) != r[4]) {
     app.Log(Separator71);
-    app.Log(_("FEHLER IN DER DATENÜBERTRAGUNG !!!"));
+    outcome = Outcome::Failed(_("FEHLER IN DER DATENÜBERTRAGUNG !!!"));
+    app.Log(outcome.reason());
     f.lblVersion.setCaption("V?.?");
     f.lblHWID.setCaption("HW?");
     f.lblWVer.setCaption("V?.?");
     app.host.MessageBeep(MB_ICONWARNING);
   } else {
-    if (app.TraceEnabled)
+    if (link.TraceEnabled)
       for (int i = 0; i < 4; ++i) app.Log(ByteTraceLine(i, r[i]));
     const std::uint8_t fw = r[0], required = r[3];
     ShowVersion(app, fw, BigEndian16(r + 1), required);
@@ -64,8 +67,11 @@ void QueryVersion(App& app) {
       app.Log(Format(_("Falsche Manager-Software Version, benötige V%d.%dx !!!"),
                      {Major(required), Minor(required)}));
   }
-  PurgeAdapter(app.ftd, app.AdapterHandle);
+  link.Purge();
   f.bbReadVersion.setEnabled(true);
+  return outcome;
 }
+
+void bbReadVersionClick(App& app) { QueryVersion(app); }
 
 }  // namespace tq58

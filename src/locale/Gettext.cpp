@@ -1,7 +1,5 @@
 #include "locale/Gettext.h"
 
-#include "form/Form.h"
-
 namespace tq58 {
 
 namespace {
@@ -13,30 +11,5 @@ std::string g_language;
 std::string _(std::string_view msgid) { return std::string(msgid); }
 
 void UseLanguage(const std::string& languageCode) { g_language = languageCode; }
-
-namespace {
-
-void TranslateControl(Control& c) {
-  if (!c.caption().empty()) c.setCaption(_(c.caption()));
-  if (!c.hint().empty()) c.setHint(_(c.hint()));
-  if (auto* combo = dynamic_cast<ComboBox*>(&c)) {
-    std::vector<std::string> items;
-    for (const std::string& item : combo->items()) items.push_back(_(item));
-    const int index = combo->itemIndex();
-    combo->setItems(std::move(items));
-    combo->setItemIndex(index);
-  }
-  if (auto* dialog = dynamic_cast<FileDialog*>(&c)) {
-    dialog->filter = _(dialog->filter);
-    if (!dialog->defaultExt.empty()) dialog->defaultExt = _(dialog->defaultExt);
-  }
-}
-
-}  // namespace
-
-void TranslateComponent(Form& form) {
-  TranslateControl(form);
-  for (const auto& c : form.controls()) TranslateControl(*c);
-}
 
 }  // namespace tq58

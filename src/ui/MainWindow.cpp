@@ -1,12 +1,17 @@
 #include "ui/MainWindow.h"
 
+#include <algorithm>
+#include <algorithm>
 #include <charconv>
+#include <functional>
+#include <functional>
 
 #include "device/Operations.h"
 #include "device/SetupEditor.h"
 #include "link/Adapter.h"
 #include "locale/Format.h"
 #include "locale/Gettext.h"
+#include "ui/TranslateComponent.h"
 #include "storage/Preferences.h"
 
 namespace tq58 {
@@ -15,28 +20,58 @@ namespace {
 
 constexpr int PortSearchCapacity = 50;
 
-void CloseOpenAdapter(App& app) {
-  if (app.AdapterHandle == 0) return;
-  CloseAdapter(app.ftd, app.clock, app.AdapterHandle);
-  app.AdapterHandle = 0;
+// The window's way into an operation: refused while another one runs (OperationGuard).
+template <typename Operation>
+std::function<void()> Guarded(App& app, Operation operation) {
+  return [&app, operation] {
+    const OperationGuard guard(app);
+    if (guard.acquired()) operation(app);
+  };
+}
+
+// Live is the one control the window lets through during an operation on purpose: releasing
+// it stops the continuous read-out during the tick's read-out. Pressing it then is refused,
+// and the button comes back up.
+void sbAbfrageEntered(App& app) {
+  const OperationGuard guard(app);
+  if (guard.acquired() || !app.form.sbAbfrage.down())
+    sbAbfrageClick(app);
+  else
+    app.form.sbAbfrage.setDown(false);
+}
+
+// A port chosen while an operation runs is refused: the box shows the port in use again.
+void cbComEntered(App& app) {
+  const OperationGuard guard(app);
+  if (guard.acquired()) {
+    SelectPort(app);
+    return;
+  }
+  const auto& items = app.form.cbCom.items();
+  const auto inUse = std::find(items.begin(), items.end(), std::to_string(app.link.SelectedPortId));
+  app.form.cbCom.setItemIndex(inUse == items.end() ? -1 : static_cast<int>(inUse - items.begin()));
 }
 
 }  // namespace
 
-std::string MainCaption() { return "TQ58-Manager V1.32 - www.varnelo.example"; }
+std::string MainCaption() {
+  return "TQ58-Manager V" + std::string(ProgramVersionText) + " - www.varnelo.example";
+}
 
 void WireMainForm(App& app) {
   MainForm& f = app.form;
-  f.bbSearchCom.onClick = [&app] { SearchPorts(app); };
-  f.cbCom.onChange = [&app] { SelectPort(app); };
+  f.bbSearchCom.onClick = Guarded(app, SearchPorts);
+  f.cbCom.onChange = [&app] { cbComEntered(app); };
   f.Memo1.onDblClick = [&app] { Memo1DblClick(app); };
-  f.bbConnect.onClick = [&app] { ConnectDevice(app); };
-  f.bbDisconnect.onClick = [&app] { DisconnectDevice(app); };
-  f.bbReadVersion.onClick = [&app] { QueryVersion(app); };
-  f.bbRead.onClick = [&app] { bbReadClick(app); };
-  f.sbAbfrage.onClick = [&app] { sbAbfrageClick(app); };
-  f.Timer1.onTimer = [&app] { Timer1Timer(app); };
-  f.bbSend.onClick = [&app] { bbSendClick(app); };
+  f.bbConnect.onClick = Guarded(app, bbConnectClick);
+  f.bbDisconnect.onClick = Guarded(app, bbDisconnectClick);
+  f.bbReadVersion.onClick = Guarded(app, bbReadVersionClick);
+  f.bbRead.onClick = Guarded(app, bbReadClick);
+  f.sbAbfrage.onClick = [&app] { sbAbfrageEntered(app); };
+  // A tick that finds an operation running is dropped; the timer fires again.
+  f.Timer1.onTimer = Guarded(app, Timer1Timer);
+  f.bbSend.onClick = Guarded(app, bbSendClick);
+  // The up-downs only show their settings; they touch no device.
   f.udMinTime.onClick = [&app] { udMinTimeClick(app); };
   f.udOn.onClick = [&app] { udOnClick(app); };
   f.udWTmin.onClick = [&app] { udWTminClick(app); };
@@ -70,15 +105,15 @@ void FormClose(App& app) {
   app.PortComboIndex = app.form.cbCom.itemIndex();
   set_var(app);
   SavePreferences(app);
-  CloseOpenAdapter(app);
+  app.link.Close();
 }
 
 void SearchPorts(App& app) {
   MainForm& f = app.form;
   f.Memo1.setColour(Colour::Window);
-  CloseOpenAdapter(app);
+  app.link.Close();
   std::uint32_t portIds[PortSearchCapacity];
-  const int found = ListAdapters(app.ftd, PortSearchCapacity, portIds);
+  const int found = ListAdapters(app.link.ftd, PortSearchCapacity, portIds);
   app.Log(_("------ Suche Ports ------"));
   app.Log(Format(_("%d Ports gefunden:"), {static_cast<long long>(found)}));
   f.cbCom.Clear();
@@ -102,12 +137,12 @@ void SearchPorts(App& app) {
 }
 
 void SelectPort(App& app) {
-  CloseOpenAdapter(app);
+  app.link.Close();
   const std::string text = app.form.cbCom.selectedText();
   if (text.empty()) return;
   std::uint32_t id = 0;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
-  if (ec == std::errc() && ptr == text.data() + text.size()) app.SelectedPortId = id;
+  if (ec == std::errc() && ptr == text.data() + text.size()) app.link.SelectedPortId = id;
 }
 
 void Memo1DblClick(App& app) { app.form.Memo1.Clear(); }

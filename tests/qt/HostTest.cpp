@@ -15,7 +15,7 @@
 #include "form/Controls.h"
 #include "ui/qt/FileFilter.h"
 #include "ui/qt/QtHost.h"
-#include "ui/qt/QtPreferences.h"
+#include "storage/qt/QtPreferences.h"
 
 namespace tq58 {
 namespace {

@@ -133,23 +133,30 @@ TEST_F(AdapterTest, CloseWaitsForTheTransmitQueueThenPauses) {
 
 class EnsureAdapterOpenTest : public AppFixture {};
 
-TEST_F(EnsureAdapterOpenTest, ColoursThePortBoxByTheOutcome) {
-  app.SelectedPortId = 1;
-  EnsureAdapterOpen(app, app.AdapterHandle, app.SelectedPortId, 2400);
-  EXPECT_NE(app.AdapterHandle, 0u);
+TEST_F(EnsureAdapterOpenTest, ReportsTheOutcomeAndItsCallerColoursThePortBox) {
+  app.link.SelectedPortId = 1;
+  EXPECT_TRUE(EnsureAdapterOpen(app));
+  EXPECT_NE(app.link.AdapterHandle, 0u);
   EXPECT_EQ(app.form.cbCom.colour(), Colour::Lime);
 
   // An open handle: no call, no recolouring.
   app.form.cbCom.setColour(Colour::Default);
   ftd.calls.clear();
-  EnsureAdapterOpen(app, app.AdapterHandle, 99, 2400);
+  app.link.SelectedPortId = 99;
+  EXPECT_TRUE(EnsureAdapterOpen(app));
   EXPECT_TRUE(ftd.calls.empty());
   EXPECT_EQ(app.form.cbCom.colour(), Colour::Default);
 
-  app.AdapterHandle = 0;
-  EnsureAdapterOpen(app, app.AdapterHandle, 99, 2400);
-  EXPECT_EQ(app.AdapterHandle, 0u);
+  app.link.AdapterHandle = 0;
+  EXPECT_FALSE(EnsureAdapterOpen(app));
+  EXPECT_EQ(app.link.AdapterHandle, 0u);
   EXPECT_EQ(app.form.cbCom.colour(), Colour::Red);
+
+  // The link alone reports the same without any window.
+  FtHandle handle = 0;
+  EXPECT_FALSE(EnsureAdapterOpen(ftd, handle, 99, AdapterBaudRate));
+  EXPECT_TRUE(EnsureAdapterOpen(ftd, handle, 1, AdapterBaudRate));
+  EXPECT_NE(handle, 0u);
 }
 
 }  // namespace

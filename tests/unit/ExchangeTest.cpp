@@ -46,7 +46,7 @@ TEST_F(WriteCellVerifiedTest, ReadBackCases) {
   for (const Case& c : cases) {
     app.form.Memo1.Clear();
     ftd.writes.clear();
-    app.TraceEnabled = c.trace;
+    app.link.TraceEnabled = c.trace;
     ftd.replies = {{}, c.readBack};  // nothing after the write, the read-back after the read
     const Millis start = clock.Now();
     EXPECT_EQ(WriteCellVerified(app, 200, 5), c.result);

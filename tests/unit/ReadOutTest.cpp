@@ -130,7 +130,7 @@ TEST_F(ReadOutTest, VerifyOnlyLeavesImageAndControls) {
   EXPECT_EQ(app.DeviceImage[3], 0);
   EXPECT_EQ(app.form.lblADC.caption(), "?");
   EXPECT_FALSE(app.form.bbSend.enabled());
-  EXPECT_EQ(app.ReplyBuffer[3], device.b[3]);
+  EXPECT_EQ(app.link.ReplyBuffer[3], device.b[3]);
   EXPECT_FALSE(app.VerifyOnlyReadOut);
 }
 
@@ -145,7 +145,7 @@ TEST_F(ReadOutTest, FailedQuietReadOutClearsTheFlag) {
 }
 
 TEST_F(ReadOutTest, TraceDumps55BytesBeforeTheReadOutsOwnLines) {
-  app.TraceEnabled = true;
+  app.link.TraceEnabled = true;
   app.Log("old");
   Reply(device.Good());
   bbReadClick(app);
@@ -227,6 +227,9 @@ TEST_F(ContinuousReadOutTest, ReleaseDuringTheReadOutsEventRoundStopsTheTimer) {
   Timer1Timer(app);
   EXPECT_TRUE(app.ReadOutOk);
   EXPECT_FALSE(app.form.Timer1.enabled());
+  // The release enabled Read; the end of the tick leaves it so.
+  EXPECT_TRUE(app.form.bbRead.enabled());
+  EXPECT_TRUE(app.form.bbSend.enabled());
 }
 
 }  // namespace

@@ -1,46 +1,80 @@
 #include "ui/qt/CommandLine.h"
 
-#include "app/App.h"
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <optional>
+
+#include "app/ProgramVersion.h"
 
 namespace tq58 {
 
-CommandLine ParseCommandLine(const std::vector<std::string>& args) {
-  CommandLine line;
-  bool help = false, version = false;
-  for (const std::string& arg : args) {
-    if (arg == "--simulate")
-      line.simulate = true;
-    else if (arg == "--help")
-      help = true;
-    else if (arg == "--version")
-      version = true;
-    else if (line.unknown.empty())
-      line.unknown = arg.empty() ? std::string("\"\"") : arg;
+namespace {
+
+struct Parser {
+  CLI::App cli{"Configures, calibrates and updates the TQ58 sensor through its USB serial adapter.",
+               "tq58-manager"};
+  bool simulate = false, fast = false;
+  std::vector<std::string> faults;
+
+  Parser() {
+    cli.set_help_flag("--help", "show this help and exit");
+    cli.set_version_flag("--version", VersionText(), "show the program version and exit");
+    cli.add_flag("--simulate", simulate,
+                 "work with two simulated adapters (port IDs 1 and 2), each with a simulated "
+                 "TQ58, instead of the adapters on the USB bus");
+    cli.add_flag("--fast", fast, "with --simulate: the simulated line and every pause cost no time");
+    cli.add_option("--fault", faults,
+                   "with --simulate: a fault of the simulated devices; --fault help lists them")
+        ->type_name("F");
   }
-  if (!line.unknown.empty())
-    line.action = CommandLine::Action::Unknown;
-  else if (help)
+};
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  Parser parser;
+  CommandLine line;
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    parser.cli.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
     line.action = CommandLine::Action::Help;
-  else if (version)
+    return line;
+  } catch (const CLI::CallForVersion&) {
     line.action = CommandLine::Action::Version;
+    return line;
+  } catch (const CLI::ParseError& e) {
+    line.action = CommandLine::Action::Unknown;
+    line.error = e.what();
+    return line;
+  }
+  line.simulate = parser.simulate;
+  line.fast = parser.fast;
+  if (std::find(parser.faults.begin(), parser.faults.end(), "help") != parser.faults.end()) {
+    line.action = CommandLine::Action::FaultHelp;
+    return line;
+  }
+  if (!line.simulate && (line.fast || !parser.faults.empty())) {
+    line.action = CommandLine::Action::Unknown;
+    line.error = "--fast and --fault need --simulate";
+    return line;
+  }
+  for (const std::string& text : parser.faults) {
+    std::string error;
+    const std::optional<SimFault> fault = ParseSimFault(text, error);
+    if (!fault) {
+      line.action = CommandLine::Action::Unknown;
+      line.error = error;
+      return line;
+    }
+    line.faults.push_back(*fault);
+  }
   return line;
 }
 
-std::string HelpText() {
-  return "Usage: tq58-manager [--simulate]\n"
-         "Configures, calibrates and updates the TQ58 sensor through its USB serial adapter.\n"
-         "\n"
-         "Options:\n"
-         "  --simulate  work with two simulated adapters (port IDs 1 and 2), each with a\n"
-         "              simulated TQ58, instead of the adapters on the USB bus\n"
-         "  --help      show this help and exit\n"
-         "  --version   show the program version and exit\n";
-}
+std::string HelpText() { return Parser().cli.help(); }
 
-std::string VersionText() {
-  const std::string minor = std::to_string(ProgramVersion % 100);
-  return "TQ58-Manager " + std::to_string(ProgramVersion / 100) + "." +
-         (minor.size() < 2 ? "0" + minor : minor);
-}
+std::string VersionText() { return "TQ58-Manager " + std::string(ProgramVersionText); }
 
 }  // namespace tq58

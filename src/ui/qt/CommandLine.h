@@ -1,20 +1,23 @@
 #pragma once
-// The program's few options: --simulate, --help, --version.
+// The window program's few options: --simulate with --fast and --fault, --help, --version.
 
 #include <string>
 #include <vector>
 
+#include "sim/SimFaultOptions.h"
+
 namespace tq58 {
 
 struct CommandLine {
-  enum class Action { Run, Help, Version, Unknown };
+  enum class Action { Run, Help, Version, FaultHelp, Unknown };
   Action action = Action::Run;
   bool simulate = false;  // simulated adapters instead of the USB bus
-  std::string unknown;    // the first argument not understood
+  bool fast = false;      // with simulate: no time for the line and the pauses
+  std::vector<SimFault> faults;
+  std::string error;  // what was not understood
 };
 
-// The arguments after the program name. An unknown argument wins over everything, then
-// --help, then --version.
+// The arguments after the program name.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 std::string HelpText();

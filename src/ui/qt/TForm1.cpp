@@ -34,9 +34,10 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 // Closing the main window ends the program, the memory editor with it. A disabled window,
-// busy with an operation that must not be interrupted, cannot be closed.
+// busy with an operation that must not be interrupted, cannot be closed; nor can the window
+// while an operation handles pending events (closing would close the adapter under it).
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (!view_->TakesInput()) {
+  if (!view_->TakesInput() || app_.Busy) {
     event->ignore();
     return;
   }

@@ -1,4 +1,4 @@
-#include "ui/qt/QtPreferences.h"
+#include "storage/qt/QtPreferences.h"
 
 namespace tq58 {
 
@@ -10,7 +10,8 @@ QString Key(const std::string& name) {
 
 }  // namespace
 
-QtPreferences::QtPreferences() : settings_(QStringLiteral("Varnelo"), QStringLiteral("TQ58")) {}
+QtPreferences::QtPreferences(const char* application)
+    : settings_(QStringLiteral("Varnelo"), QString::fromLatin1(application)) {}
 
 std::optional<std::int32_t> QtPreferences::ReadInteger(const std::string& name) const {
   const QVariant value = settings_.value(Key(name));

@@ -1,17 +1,23 @@
 #pragma once
 // The preferences in the platform's per-user settings: QSettings("Varnelo", "TQ58") in its
 // native format (the registry key HKCU\Software\Varnelo\TQ58 on Windows, a config file
-// elsewhere).
+// elsewhere). Only Qt Core: the command line uses it too.
 
 #include <QSettings>
 
-#include "storage/PreferencesStore.h"
+#include "app/PreferencesStore.h"
 
 namespace tq58 {
 
 class QtPreferences final : public PreferencesStore {
  public:
-  QtPreferences();
+  // The technician's own preferences.
+  static constexpr const char* Application = "TQ58";
+  // Sessions against the simulated device keep theirs apart, so that a simulated port and
+  // setup never reach a start with a real adapter.
+  static constexpr const char* SimulatedApplication = "TQ58-Simulated";
+
+  explicit QtPreferences(const char* application = Application);
   std::optional<std::int32_t> ReadInteger(const std::string& name) const override;
   std::optional<std::string> ReadString(const std::string& name) const override;
   void WriteInteger(const std::string& name, std::int32_t value) override;

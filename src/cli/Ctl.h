@@ -1,0 +1,29 @@
+#pragma once
+// tq58ctl: the window's operations from the command line, for production lines and support.
+// Output is the log the window would show, line by line; the exit status tells the outcome.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "session/Session.h"
+
+namespace tq58 {
+
+inline constexpr int ExitOk = 0;
+inline constexpr int ExitFailed = 1;  // the device or the operation failed, or a refusal
+inline constexpr int ExitUsage = 2;   // bad usage or an input that cannot be used
+
+struct CtlEnvironment {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+  bool interactive = false;  // stdin is a terminal: confirmations are asked there
+  // The tests keep the user's preferences out of it.
+  SessionOptions::Preferences preferences = SessionOptions::Preferences::Platform;
+};
+
+// args without the program name.
+int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env);
+
+}  // namespace tq58

@@ -1,0 +1,21 @@
+#pragma once
+// What `tq58ctl read` prints after a read-out: the setup fields and the live values, as text
+// in their units or as one JSON object of plain numbers.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "device/DeviceImage.h"
+
+namespace tq58 {
+
+struct ReadReport {
+  std::span<const std::uint8_t, 32> cells;  // the setup block as the device holds it
+  ReadOutReply live;                         // the rest of the read-out
+};
+
+std::string ReadReportText(const ReadReport& report);
+std::string ReadReportJson(const ReadReport& report);
+
+}  // namespace tq58

@@ -1,0 +1,55 @@
+#pragma once
+// The one place that assembles a program's parts, for the window and the command line alike:
+// the adapters (libftdi1, or the simulated bench with its faults), the clock, the log file and
+// the preferences store, around the App. No window toolkit in here: the caller brings its Host.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/App.h"
+#include "app/LogFile.h"
+#include "sim/SimFaultOptions.h"
+#include "sim/SimFtd2xx.h"
+
+namespace tq58 {
+
+struct SessionOptions {
+  // Two simulated adapters, each with a simulated TQ58 behind it, instead of the USB bus.
+  bool simulate = false;
+  // With simulate: the line and every pause cost no time (a virtual clock).
+  bool fast = false;
+  // With simulate: what the simulated devices do wrong.
+  std::vector<SimFault> faults;
+  // Every log line also goes here, with a timestamp.
+  std::optional<std::filesystem::path> logFile;
+  enum class Preferences {
+    Platform,  // the user's stored preferences (apart for simulated sessions)
+    Memory     // nothing read or stored
+  };
+  Preferences preferences = Preferences::Platform;
+};
+
+class Session {
+ public:
+  Session(const SessionOptions& options, Host& host);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  App& app() { return *app_; }
+  Clock& clock() { return *clock_; }
+  // The simulated bench, or nullptr with real adapters.
+  SimFtd2xx* bench() { return bench_; }
+
+ private:
+  std::unique_ptr<Clock> clock_;
+  std::unique_ptr<Ftd2xx> adapters_;
+  SimFtd2xx* bench_ = nullptr;
+  std::unique_ptr<LogFile> log_;
+  std::unique_ptr<App> app_;
+};
+
+}  // namespace tq58

@@ -1,0 +1,33 @@
+#include "ui/TranslateComponent.h"
+
+#include "form/Form.h"
+#include "locale/Gettext.h"
+
+namespace tq58 {
+
+namespace {
+
+void TranslateControl(Control& c) {
+  if (!c.caption().empty()) c.setCaption(_(c.caption()));
+  if (!c.hint().empty()) c.setHint(_(c.hint()));
+  if (auto* combo = dynamic_cast<ComboBox*>(&c)) {
+    std::vector<std::string> items;
+    for (const std::string& item : combo->items()) items.push_back(_(item));
+    const int index = combo->itemIndex();
+    combo->setItems(std::move(items));
+    combo->setItemIndex(index);
+  }
+  if (auto* dialog = dynamic_cast<FileDialog*>(&c)) {
+    dialog->filter = _(dialog->filter);
+    if (!dialog->defaultExt.empty()) dialog->defaultExt = _(dialog->defaultExt);
+  }
+}
+
+}  // namespace
+
+void TranslateComponent(Form& form) {
+  TranslateControl(form);
+  for (const auto& c : form.controls()) TranslateControl(*c);
+}
+
+}  // namespace tq58

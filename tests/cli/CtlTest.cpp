@@ -1,0 +1,199 @@
+// tq58ctl's commands against the simulated bench, in-process, as a script would run them.
+
+#include <cjson/cJSON.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+#include "cli/Ctl.h"
+
+namespace tq58 {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsSupersetOf;
+using ::testing::Not;
+
+struct CtlRun {
+  int status = -1;
+  std::string out, err;
+  std::vector<std::string> OutLines() const {
+    std::vector<std::string> lines;
+    std::istringstream s(out);
+    for (std::string line; std::getline(s, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+CtlRun Ctl(std::vector<std::string> args, const std::string& input = "", bool interactive = false) {
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  CtlEnvironment env{in, out, err, interactive, SessionOptions::Preferences::Memory};
+  CtlRun run;
+  run.status = RunCtl(args, env);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+std::vector<std::string> Simulated(std::vector<std::string> args) {
+  args.insert(args.begin(), {"--simulate", "--fast"});
+  return args;
+}
+
+const std::string ConnectedLine = "Mit Gerät verbunden. ID: 4660";
+
+TEST(CtlTest, EachCommandAgainstTheSimulatedDevice) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;  // among the output's lines
+  };
+  const Case cases[] = {
+      {{"ports"},
+       {"------ Suche Ports ------", "2 Ports gefunden:", "1. port-ID: 1", "2. port-ID: 2",
+        std::string(35, '-')}},
+      {{"connect"}, {ConnectedLine, "Gerät V1.3", "Manager-Software V1.3x ist kompatibel"}},
+      {{"version"}, {ConnectedLine, "Gerät V1.3", "Manager-Software V1.3x ist kompatibel"}},
+      {{"read"}, {ConnectedLine, "Setup:", "Live values:", "  DeviceId:       4660"}},
+      {{"--port", "2", "connect"}, {"Mit Gerät verbunden. ID: 4661"}},
+      {{"disconnect"}, {"Verbindung getrennt, Gerät im Betriebsmodus !"}},
+  };
+  for (const Case& c : cases) {
+    const CtlRun run = Ctl(Simulated(c.args));
+    SCOPED_TRACE(::testing::PrintToString(c.args) + "\n" + run.out + run.err);
+    EXPECT_EQ(run.status, ExitOk);
+    EXPECT_THAT(run.OutLines(), IsSupersetOf(c.lines));
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST(CtlTest, TheVersionCommandReadsNothingOut) {
+  const CtlRun run = Ctl(Simulated({"version"}));
+  EXPECT_EQ(run.OutLines(),
+            (std::vector<std::string>{ConnectedLine, "Gerät V1.3",
+                                      "Manager-Software V1.3x ist kompatibel"}));
+}
+
+TEST(CtlTest, ADeviceThatFailsEndsWithItsFailureLineAndStatus1) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{"--fault", "silent", "connect"}, "NICHT verbunden(1) !"},
+      {{"--fault", "silent", "read"}, "NICHT verbunden(1) !"},
+      {{"--fault", "silent", "version"}, "NICHT verbunden(1) !"},
+      {{"--fault", "bad-checksum=1", "connect"}, "NICHT verbunden(2) !"},
+      {{"--fault", "cut-replies=1", "version"}, "NICHT verbunden(1) !"},
+  };
+  for (const Case& c : cases) {
+    const CtlRun run = Ctl(Simulated(c.args));
+    SCOPED_TRACE(::testing::PrintToString(c.args) + "\n" + run.out + run.err);
+    EXPECT_EQ(run.status, ExitFailed);
+    EXPECT_THAT(run.OutLines(), ::testing::Contains(c.line));
+    EXPECT_THAT(run.out, Not(HasSubstr("Setup:")));
+  }
+}
+
+TEST(CtlTest, AnAdapterThatCannotBeOpenedIsSaidOnTheErrorStream) {
+  const CtlRun run = Ctl(Simulated({"--port", "7", "connect"}));
+  EXPECT_EQ(run.status, ExitFailed);
+  EXPECT_EQ(run.out, "");
+  EXPECT_THAT(run.err, HasSubstr("port ID 7"));
+}
+
+TEST(CtlTest, BadUsageGivesStatus2) {
+  const std::vector<std::string> cases[] = {
+      {},                                                  // no command
+      {"--simulate", "--fast"},                            // no command
+      {"--simulate", "--fast", "flash"},                   // no such command
+      {"--simulate", "--fast", "read", "--bogus"},         // no such option
+      {"--simulate", "--fast", "--fault", "smoke", "read"},  // no such fault
+      {"--fast", "read"},                                  // --fast without --simulate
+      {"--fault", "silent", "read"},                       // --fault without --simulate
+      {"--port", "abc", "read"},                           // not a number
+      {"--simulate", "connect", "version"},                // one command at a time
+  };
+  for (const auto& args : cases) {
+    const CtlRun run = Ctl(args);
+    EXPECT_EQ(run.status, ExitUsage) << ::testing::PrintToString(args) << run.out << run.err;
+    EXPECT_NE(run.err, "") << ::testing::PrintToString(args);
+  }
+}
+
+TEST(CtlTest, HelpAndVersionAndTheFaultList) {
+  CtlRun run = Ctl({"--help"});
+  EXPECT_EQ(run.status, ExitOk);
+  for (const char* word : {"ports", "connect", "read", "version", "disconnect", "--simulate",
+                           "--fast", "--fault", "--port", "--yes", "--trace"})
+    EXPECT_THAT(run.out, HasSubstr(word));
+  run = Ctl({"read", "--help"});
+  EXPECT_EQ(run.status, ExitOk);
+  EXPECT_THAT(run.out, HasSubstr("--json"));
+  run = Ctl({"--version"});
+  EXPECT_EQ(run.status, ExitOk);
+  EXPECT_EQ(run.out, "tq58ctl 1.32\n");
+  run = Ctl({"--fault", "help"});
+  EXPECT_EQ(run.status, ExitOk);
+  for (const char* fault : {"silent", "cut-replies", "bad-checksum", "stuck-cell",
+                            "calibration-ack", "unplug-after"})
+    EXPECT_THAT(run.out, HasSubstr(fault));
+}
+
+TEST(CtlTest, TraceShowsTheReplyBytes) {
+  const CtlRun run = Ctl(Simulated({"--trace", "version"}));
+  EXPECT_EQ(run.status, ExitOk);
+  // The connect reply's bytes, then the version reply's: firmware 1.3, ID 0x1234.
+  EXPECT_THAT(run.OutLines(),
+              IsSupersetOf({std::string("#1 -> 0x12 (18)"), std::string("#2 -> 0x34 (52)"),
+                            std::string("#0 -> 0x0D (13)"), std::string("#3 -> 0x0D (13)")}));
+}
+
+struct JsonDeleter {
+  void operator()(cJSON* json) const { cJSON_Delete(json); }
+};
+
+TEST(CtlTest, ReadJsonIsOneObjectWhoseFieldsAgreeWithTheCells) {
+  const CtlRun run = Ctl(Simulated({"read", "--json"}));
+  ASSERT_EQ(run.status, ExitOk) << run.err;
+  EXPECT_THAT(run.err, HasSubstr(ConnectedLine));  // the log stays off the JSON
+  std::unique_ptr<cJSON, JsonDeleter> json(cJSON_Parse(run.out.c_str()));
+  ASSERT_TRUE(json) << run.out;
+  const cJSON* cells = cJSON_GetObjectItemCaseSensitive(json.get(), "cells");
+  ASSERT_TRUE(cJSON_IsArray(cells));
+  ASSERT_EQ(cJSON_GetArraySize(cells), 32);
+  const auto cell = [&](int n) { return cJSON_GetArrayItem(cells, n)->valueint; };
+  const auto field = [&](const char* name) {
+    const cJSON* item = cJSON_GetObjectItemCaseSensitive(json.get(), name);
+    EXPECT_TRUE(cJSON_IsNumber(item)) << name;
+    return item ? item->valueint : -1;
+  };
+  EXPECT_EQ(field("OutTyp"), cell(0) & 3);
+  EXPECT_EQ(field("OutputNONC"), (cell(0) >> 2) & 1);
+  const char* const bytes[] = {"MinTime", "On",     "W1Min",  "W1Max",  "W2Min",
+                               "W2Max",   "W3Min",  "W3Max",  "W1Hyst", "W2Hyst",
+                               "W3Hyst"};
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(field(bytes[i]), cell(i + 1)) << bytes[i];
+  struct At {
+    const char* name;
+    int cell;
+  };
+  for (const At& a : {At{"WTmin", 15}, At{"RefTime", 16}, At{"RefKorrTime", 17},
+                      At{"RefKorrWindow", 18}, At{"Zyklen", 21}})
+    EXPECT_EQ(field(a.name), cell(a.cell)) << a.name;
+  for (const At& a : {At{"RefStartMin", 19}, At{"DAC_Min", 24}, At{"DAC_Max", 26},
+                      At{"DACMinDiff", 28}})
+    EXPECT_EQ(field(a.name), cell(a.cell) * 256 + cell(a.cell + 1)) << a.name;
+  EXPECT_EQ(field("DeviceId"), 4660);
+  EXPECT_EQ(field("FwVersion"), 13);
+  EXPECT_EQ(field("MgrVersion"), 13);
+  EXPECT_GT(field("ADC"), 0);
+  for (const char* live : {"ADC_RefStart", "DAC", "W1MinGaps", "W1MaxGaps", "W2MinGaps",
+                           "W2MaxGaps", "W3MinGaps", "W3MaxGaps", "StateBits"})
+    EXPECT_GE(field(live), 0) << live;
+}
+
+}  // namespace
+}  // namespace tq58

@@ -1,0 +1,107 @@
+// One operation at a time: what the window handles during an operation's event round does not
+// start a second one on the same adapter.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "device/Operations.h"
+#include "support/AppFixture.h"
+#include "ui/MainWindow.h"
+
+namespace tq58::test {
+namespace {
+
+class OperationGuardTest : public AppFixture {
+ protected:
+  OperationGuardTest() {
+    WireMainForm(app);
+    MainForm& f = app.form;
+    for (Control* c : std::initializer_list<Control*>{&f.bbConnect, &f.bbDisconnect, &f.bbRead,
+                                                      &f.bbReadVersion, &f.bbSend, &f.sbAbfrage,
+                                                      &f.bbSearchCom})
+      c->setEnabled(true);
+    app.WarningsEnabled = false;
+  }
+  // During the read-out's event round, the user presses these.
+  void DuringTheEventRound(std::function<void()> clicks) {
+    host.onProcessMessages = [this, clicks] {
+      const std::function<void()> once = clicks;  // the next line ends this closure
+      host.onProcessMessages = nullptr;
+      once();
+    };
+  }
+  ReplyBuilder device;
+};
+
+TEST_F(OperationGuardTest, AButtonPressedDuringAReadOutsEventRoundSendsNoFrame) {
+  MainForm& f = app.form;
+  struct Case {
+    const char* name;
+    std::function<void()> press;
+  };
+  const Case cases[] = {
+      {"Connect", [&] { f.bbConnect.Click(); }},
+      {"Disconnect", [&] { f.bbDisconnect.Click(); }},
+      {"Version", [&] { f.bbReadVersion.Click(); }},
+      {"Transfer", [&] { f.bbSend.Click(); }},
+      {"Read", [&] { f.bbRead.Click(); }},
+      {"Ports", [&] { f.bbSearchCom.Click(); }},
+      {"Timer", [&] { f.Timer1.onTimer(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ftd.writes.clear();
+    ftd.calls.clear();
+    ftd.bitModes.clear();
+    ftd.replies = {device.Good()};
+    f.bbRead.setEnabled(true);
+    DuringTheEventRound(c.press);
+    f.bbRead.Click();
+    EXPECT_TRUE(app.ReadOutOk);
+    EXPECT_THAT(ftd.writes, ::testing::ElementsAre(ReadOutFrame));
+    EXPECT_TRUE(ftd.bitModes.empty());  // no restart
+    EXPECT_THAT(ftd.calls, ::testing::Not(::testing::Contains("Close")));
+    EXPECT_FALSE(app.Busy);
+  }
+}
+
+TEST_F(OperationGuardTest, LiveIsReleasedDuringItsReadOutButNotPressed) {
+  MainForm& f = app.form;
+  // Pressing Live during a plain read-out is refused: the button comes back up, no timer.
+  ftd.replies = {device.Good()};
+  DuringTheEventRound([&] { f.sbAbfrage.Toggle(); });
+  f.bbRead.Click();
+  EXPECT_FALSE(f.sbAbfrage.down());
+  EXPECT_FALSE(f.Timer1.enabled());
+  EXPECT_TRUE(f.bbConnect.enabled());
+
+  // Releasing it during the tick's read-out is what the window allows on purpose.
+  f.sbAbfrage.Toggle();
+  ASSERT_TRUE(f.Timer1.enabled());
+  ftd.replies = {device.Good()};
+  DuringTheEventRound([&] { f.sbAbfrage.Toggle(); });
+  f.Timer1.onTimer();
+  EXPECT_FALSE(f.sbAbfrage.down());
+  EXPECT_FALSE(f.Timer1.enabled());
+  EXPECT_TRUE(f.bbConnect.enabled());
+  EXPECT_TRUE(f.bbRead.enabled());
+}
+
+TEST_F(OperationGuardTest, APortChosenDuringAnOperationIsRefused) {
+  MainForm& f = app.form;
+  f.cbCom.setItems({"1", "2"});
+  f.cbCom.setItemIndex(0);
+  ftd.replies = {device.Good()};
+  DuringTheEventRound([&] { f.cbCom.UserSelect(1); });
+  f.bbRead.Click();
+  EXPECT_EQ(app.link.SelectedPortId, 1u);
+  EXPECT_EQ(f.cbCom.itemIndex(), 0);
+  EXPECT_NE(app.link.AdapterHandle, 0u);
+
+  // Outside an operation the choice is taken.
+  f.cbCom.UserSelect(1);
+  EXPECT_EQ(app.link.SelectedPortId, 2u);
+}
+
+}  // namespace
+}  // namespace tq58::test
