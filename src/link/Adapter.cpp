@@ -1,5 +1,6 @@
 #include "link/Adapter.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tq58 {
@@ -50,9 +51,13 @@ FtHandle OpenAdapter(Ftd2xx& ftd, std::uint32_t portId, int baudRate) {
 }
 
 FtStatus CloseAdapter(Ftd2xx& ftd, Clock& clock, FtHandle handle) {
+  const Millis giveUpAt = clock.Now() + CloseDrainLimitMs;
   for (;;) {
     std::uint32_t rx = 0, tx = 0, events = 0;
     if (ftd.GetStatus(handle, rx, tx, events) != FtOk || tx == 0) break;
+    const Millis now = clock.Now();
+    if (now >= giveUpAt) break;
+    clock.SleepUntil(std::min(now + CloseDrainPollMs, giveUpAt));
   }
   clock.Sleep(150);
   return ftd.Close(handle);
@@ -72,7 +77,9 @@ int ReadBytes(Ftd2xx& ftd, FtHandle handle, std::uint8_t* buffer, int count) {
   return static_cast<int>(received);
 }
 
-void PurgeAdapter(Ftd2xx& ftd, FtHandle handle) { ftd.Purge(handle, FtPurgeRx | FtPurgeTx); }
+void PurgeAdapter(Ftd2xx& ftd, FtHandle handle) {
+  ftd.Purge(handle, FtPurgeRx | FtPurgeTx);
+}
 
 int SetControlLines(Ftd2xx& ftd, FtHandle handle, std::uint8_t outputMask, std::uint8_t change) {
   std::uint8_t levels = 0;

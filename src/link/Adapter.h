@@ -12,11 +12,21 @@ namespace tq58 {
 inline constexpr int OpenAdapterCapacity = 20;
 inline constexpr std::uint32_t AdapterReadTimeoutMs = 1500;
 
+// How long the close waits for the transmit queue to drain. At 2400 baud a character (10 bits)
+// takes 4.2 ms; the most an adapter can hold unsent is its transmit buffer, 512 bytes on the
+// FT-X (the FT232R's is smaller), which leaves in 512 x 4.2 ms = 2.1 s. Without flow control
+// nothing holds the line back, so a queue still not empty after 3 s will not drain (a chip
+// that no longer tells the truth, a line held by a fault) and the adapter is closed anyway.
+inline constexpr Millis CloseDrainLimitMs = 3000;
+// How often the close looks again at a transmit queue that is not yet empty: about one
+// character at 2400 baud, so the queue is seen empty at most one character late.
+inline constexpr Millis CloseDrainPollMs = 5;
+
 // Fills portIds with the PortIds of the attached FT232R and FT-X adapters, in the
 // library's order; returns how many.
 int ListAdapters(Ftd2xx& ftd, int maxCount, std::uint32_t* portIds);
 FtHandle OpenAdapter(Ftd2xx& ftd, std::uint32_t portId, int baudRate);
-// Waits for the transmit queue to drain, pauses 150 ms, closes.
+// Waits for the transmit queue to drain (at most CloseDrainLimitMs), pauses 150 ms, closes.
 FtStatus CloseAdapter(Ftd2xx& ftd, Clock& clock, FtHandle handle);
 int WriteBytes(Ftd2xx& ftd, FtHandle handle, const std::uint8_t* bytes, int count);
 int ReadBytes(Ftd2xx& ftd, FtHandle handle, std::uint8_t* buffer, int count);

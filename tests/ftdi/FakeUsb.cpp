@@ -7,6 +7,7 @@ namespace tq58::test {
 namespace {
 
 constexpr int kNoDevice = -4;  // LIBUSB_ERROR_NO_DEVICE
+constexpr std::uint8_t kCbusMode = 0x20;
 
 class FakePort final : public UsbPort {
  public:
@@ -47,22 +48,36 @@ class FakePort final : public UsbPort {
   int WriteData(const std::uint8_t* data, int size) override {
     if (!Present()) return kNoDevice;
     chip_->written.insert(chip_->written.end(), data, data + size);
+    // The write ends once the chip has taken the bytes; they go out behind those still there.
+    Millis& until = chip_->transmitsUntil;
+    if (until != NeverEmpties) until = std::max(until, clock_.Now()) + LineMs(size);
     return size;
   }
-  int FlushRx() override { return Flush("rx", true); }
-  int FlushTx() override { return Flush("tx", false); }
-  int FlushBoth() override { return Flush("both", true); }
+  int FlushRx() override { return Flush("rx", true, false); }
+  int FlushTx() override { return Flush("tx", false, true); }
+  int FlushBoth() override { return Flush("both", true, true); }
   std::uint32_t BufferedRx() const override {
     return static_cast<std::uint32_t>(chip_->libBuffer.size());
   }
   int PollModemStatus(std::uint16_t& status) override {
     if (!Present()) return -1;
-    status = 0x6001;
+    // Line status: THRE and TEMT once everything has gone out, neither while bytes wait.
+    const bool empty = clock_.Now() >= chip_->transmitsUntil;
+    status = empty ? 0x6001 : 0x0001;
     return 0;
   }
   int ReadPins(std::uint8_t& pins) override {
     if (!Present()) return -1;
-    pins = chip_->pins;
+    if (chip_->bitMode != kCbusMode) {
+      pins = chip_->dataBusPins;
+      return 0;
+    }
+    // Outputs at their levels, the other lines pulled up, a held line low; the upper four
+    // bits carry no CBUS line.
+    const auto outputs = static_cast<std::uint8_t>(chip_->bitMask >> 4);
+    const auto lines = static_cast<std::uint8_t>(((chip_->bitMask & outputs) | (~outputs & 0x0F)) &
+                                                 ~chip_->cbusHeldLow);
+    pins = static_cast<std::uint8_t>((chip_->dataBusPins & 0xF0) | (lines & 0x0F));
     return 0;
   }
   int SetBitmode(std::uint8_t mask, std::uint8_t mode) override {
@@ -70,11 +85,13 @@ class FakePort final : public UsbPort {
     chip_->bitMask = mask;
     chip_->bitMode = mode;
     chip_->bitbangFlag = mode != 0;  // libftdi: every mode but the reset counts as bit-bang
+    if (mode == kCbusMode) chip_->cbusMasks.push_back(mask);
     return 0;
   }
   int Close() override {
     chip_->open = false;
     ++chip_->closes;
+    chip_->closedAt = clock_.Now();
     return Present() ? 0 : -1;
   }
 
@@ -91,9 +108,16 @@ class FakePort final : public UsbPort {
     }
     if (chip_->chatters) chip_->chipFifo.push_back(0x55);
   }
-  int Flush(const char* which, bool rx) {
+  // Line time of `size` bytes at the rate on the line, 10 bits each, rounded up.
+  Millis LineMs(int size) const {
+    const Millis baud = std::max(chip_->baudOnLine, 1);
+    return (Millis{size} * 10 * 1000 + baud - 1) / baud;
+  }
+  int Flush(const char* which, bool rx, bool tx) {
     if (!Present()) return -1;
     chip_->flushes.emplace_back(which);
+    if (tx && chip_->transmitsUntil != NeverEmpties)
+      chip_->transmitsUntil = std::min(chip_->transmitsUntil, clock_.Now());
     if (!rx) return 0;
     Deliver();
     const bool keep = chip_->keepsByteOverFlush && !chip_->chipFifo.empty();

@@ -2,10 +2,13 @@
 // A model of FTDI chips on a USB bus as libftdi presents them through the seam: reads return
 // at once with what has arrived, the baud rate is multiplied by 4 while libftdi's bit-bang
 // flag is set, an FT232R may keep a byte over a flush, and a chip can be pulled out. Bytes
-// from the device reach the chip at set times on the test's clock.
+// from the device reach the chip at set times on the test's clock; bytes written leave the
+// chip at the baud rate on the line, and until they have, its transmitter is not empty.
+// Outside CBUS bit-bang the pin read shows the data bus; in it, the CBUS lines.
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +17,8 @@
 #include "link/libftdi/UsbBackend.h"
 
 namespace tq58::test {
+
+inline constexpr Millis NeverEmpties = std::numeric_limits<Millis>::max();
 
 struct Arrival {
   Millis at = 0;
@@ -31,8 +36,12 @@ struct FakeChip {
   bool keepsByteOverFlush = false;  // the FT232R habit
   bool chatters = false;            // one more byte on every read, for ever
   int timedOutReads = 0;            // so many reads end in a libusb time-out
-  std::uint8_t pins = 0;            // what the pin read reports
+  std::uint8_t dataBusPins = 0;     // what the pin read reports outside CBUS bit-bang
+  std::uint8_t cbusHeldLow = 0;     // CBUS lines a load holds low, driven high or not
   std::vector<Arrival> arrivals;    // in time order
+  // The transmitter has bytes to send until this time; every write adds their line time.
+  // NeverEmpties: it stays busy whatever is done.
+  Millis transmitsUntil = 0;
 
   // What the chip and libftdi's context were told.
   bool open = false;
@@ -48,6 +57,8 @@ struct FakeChip {
   int usbWriteTimeoutMs = 5000;
   std::uint8_t bitMask = 0;
   std::uint8_t bitMode = 0;
+  std::vector<std::uint8_t> cbusMasks;  // every mask set in CBUS bit-bang, in order
+  Millis closedAt = -1;
   std::vector<std::uint8_t> written;
   std::vector<std::string> flushes;  // "rx", "tx", "both"
 

@@ -123,32 +123,141 @@ TEST_F(LibFtdiLine, LineSettingsPassOnlyWhatLibftdiCanDo) {
   EXPECT_EQ(chip->flow, 0x0200);
 }
 
-TEST_F(LibFtdiLine, ControlLinesGoThroughCbusBitBang) {
+// The change bytes of the connect's restart sequence, and the CBUS bit-bang masks they must
+// give: CBUS0/1 high throughout, CBUS2 low then high, CBUS3 low, high for the start, low.
+const std::vector<std::uint8_t> kConnectChanges = {0x80, 0x40, 0x88, 0x44, 0x80};
+const std::vector<std::uint8_t> kConnectMasks = {0xF7, 0xF3, 0xFB, 0xFF, 0xF7};
+
+TEST_F(LibFtdiLine, TheFirstLineChangeStartsFromKnownLevelsWhateverTheDataBusReads) {
+  // Before CBUS bit-bang is on, the pin read shows the data bus: TXD, RXD, RTS#, CTS#, ...
+  for (const int dataBus : {0x00, 0x03, 0x0C, 0xA5, 0xFF}) {
+    Restart();
+    std::shared_ptr<FakeChip> chip;
+    const FtHandle handle = OpenFt232r(chip);
+    chip->dataBusPins = static_cast<std::uint8_t>(dataBus);
+    for (const std::uint8_t change : kConnectChanges)
+      ASSERT_EQ(SetControlLines(*ftd, handle, 0x0F, change), 0) << dataBus;
+    EXPECT_EQ(chip->cbusMasks, kConnectMasks) << dataBus;
+    EXPECT_EQ(chip->bitMode, FtBitModeCbus) << dataBus;
+  }
+}
+
+TEST_F(LibFtdiLine, DrivenLinesKeepTheirLevelsWhateverTheyReadBack) {
   std::shared_ptr<FakeChip> chip;
   const FtHandle handle = OpenFt232r(chip);
-  chip->pins = 0xA5;  // only the low nibble is CBUS0..3
-  std::uint8_t levels = 0;
-  ASSERT_EQ(ftd->GetBitMode(handle, levels), FtOk);
-  EXPECT_EQ(levels, 0x05);
+  chip->cbusHeldLow = 0x03;  // a load on CBUS0/1 stronger than the chip's outputs
+  for (const std::uint8_t change : kConnectChanges)
+    ASSERT_EQ(SetControlLines(*ftd, handle, 0x0F, change), 0);
+  EXPECT_EQ(chip->cbusMasks, kConnectMasks);
+}
 
-  // CBUS3 high, the others as read: 0101 -> 1101, all four lines outputs.
+TEST_F(LibFtdiLine, TheLevelsReportedAreTheDrivenOnesAndThePinsOfTheOthers) {
+  struct Case {
+    const char* name;
+    std::uint8_t mask;
+    std::uint8_t mode;
+    std::uint8_t heldLow;
+    std::uint8_t levels;
+  };
+  const std::vector<Case> cases = {
+      {"all four driven", 0xF5, FtBitModeCbus, 0x0F, 0x05},
+      {"CBUS3 an input, pulled up", 0x75, FtBitModeCbus, 0x00, 0x0D},
+      {"CBUS3 an input, held low", 0x75, FtBitModeCbus, 0x08, 0x05},
+      {"no line driven", 0x00, FtBitModeCbus, 0x06, 0x09},
+      {"bit mode reset: nothing driven, the data bus is no answer", 0xF0, 0x00, 0x00, 0x0F},
+  };
+  for (const Case& c : cases) {
+    Restart();
+    std::shared_ptr<FakeChip> chip;
+    const FtHandle handle = OpenFt232r(chip);
+    chip->dataBusPins = 0xA0;
+    chip->cbusHeldLow = c.heldLow;
+    ASSERT_EQ(ftd->SetBitMode(handle, 0xF0, FtBitModeCbus), FtOk);  // all driven low before
+    ASSERT_EQ(ftd->SetBitMode(handle, c.mask, c.mode), FtOk) << c.name;
+    std::uint8_t levels = 0xEE;
+    ASSERT_EQ(ftd->GetBitMode(handle, levels), FtOk) << c.name;
+    EXPECT_EQ(levels, c.levels) << c.name;
+  }
+}
+
+TEST_F(LibFtdiLine, ControlLinesFailOnAnUnpluggedAdapter) {
+  std::shared_ptr<FakeChip> chip;
+  const FtHandle handle = OpenFt232r(chip);
   ASSERT_EQ(SetControlLines(*ftd, handle, 0x0F, 0x88), 0);
-  EXPECT_EQ(chip->bitMask, 0xFD);
-  EXPECT_EQ(chip->bitMode, FtBitModeCbus);
-
   chip->plugged = false;
+  std::uint8_t levels = 0;
   EXPECT_NE(ftd->GetBitMode(handle, levels), FtOk);
   EXPECT_NE(ftd->SetBitMode(handle, 0xF0, FtBitModeCbus), FtOk);
   EXPECT_EQ(SetControlLines(*ftd, handle, 0x0F, 0x80), -1);
 }
 
-TEST_F(LibFtdiLine, CloseAdapterDoesNotWaitOnAQueueThatCannotFill) {
+TEST_F(LibFtdiLine, TheTransmitQueueIsNotEmptyWhileTheChipStillSends) {
   std::shared_ptr<FakeChip> chip;
   const FtHandle handle = OpenFt232r(chip);
+  ASSERT_EQ(ftd->SetBaudRate(handle, 2400), FtOk);
+  const std::vector<std::uint8_t> block(24, 0x5A);  // 100 ms on the line at 2400 baud
+  std::uint32_t written = 0;
+  ASSERT_EQ(ftd->Write(handle, block.data(), 24, written), FtOk);
   const Millis start = clock.Now();
-  EXPECT_EQ(CloseAdapter(*ftd, clock, handle), FtOk);
-  EXPECT_EQ(clock.Now() - start, 150);
-  EXPECT_FALSE(chip->open);
+  std::uint32_t rx = 9, tx = 0, events = 9;
+  ASSERT_EQ(ftd->GetStatus(handle, rx, tx, events), FtOk);
+  EXPECT_NE(tx, 0u);
+  EXPECT_EQ(rx, 0u);
+  clock.SleepUntil(start + 99);
+  ASSERT_EQ(ftd->GetStatus(handle, rx, tx, events), FtOk);
+  EXPECT_NE(tx, 0u);
+  clock.SleepUntil(start + 100);
+  ASSERT_EQ(ftd->GetStatus(handle, rx, tx, events), FtOk);
+  EXPECT_EQ(tx, 0u);
+
+  // Purging the transmit queue empties the chip's transmitter at once.
+  ASSERT_EQ(ftd->Write(handle, block.data(), 24, written), FtOk);
+  ASSERT_EQ(ftd->Purge(handle, FtPurgeTx), FtOk);
+  ASSERT_EQ(ftd->GetStatus(handle, rx, tx, events), FtOk);
+  EXPECT_EQ(tx, 0u);
+}
+
+TEST_F(LibFtdiLine, CloseAdapterWaitsUntilTheBytesHaveLeftTheChip) {
+  struct Case {
+    const char* name;
+    Millis busyFor;      // from the start of the close; NeverEmpties: the chip never empties
+    Millis unplugAfter;  // -1: stays plugged while the close can last
+    Millis closedAfter;  // at least; at most one look later
+  };
+  const std::vector<Case> cases = {
+      {"nothing left", 0, -1, 150},
+      {"bytes for 400 ms", 400, -1, 550},
+      {"the bound", CloseDrainLimitMs, -1, CloseDrainLimitMs + 150},
+      {"never empties", NeverEmpties, -1, CloseDrainLimitMs + 150},
+      {"unplugged while waiting", NeverEmpties, 700, 850},
+  };
+  for (const Case& c : cases) {
+    Restart();
+    std::shared_ptr<FakeChip> chip;
+    const FtHandle handle = OpenFt232r(chip);
+    const Millis start = clock.Now();
+    chip->transmitsUntil = c.busyFor == NeverEmpties ? NeverEmpties : start + c.busyFor;
+    // Unplugged far beyond the bound unless earlier, so a close without a bound ends wrongly
+    // instead of never.
+    chip->unplugAt = start + (c.unplugAfter >= 0 ? c.unplugAfter : 10 * CloseDrainLimitMs);
+    const FtStatus status = CloseAdapter(*ftd, clock, handle);
+    EXPECT_EQ(status == FtOk, c.unplugAfter < 0) << c.name;
+    EXPECT_FALSE(chip->open) << c.name;
+    EXPECT_GE(chip->closedAt - start, c.closedAfter) << c.name;
+    EXPECT_LE(chip->closedAt - start, c.closedAfter + CloseDrainPollMs) << c.name;
+  }
+}
+
+TEST_F(LibFtdiLine, CloseAdapterAfterABlockWaitsForItsLineTime) {
+  std::shared_ptr<FakeChip> chip;
+  const FtHandle handle = OpenFt232r(chip);
+  ASSERT_EQ(ftd->SetBaudRate(handle, 2400), FtOk);
+  const std::vector<std::uint8_t> block(67, 0xA5);  // 67 x 10 bits at 2400 baud: 280 ms
+  const Millis start = clock.Now();
+  ASSERT_EQ(WriteBytes(*ftd, handle, block.data(), 67), 0);
+  ASSERT_EQ(CloseAdapter(*ftd, clock, handle), FtOk);
+  EXPECT_GE(chip->closedAt - start, 280 + 150);
+  EXPECT_LE(chip->closedAt - start, 280 + CloseDrainPollMs + 150);
 }
 
 }  // namespace

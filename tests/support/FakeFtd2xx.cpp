@@ -65,7 +65,7 @@ FtStatus FakeFtd2xx::SetTimeouts(FtHandle, std::uint32_t r, std::uint32_t w) {
 FtStatus FakeFtd2xx::GetStatus(FtHandle, std::uint32_t& rxQueue, std::uint32_t& txQueue,
                                std::uint32_t& events) {
   calls.push_back("GetStatus");
-  if (statusFails) return FtIoError;
+  if (statusFails || (statusFailsFrom >= 0 && clock_.Now() >= statusFailsFrom)) return FtIoError;
   rxQueue = static_cast<std::uint32_t>(rx.size());
   txQueue = txBusyPolls > 0 ? 3u : 0u;
   if (txBusyPolls > 0) --txBusyPolls;
@@ -82,7 +82,8 @@ FtStatus FakeFtd2xx::Write(FtHandle, const std::uint8_t* data, std::uint32_t cou
                            std::uint32_t& written) {
   std::vector<std::uint8_t> bytes(data, data + count);
   writes.push_back(bytes);
-  written = count - static_cast<std::uint32_t>(std::min<int>(writeShortBy, static_cast<int>(count)));
+  written =
+      count - static_cast<std::uint32_t>(std::min<int>(writeShortBy, static_cast<int>(count)));
   if (writeFails) return FtIoError;
   std::vector<std::uint8_t> answer;
   if (respond) {

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "device/Exchange.h"
 #include "link/Adapter.h"
 #include "support/AppFixture.h"
@@ -23,9 +26,9 @@ TEST_F(AdapterTest, NothingAttachedListsAndOpensNothing) {
 }
 
 TEST_F(AdapterTest, OnlyFt232RAndFtXAreListedAndSkippedDevicesLeaveNoGap) {
-  ftd.adapters = {{FtDeviceFt232R, 11}, {6, 12},  {FtDeviceFtX, 13},
-                  {FtDeviceFt232R, 14, true}, {FtDeviceFtX, 15, false, true}, {8, 16},
-                  {FtDeviceFt232R, 17}};
+  ftd.adapters = {
+      {FtDeviceFt232R, 11},           {6, 12}, {FtDeviceFtX, 13},   {FtDeviceFt232R, 14, true},
+      {FtDeviceFtX, 15, false, true}, {8, 16}, {FtDeviceFt232R, 17}};
   std::uint32_t ids[50] = {};
   ASSERT_EQ(ListAdapters(ftd, 50, ids), 3);
   EXPECT_THAT(std::vector<std::uint32_t>(ids, ids + 3), ElementsAre(11u, 13u, 17u));
@@ -46,17 +49,16 @@ TEST_F(AdapterTest, OpenConfiguresTheLineInOrder) {
   ftd.adapters = {{FtDeviceFt232R, 7}, {FtDeviceFtX, 9}};
   const FtHandle h = OpenAdapter(ftd, 9, 2400);
   EXPECT_NE(h, 0u);
-  EXPECT_THAT(ftd.calls,
-              ElementsAre("CreateDeviceInfoList", "GetDeviceInfoDetail(0)",
-                          "GetDeviceInfoDetail(1)", "Open(1)", "SetBaudRate(2400)",
-                          "SetDataCharacteristics(8,0,0)", "SetFlowControl(0,0,0)",
-                          "SetTimeouts(1500,0)"));
+  EXPECT_THAT(ftd.calls, ElementsAre("CreateDeviceInfoList", "GetDeviceInfoDetail(0)",
+                                     "GetDeviceInfoDetail(1)", "Open(1)", "SetBaudRate(2400)",
+                                     "SetDataCharacteristics(8,0,0)", "SetFlowControl(0,0,0)",
+                                     "SetTimeouts(1500,0)"));
 }
 
 TEST_F(AdapterTest, OpenLooksOnlyAmongTheFirstTwentyAndTakesTheFirstOfEqualIds) {
   for (std::uint32_t i = 0; i < 21; ++i) ftd.adapters.push_back({FtDeviceFt232R, 1000 + i});
   std::uint32_t ids[50];
-  ASSERT_EQ(ListAdapters(ftd, 50, ids), 21);  // the port search sees the 21st...
+  ASSERT_EQ(ListAdapters(ftd, 50, ids), 21);    // the port search sees the 21st...
   EXPECT_EQ(OpenAdapter(ftd, 1020, 2400), 0u);  // ...but it cannot be opened
   EXPECT_NE(OpenAdapter(ftd, 1019, 2400), 0u);
 
@@ -77,7 +79,8 @@ TEST_F(AdapterTest, WriteResultRules) {
     int shortBy;
     int expected;
   };
-  for (const Case c : {Case{false, 0, 0}, Case{true, 0, -1}, Case{false, 1, -2}, Case{true, 3, -2}}) {
+  for (const Case c :
+       {Case{false, 0, 0}, Case{true, 0, -1}, Case{false, 1, -2}, Case{true, 3, -2}}) {
     ftd.writeFails = c.fails;
     ftd.writeShortBy = c.shortBy;
     const std::uint8_t bytes[3] = {1, 2, 3};
@@ -110,7 +113,8 @@ TEST_F(AdapterTest, SetControlLinesChangesOnlyTheSelectedLines) {
     ftd.cbusLevels = c.before;
     ftd.calls.clear();
     EXPECT_EQ(SetControlLines(ftd, 1, 0x0F, c.change), 0);
-    EXPECT_THAT(ftd.calls, ElementsAre("GetBitMode", "SetBitMode(" + std::to_string(c.mode) + ",32)"));
+    EXPECT_THAT(ftd.calls,
+                ElementsAre("GetBitMode", "SetBitMode(" + std::to_string(c.mode) + ",32)"));
   }
   ftd.getBitModeFails = true;
   ftd.calls.clear();
@@ -118,17 +122,45 @@ TEST_F(AdapterTest, SetControlLinesChangesOnlyTheSelectedLines) {
   EXPECT_THAT(ftd.calls, ElementsAre("GetBitMode"));
 }
 
+std::string CloseAt(Millis t) {
+  return "Close@" + std::to_string(t);
+}
+
 TEST_F(AdapterTest, CloseWaitsForTheTransmitQueueThenPauses) {
   ftd.txBusyPolls = 2;
   clock.SleepUntil(1000);
   CloseAdapter(ftd, clock, 1);
-  EXPECT_THAT(ftd.calls, ElementsAre("GetStatus", "GetStatus", "GetStatus", "Close@1150"));
+  // Two looks find bytes waiting, the third an empty queue; 150 ms after it the close.
+  const Millis drained = 1000 + 2 * CloseDrainPollMs;
+  EXPECT_THAT(ftd.calls,
+              ElementsAre("GetStatus", "GetStatus", "GetStatus", CloseAt(drained + 150)));
 
   ftd.calls.clear();
   ftd.txBusyPolls = 100;
   ftd.statusFails = true;  // unplugged: stop waiting at once
   CloseAdapter(ftd, clock, 1);
-  EXPECT_THAT(ftd.calls, ElementsAre("GetStatus", "Close@1300"));
+  EXPECT_THAT(ftd.calls, ElementsAre("GetStatus", CloseAt(drained + 300)));
+}
+
+TEST_F(AdapterTest, CloseWaitsForTheTransmitQueueOnlyUpToTheBound) {
+  constexpr int looksInBound = static_cast<int>(CloseDrainLimitMs / CloseDrainPollMs);
+  struct Case {
+    const char* name;
+    int busyLooks;
+    Millis drainedAfter;
+  };
+  for (const Case& c : {Case{"drains at the last look before the bound", looksInBound - 1,
+                             CloseDrainLimitMs - CloseDrainPollMs},
+                        Case{"never drains", std::numeric_limits<int>::max(), CloseDrainLimitMs}}) {
+    ftd.calls.clear();
+    ftd.txBusyPolls = c.busyLooks;
+    const Millis start = clock.Now();
+    // Far beyond the bound the adapter goes away, so a close without a bound ends wrongly
+    // instead of never.
+    ftd.statusFailsFrom = start + 10 * CloseDrainLimitMs;
+    EXPECT_EQ(CloseAdapter(ftd, clock, 1), FtOk) << c.name;
+    EXPECT_EQ(ftd.calls.back(), CloseAt(start + c.drainedAfter + 150)) << c.name;
+  }
 }
 
 class EnsureAdapterOpenTest : public AppFixture {};

@@ -51,6 +51,13 @@ class LibFtdi final : public Ftd2xx {
   static constexpr std::uint8_t LatencyMs = 2;
   // How often a blocking read looks for more bytes.
   static constexpr Millis PollIntervalMs = 1;
+  // The CBUS levels reported while a handle drives none of the lines (before its first CBUS
+  // bit-bang, or after the bit mode is reset): all high, where the chip's weak pull-ups hold a
+  // CBUS line in I/O mode that nothing drives. The first line change after opening thus leaves
+  // CBUS0/1 where they stood and keeps CBUS2, the device's restart line, high until the
+  // sequence itself pulls it low. Connect and disconnect both leave CBUS0..2 high, so an
+  // adapter opened again starts from the levels it was left at.
+  static constexpr std::uint8_t UndrivenCbusLevels = 0x0F;
 
  private:
   struct Listed {
@@ -63,8 +70,10 @@ class LibFtdi final : public Ftd2xx {
     std::uint32_t readMs = 0;
     std::uint32_t writeMs = 0;
     std::uint32_t baud = 9600;  // what libftdi sets on opening
-    std::uint8_t bitMask = 0;   // the chip cannot report which CBUS lines are outputs
-    std::uint8_t bitMode = 0;
+    // The CBUS lines as this handle set them; the chip cannot report which are outputs.
+    bool cbusMode = false;
+    std::uint8_t cbusOutputs = 0;  // CBUS0..3 in the low 4 bits
+    std::uint8_t cbusLevels = 0;   // of the outputs
   };
 
   OpenPort* Find(FtHandle handle);

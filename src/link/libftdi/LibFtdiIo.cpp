@@ -85,11 +85,14 @@ FtStatus LibFtdi::GetStatus(FtHandle handle, std::uint32_t& rxQueue, std::uint32
   rxQueue = txQueue = events = 0;
   OpenPort* port = Find(handle);
   if (!port) return FtInvalidHandle;
-  // The chip keeps no queue counters; asking for the modem status at least tells whether it
-  // is still there. Writes are synchronous, so nothing waits to be sent.
+  // The chip keeps no queue counters. A write returns once the chip has taken the bytes, not
+  // once they are on the line: at 2400 baud they may sit in its transmit buffer for a while.
+  // Its line status tells whether the transmitter has emptied; until then one byte counts as
+  // waiting, as the chip does not say how many there are.
   std::uint16_t modem = 0;
   if (port->usb->PollModemStatus(modem) < 0) return FtIoError;
   rxQueue = port->usb->BufferedRx();
+  txQueue = (modem & ModemTransmitterEmpty) != 0 ? 0 : 1;
   return FtOk;
 }
 
@@ -97,8 +100,13 @@ FtStatus LibFtdi::GetBitMode(FtHandle handle, std::uint8_t& levels) {
   OpenPort* port = Find(handle);
   if (!port) return FtInvalidHandle;
   std::uint8_t pins = 0;
-  if (port->usb->ReadPins(pins) < 0) return FtIoError;
-  levels = static_cast<std::uint8_t>(pins & 0x0F);
+  if (port->usb->ReadPins(pins) < 0) return FtIoError;  // the adapter is gone
+  // Outside CBUS bit-bang the pins read are the data bus, which says nothing about CBUS: the
+  // lines are undriven then. In CBUS bit-bang a line this handle drives is at the level it
+  // set, also when a load on it reads back otherwise, so that a change of one line never
+  // moves another; only the lines it does not drive are taken from the pins.
+  const std::uint8_t notDriven = port->cbusMode ? pins : UndrivenCbusLevels;
+  levels = static_cast<std::uint8_t>(((notDriven & ~port->cbusOutputs) | port->cbusLevels) & 0x0F);
   return FtOk;
 }
 
@@ -106,8 +114,10 @@ FtStatus LibFtdi::SetBitMode(FtHandle handle, std::uint8_t mask, std::uint8_t mo
   OpenPort* port = Find(handle);
   if (!port) return FtInvalidHandle;
   if (port->usb->SetBitmode(mask, mode) < 0) return FtIoError;
-  port->bitMask = mask;
-  port->bitMode = mode;
+  // Any other mode, the reset included, hands the CBUS lines back to their EEPROM function.
+  port->cbusMode = mode == FtBitModeCbus;
+  port->cbusOutputs = port->cbusMode ? static_cast<std::uint8_t>(mask >> 4) : 0;
+  port->cbusLevels = static_cast<std::uint8_t>(mask & port->cbusOutputs);
   return FtOk;
 }
 

@@ -15,6 +15,9 @@ namespace tq58 {
 inline constexpr std::uint16_t FtdiVendorId = 0x0403;
 // libusb's LIBUSB_ERROR_TIMEOUT: a bulk transfer that saw nothing in its time.
 inline constexpr int UsbErrorTimeout = -7;
+// TEMT, bit 6 of the line status byte, in PollModemStatus's value: the chip's transmit buffer
+// and its shift register are both empty, the last byte written has left on the line.
+inline constexpr std::uint16_t ModemTransmitterEmpty = 0x4000;
 
 // What the bus tells about one FTDI device without opening it (the strings excepted).
 struct UsbDeviceInfo {
@@ -52,7 +55,11 @@ class UsbPort {
   virtual int FlushBoth() = 0;
   // Bytes fetched from the chip that ReadData has not handed out yet.
   virtual std::uint32_t BufferedRx() const = 0;
+  // ftdi_poll_modem_status: the chip's two status bytes, the modem lines in the low 8 bits and
+  // the line status in the high 8 (ModemTransmitterEmpty among them).
   virtual int PollModemStatus(std::uint16_t& status) = 0;
+  // ftdi_read_pins. In CBUS bit-bang the low 4 bits are CBUS0..3; in every other mode the
+  // read shows the data bus (TXD, RXD, RTS#, CTS#, ...), not CBUS.
   virtual int ReadPins(std::uint8_t& pins) = 0;
   virtual int SetBitmode(std::uint8_t mask, std::uint8_t mode) = 0;
   virtual int Close() = 0;
