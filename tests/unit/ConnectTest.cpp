@@ -101,6 +101,56 @@ TEST_F(ConnectTest, TraceClearsTheLogBeforeTheIdLine) {
                           "#3 -> 0x00 (0)", "Mit Gerät verbunden. ID: 4660"));
 }
 
+// The window is locked while the lines restart the device, and usable again before the
+// connect frame, whatever the device answers.
+TEST_F(ConnectTest, TheWindowIsLockedOnlyDuringTheRestart) {
+  std::vector<std::pair<bool, Millis>> changes;
+  app.form.onChanged = [&](Control& c) {
+    if (changes.empty() || changes.back().first != c.enabled())
+      changes.emplace_back(c.enabled(), clock.Now());
+  };
+  const Bytes replies[] = {FiveByteReply(0x00, 0x12, 0x34, 0x00),  // connects, no more replies
+                           {0x00, 0x12, 0x34, 0x00, 0x47},         // wrong checksum
+                           {0x00, 0x12},                           // cut short
+                           {}};                                    // silent
+  for (const Bytes& reply : replies) {
+    SCOPED_TRACE(::testing::PrintToString(reply));
+    changes.clear();
+    ftd.replies = {reply};
+    const Millis t0 = clock.Now();
+    ConnectDevice(app);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0], std::make_pair(false, t0));
+    EXPECT_EQ(changes[1], std::make_pair(true, t0 + 750));
+    EXPECT_TRUE(app.form.enabled());
+  }
+  changes.clear();
+  const Millis t0 = clock.Now();
+  EXPECT_TRUE(DisconnectDevice(app).ok());
+  EXPECT_THAT(changes, ElementsAre(std::make_pair(false, t0), std::make_pair(true, t0 + 500)));
+}
+
+TEST_F(ConnectTest, OutcomesNameTheFailure) {
+  ftd.replies = {{0x00, 0x12, 0x34, 0x00, 0x47}};
+  Outcome outcome = ConnectDevice(app);
+  EXPECT_EQ(outcome.reason(), "NICHT verbunden(2) !");
+  EXPECT_TRUE(outcome.logged());
+  // Connected, but the read-out that follows fails: the connect failed as a whole.
+  ftd.replies = {FiveByteReply(0x00, 0x12, 0x34, 0x00), {0x0D, 0x12, 0x34, 0x0D, 0x60}};
+  outcome = ConnectDevice(app);
+  EXPECT_EQ(outcome.reason(), "Keine oder falsche Antwort vom Gerät !!!");
+  // Without the follow-ups it ends after the ID line.
+  ftd.writes.clear();
+  ftd.replies = {FiveByteReply(0x00, 0x12, 0x34, 0x00)};
+  EXPECT_TRUE(ConnectDevice(app, {.readAll = false}).ok());
+  EXPECT_THAT(ftd.writes, ElementsAre(ConnectFrame));
+  ftd.adapters.clear();
+  app.link.Close();
+  outcome = ConnectDevice(app);
+  EXPECT_TRUE(outcome.failed());
+  EXPECT_FALSE(outcome.logged());
+}
+
 TEST_F(ConnectTest, NoAdapterDoesNothingButColourThePortBox) {
   ftd.adapters.clear();
   ConnectDevice(app);

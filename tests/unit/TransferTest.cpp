@@ -66,8 +66,9 @@ TEST_F(TransferTest, AnsweringNoSendsNothing) {
   app.Log("kept");
   app.form.Memo1.setColour(Colour::Yellow);
   host.answers = {false};
-  bbSendClick(app);
-  EXPECT_EQ(host.confirmations.size(), 1u);
+  EXPECT_TRUE(TransferSettings(app).refused());
+  EXPECT_THAT(host.confirmations,
+              ElementsAre("ACHTUNG:\nSollen alle Einstellungen übertragen werden ?\n"));
   EXPECT_TRUE(ftd.writes.empty());
   EXPECT_THAT(Log(), ElementsAre("kept"));
   EXPECT_EQ(app.form.Memo1.colour(), Colour::Window);
@@ -75,8 +76,18 @@ TEST_F(TransferTest, AnsweringNoSendsNothing) {
 
 TEST_F(TransferTest, VerifiedTransfer) {
   CellDevice device(ftd);
+  // When each frame went out, to see the device's time to settle before the read-back.
+  std::vector<std::pair<Bytes, Millis>> sent;
+  ftd.respond = [&, answer = ftd.respond](const Bytes& w) {
+    sent.emplace_back(w, clock.Now());
+    return answer(w);
+  };
   app.WarningsEnabled = false;
-  bbSendClick(app);
+  EXPECT_TRUE(TransferSettings(app).ok());
+  ASSERT_GE(sent.size(), 33u);
+  EXPECT_EQ(sent[31].first[1], 31);
+  EXPECT_EQ(sent[32].first, ReadOutFrame);
+  EXPECT_EQ(sent[32].second - sent[31].second, 450);
   EXPECT_TRUE(host.confirmations.empty());
   EXPECT_EQ(device.cellWrites, 32);
   std::vector<int> ascending(32);
@@ -96,7 +107,9 @@ TEST_F(TransferTest, PersistentMismatchGivesUpAfterThreeAttempts) {
   CellDevice device(ftd);
   device.stuckCell = 7;
   device.stuckValue = 0xEE;
-  bbSendClick(app);
+  const Outcome outcome = TransferSettings(app);
+  EXPECT_TRUE(outcome.failed());
+  EXPECT_EQ(outcome.reason(), "Fehler beim Übertragen der Einstellungen!");
   EXPECT_EQ(device.cellWrites, 96);
   EXPECT_EQ(ReadOuts(), 3);  // no refresh
   EXPECT_THAT(Log(), ElementsAre("Übertrage die Einstellungen...", "Prüfe die Übertragung...",
@@ -151,7 +164,9 @@ TEST_F(TransferTest, MismatchAtCellSevenTracesEightLines) {
   app.WarningsEnabled = false;
   device.stuckCell = 7;
   device.stuckValue = 0xEE;
-  bbSendClick(app);
+  const Outcome outcome = TransferSettings(app);
+  EXPECT_TRUE(outcome.failed());
+  EXPECT_EQ(outcome.reason(), "Fehler beim Übertragen der Einstellungen!");
   const auto log = Log();
   const auto lines = SendLines(log);
   ASSERT_EQ(lines.size(), 8u);
