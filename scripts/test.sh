@@ -7,18 +7,20 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh clang libclang-rt-14-dev
 jobs=$(nproc)
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ58_SANITIZE=ON
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ58_SANITIZE=ON -DTQ58_WERROR=ON
 cmake --build build/test -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build/test --output-on-failure -j "$jobs"
 
-# The program as the run command builds it, optimised: it must build too.
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ58_BUILD_TESTS=OFF
-cmake --build build/release -j "$jobs" --target tq58-manager
+# The programs as the run command builds them, optimised, warnings as errors: they must build
+# too, and the command line must answer.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ58_BUILD_TESTS=OFF -DTQ58_WERROR=ON
+cmake --build build/release -j "$jobs" --target tq58-manager tq58ctl
 QT_QPA_PLATFORM=offscreen build/release/src/ui/qt/tq58-manager --version
+build/release/src/cli/tq58ctl --simulate --fast --yes read > /dev/null
 
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-  -DTQ58_BUILD_FUZZ=ON -DTQ58_BUILD_UI=OFF -DTQ58_BUILD_TESTS=OFF
-cmake --build build/fuzz -j "$jobs" --target fuzz_format fuzz_device_replies
+  -DTQ58_BUILD_FUZZ=ON -DTQ58_BUILD_UI=OFF -DTQ58_BUILD_TESTS=OFF -DTQ58_WERROR=ON
+cmake --build build/fuzz -j "$jobs" --target fuzz_format fuzz_device_replies fuzz_sim_fault
 # Bounded by the number of inputs, not by time. The device target runs whole operations per
 # input, so it gets fewer.
 fuzz() {
@@ -28,4 +30,5 @@ fuzz() {
 }
 fuzz fuzz_format 20000
 fuzz fuzz_device_replies 1500
+fuzz fuzz_sim_fault 20000
 echo "All tests and fuzz runs passed."
