@@ -1,5 +1,8 @@
 // The log's format texts can come from the message catalogue: any text must format safely.
+// Up to the first zero byte the input is the format; the rest is the text argument, so that
+// widths and precisions of %s meet broken UTF-8 as well.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,7 +10,11 @@
 #include "locale/Format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string format(reinterpret_cast<const char*>(data), size);
-  (void)tq58::Format(format, {42LL, 3.5, std::string("text"), -7LL});
+  const char* begin = reinterpret_cast<const char*>(data);
+  const char* end = begin + size;
+  const char* split = std::find(begin, end, '\0');
+  const std::string format(begin, split);
+  const std::string text(split == end ? split : split + 1, end);
+  (void)tq58::Format(format, {42LL, 3.5, text, -7LL, 0LL, 1e300});
   return 0;
 }

@@ -97,18 +97,24 @@ void Edit::UserTyped(const std::string& t) {
   if (onUserText) onUserText();
 }
 
+void Edit::UserEntered() {
+  if (onEnter) onEnter();
+}
+
+void Edit::setRejection(const std::string& note) {
+  if (rejection_ == note) return;
+  rejection_ = note;
+  Changed();
+}
+
 namespace {
 
-// The position as the edit shows it: thousands grouped from 1000 on.
+// The position as the edit shows it: plain digits, never grouped. A German system groups
+// thousands with '.', which beside the device's decimal points ("5.00V") would make "1.500"
+// read as one and a half; plain digits read the same on every system, and what the user
+// types back needs no separator to be understood.
 std::string PositionText(int v) {
-  std::string digits = std::to_string(v < 0 ? -v : v);
-  std::string out;
-  const int n = static_cast<int>(digits.size());
-  for (int i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) out += ',';
-    out += digits[static_cast<std::size_t>(i)];
-  }
-  return v < 0 ? "-" + out : out;
+  return std::to_string(v);
 }
 
 }  // namespace
@@ -124,13 +130,18 @@ UpDown::UpDown(std::string name, Control* parent, Rect place, Edit& edit, int mi
   if (!follows_) return;
   edit_.setText(PositionText(position_));
   edit_.onUserText = [this] { TakeEditText(); };
+  edit_.onEnter = [this] { EndEntry(); };
 }
 
 void UpDown::setPosition(int value) {
   // The control holds a signed 16-bit position: 0x8000..0xFFFF arrive as negative numbers.
   const auto v16 = static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
   const int v = std::clamp(static_cast<int>(v16), min_, max_);
-  if (follows_) edit_.setText(PositionText(v));
+  EndEntry();
+  if (follows_) {
+    edit_.setText(PositionText(v));
+    edit_.setRejection({});
+  }
   if (v == position_) return;
   position_ = v;
   Changed();
@@ -143,14 +154,15 @@ void UpDown::ClickArrow(bool up) {
 }
 
 void UpDown::TakeEditText() {
-  std::string digits;
-  for (char c : edit_.text())
-    if (c != ',') digits += c;
+  if (!entryStart_) entryStart_ = position_;
+  const std::string& text = edit_.text();
   int v = 0;
-  const char* first = digits.data();
-  const char* last = first + digits.size();
-  auto [ptr, ec] = std::from_chars(first, last, v);
-  if (digits.empty() || ec != std::errc() || ptr != last || v < min_ || v > max_) return;
+  const char* first = text.data();
+  const char* last = first + text.size();
+  const auto [ptr, ec] = std::from_chars(first, last, v);
+  const bool taken = !text.empty() && ec == std::errc() && ptr == last && v >= min_ && v <= max_;
+  if (!taken) v = *entryStart_;
+  edit_.setRejection(taken ? std::string() : std::to_string(min_) + ".." + std::to_string(max_));
   if (v == position_) return;
   position_ = v;
   Changed();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,19 @@ class Edit : public Control {
   std::function<void()> onUserText;
   std::function<void()> onDblClick;
   void UserTyped(const std::string& t);
+  // The focus came to the edit: what the user types next begins a new entry.
+  std::function<void()> onEnter;
+  void UserEntered();
+
+  // Set while the typed text is not taken (not a whole number within the up-down's range),
+  // so that the window can show that the value in force is another than the one shown. The
+  // note says what would be taken, e.g. "0..1023"; empty when the text is taken.
+  bool rejected() const { return !rejection_.empty(); }
+  const std::string& rejection() const { return rejection_; }
+  void setRejection(const std::string& note);
+
+ private:
+  std::string rejection_;
 };
 
 // An up-down: a position clamped into [min, max]. An edit that "follows" always shows the
@@ -142,8 +156,12 @@ class UpDown : public Control {
   // An arrow clicked by the user: step, then the click handler.
   void ClickArrow(bool up);
   // A text typed into the following edit becomes the position when it is a whole number
-  // within the range; otherwise the position stays.
+  // within the range. Any other text, the empty one included, puts the position back to the
+  // one the entry began with, and marks the edit: a transfer never sends a value that was
+  // only passed through while typing ("1500" over 1, 15 and 150 into 0..1023).
   void TakeEditText();
+  // Ends the entry: the next typed text begins a new one from the position then.
+  void EndEntry() { entryStart_.reset(); }
   std::function<void()> onClick;
 
  private:
@@ -151,6 +169,9 @@ class UpDown : public Control {
   int min_, max_;
   int position_;
   bool follows_;
+  // The position when the user began typing; set from the first typed text after a position
+  // set by the program, an arrow click or the focus coming to the edit.
+  std::optional<int> entryStart_;
 };
 
 class ComboBox : public Control {

@@ -1,120 +1,200 @@
 #include "locale/Format.h"
 
-#include <cstdio>
+#include <fmt/printf.h>
+
+#include <climits>
+#include <optional>
 
 namespace tq58 {
 
 namespace {
 
+// Bounds a catalogue text's widths and precisions, so that none can ask for megabytes.
+constexpr int MaxField = 999;
+
+enum class Kind { Signed, Unsigned, Char, Floating, Text };
+
+// One conversion as parsed, without its '%'.
 struct Conversion {
-  bool left = false, zero = false, plus = false, space = false;
-  int width = 0;
+  bool left = false, plus = false, space = false, alt = false, zero = false;
+  int width = -1;
   int precision = -1;
+  std::string_view length;  // "", "l" or "ll"
   char conv = 0;
+  Kind kind = Kind::Signed;
 };
 
-std::string Pad(std::string body, const Conversion& s, bool numeric) {
-  const auto width = static_cast<std::size_t>(s.width);
-  if (body.size() >= width) return body;
-  const std::size_t fill = width - body.size();
-  if (s.left) return body + std::string(fill, ' ');
-  if (s.zero && numeric) {
-    const std::size_t signLen = (!body.empty() && (body[0] == '-' || body[0] == '+')) ? 1 : 0;
-    return body.substr(0, signLen) + std::string(fill, '0') + body.substr(signLen);
+std::optional<Kind> KindOf(char conv) {
+  switch (conv) {
+    case 'd':
+    case 'i':
+      return Kind::Signed;
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X':
+      return Kind::Unsigned;
+    case 'c':
+      return Kind::Char;
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+      return Kind::Floating;
+    case 's':
+      return Kind::Text;
+    default:
+      return std::nullopt;  // %a, %p, %n, '*', '$' and everything unknown
   }
-  return std::string(fill, ' ') + body;
 }
 
-std::string Integer(long long v, const Conversion& s) {
-  std::string body;
-  if (s.conv == 'x' || s.conv == 'X') {
-    const char* digits = s.conv == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
-    auto u = static_cast<unsigned long long>(v);
-    if (v < 0) u &= 0xFFFFFFFFull;  // as a 32-bit unsigned, like the C library with an int
-    do {
-      body.insert(body.begin(), digits[u % 16]);
-      u /= 16;
-    } while (u);
-  } else {
-    unsigned long long u = v < 0 ? 0ull - static_cast<unsigned long long>(v)
-                                 : static_cast<unsigned long long>(v);
-    if (s.conv == 'u' && v < 0) u = static_cast<unsigned long long>(v) & 0xFFFFFFFFull;
-    body = std::to_string(u);
-    if (v < 0 && s.conv != 'u') body = "-" + body;
-    else if (s.plus) body = "+" + body;
-    else if (s.space) body = " " + body;
+// Digits at i, at most MaxField; false when the number is larger.
+bool ReadNumber(std::string_view f, std::size_t& i, int& value) {
+  value = 0;
+  for (; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i) {
+    value = value * 10 + (f[i] - '0');
+    if (value > MaxField) return false;
   }
-  if (s.precision >= 0 && static_cast<int>(body.size()) < s.precision)
-    body = std::string(static_cast<std::size_t>(s.precision) - body.size(), '0') + body;
-  return Pad(body, s, s.precision < 0);
+  return true;
 }
 
-std::string Floating(double v, const Conversion& s) {
-  char buf[64];
-  const int precision = s.precision < 0 ? 6 : (s.precision > 20 ? 20 : s.precision);
-  std::snprintf(buf, sizeof buf, "%.*f", precision, v);
-  std::string body = buf;
-  if (v >= 0 && s.plus) body = "+" + body;
-  return Pad(body, s, true);
-}
-
-// Reads one conversion starting after '%'; returns the index after it.
-std::size_t ParseConversion(std::string_view f, std::size_t i, Conversion& s) {
+// Reads the conversion that starts after a '%' at i. Returns the index after it, or nothing
+// when it is not one of the accepted ones.
+std::optional<std::size_t> Parse(std::string_view f, std::size_t i, Conversion& c) {
   for (; i < f.size(); ++i) {
-    const char c = f[i];
-    if (c == '-') s.left = true;
-    else if (c == '0') s.zero = true;
-    else if (c == '+') s.plus = true;
-    else if (c == ' ') s.space = true;
-    else break;
+    const char ch = f[i];
+    if (ch == '-')
+      c.left = true;
+    else if (ch == '+')
+      c.plus = true;
+    else if (ch == ' ')
+      c.space = true;
+    else if (ch == '#')
+      c.alt = true;
+    else if (ch == '0')
+      c.zero = true;
+    else
+      break;
   }
-  for (; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i)
-    if (s.width < 1000) s.width = s.width * 10 + (f[i] - '0');
+  if (i < f.size() && f[i] >= '1' && f[i] <= '9' && !ReadNumber(f, i, c.width)) return std::nullopt;
   if (i < f.size() && f[i] == '.') {
-    s.precision = 0;
-    for (++i; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i)
-      if (s.precision < 1000) s.precision = s.precision * 10 + (f[i] - '0');
+    ++i;
+    if (!ReadNumber(f, i, c.precision)) return std::nullopt;  // "%.f" is precision 0
   }
-  while (i < f.size() && (f[i] == 'l' || f[i] == 'h')) ++i;
-  if (i < f.size()) s.conv = f[i++];
+  const std::string_view rest = f.substr(i);
+  if (rest.substr(0, 2) == "ll")
+    c.length = "ll";
+  else if (rest.substr(0, 1) == "l")
+    c.length = "l";
+  i += c.length.size();
+  if (i >= f.size()) return std::nullopt;
+  c.conv = f[i++];
+  const std::optional<Kind> kind = KindOf(c.conv);
+  if (!kind) return std::nullopt;
+  c.kind = *kind;
+  const bool integer = c.kind == Kind::Signed || c.kind == Kind::Unsigned;
+  if (!c.length.empty() && !integer) return std::nullopt;  // %lc and %ls take wide characters
+  if (c.alt && (c.conv == 'g' || c.conv == 'G')) return std::nullopt;
   return i;
 }
 
-}  // namespace
+// The conversion as fmt reads it. The sign flags are left out where printf ignores them:
+// fmt would put a '+' before an unsigned or hexadecimal number.
+std::string FmtSpec(const Conversion& c) {
+  const bool signs = c.kind == Kind::Signed || c.kind == Kind::Floating;
+  std::string spec = "%";
+  if (c.left) spec += '-';
+  if (signs && c.plus) spec += '+';
+  if (signs && c.space && !c.plus) spec += ' ';
+  if (c.alt) spec += '#';
+  if (c.zero) spec += '0';
+  if (c.width >= 0) spec += std::to_string(c.width);
+  if (c.precision >= 0) spec += "." + std::to_string(c.precision);
+  spec += c.length;
+  spec += c.conv;
+  return spec;
+}
 
-std::string Format(std::string_view f, const std::vector<FormatArg>& args) {
+// printf writes no digits for a zero with a precision of 0; fmt writes "0". What is left is
+// the sign a flag asks for, or the octal prefix, in the field's width.
+std::string ZeroWithoutDigits(const Conversion& c) {
+  std::string body;
+  if (c.kind == Kind::Signed && c.plus)
+    body = "+";
+  else if (c.kind == Kind::Signed && c.space)
+    body = " ";
+  else if (c.conv == 'o' && c.alt)
+    body = "0";
+  const auto width = static_cast<std::size_t>(c.width < 0 ? 0 : c.width);
+  if (body.size() >= width) return body;
+  const std::string fill(width - body.size(), ' ');
+  return c.left ? body + fill : fill + body;
+}
+
+// One conversion with its argument; nothing when the argument is of another kind.
+std::optional<std::string> Convert(const Conversion& c, const FormatArg& arg) {
+  const std::string spec = FmtSpec(c);
+  switch (c.kind) {
+    case Kind::Signed:
+    case Kind::Unsigned:
+    case Kind::Char: {
+      const long long* v = std::get_if<long long>(&arg);
+      if (!v) return std::nullopt;
+      if (c.kind != Kind::Char && c.precision == 0 && *v == 0) return ZeroWithoutDigits(c);
+      // Without a length printf reads an int: -1 as %u or %X is 4294967295 or FFFFFFFF.
+      if (c.length.empty() && *v >= INT_MIN && *v <= INT_MAX)
+        return fmt::sprintf(spec, static_cast<int>(*v));
+      return fmt::sprintf(spec, *v);
+    }
+    case Kind::Floating: {
+      const double* v = std::get_if<double>(&arg);
+      if (!v) return std::nullopt;
+      return fmt::sprintf(spec, *v);
+    }
+    case Kind::Text: {
+      const std::string* v = std::get_if<std::string>(&arg);
+      if (!v) return std::nullopt;
+      return fmt::sprintf(spec, *v);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Fill(std::string_view f, const std::vector<FormatArg>& args) {
   std::string out;
   std::size_t next = 0;
   std::size_t i = 0;
   while (i < f.size()) {
-    if (f[i] != '%') {
-      out += f[i++];
-      continue;
-    }
-    Conversion s;
-    i = ParseConversion(f, i + 1, s);
-    if (s.conv == '%') {
+    const std::size_t percent = f.find('%', i);
+    out.append(f.substr(i, percent == std::string_view::npos ? f.size() - i : percent - i));
+    if (percent == std::string_view::npos) break;
+    if (percent + 1 < f.size() && f[percent + 1] == '%') {
       out += '%';
+      i = percent + 2;
       continue;
     }
-    const FormatArg* arg = next < args.size() ? &args[next++] : nullptr;
-    switch (s.conv) {
-      case 'd': case 'i': case 'u': case 'x': case 'X':
-        if (arg && std::holds_alternative<long long>(*arg))
-          out += Integer(std::get<long long>(*arg), s);
-        break;
-      case 'f':
-        if (arg && std::holds_alternative<double>(*arg)) out += Floating(std::get<double>(*arg), s);
-        break;
-      case 's':
-        if (arg && std::holds_alternative<std::string>(*arg))
-          out += Pad(std::get<std::string>(*arg), s, false);
-        break;
-      default:
-        break;  // unknown conversion: dropped
-    }
+    Conversion c;
+    const std::optional<std::size_t> end = Parse(f, percent + 1, c);
+    if (!end || next >= args.size()) return std::nullopt;
+    const std::optional<std::string> piece = Convert(c, args[next++]);
+    if (!piece) return std::nullopt;
+    out += *piece;
+    i = *end;
   }
   return out;
+}
+
+}  // namespace
+
+std::string Format(std::string_view format, const std::vector<FormatArg>& args) {
+  try {
+    if (std::optional<std::string> filled = Fill(format, args)) return *std::move(filled);
+  } catch (const fmt::format_error&) {
+    // fmt refused a conversion that passed the checks above: shown as it stands, too.
+  }
+  return std::string(format);
 }
 
 }  // namespace tq58

@@ -215,10 +215,9 @@ TEST_F(MainWindowWidgetsTest, TypingIntoADigitsOnlyEditSetsItsUpDownWhenValid) {
   QLineEdit* edit = Widget<QLineEdit>(f.edZielwert);
   const Typed steps[] = {
       {"512", "512", 512},
-      // Key by key: 1, 15 and 150 are valid, 1500 is beyond 1023 and leaves 150.
-      {"1500", "1500", 150},
       {"7x9", "79", 79},  // the letter is refused
-      {"", "79", 79},
+      {"1,2", "12", 12},  // and so is a separator
+      {"", "12", 12},
   };
   for (const Typed& step : steps) {
     SCOPED_TRACE(step.keys);
@@ -227,6 +226,44 @@ TEST_F(MainWindowWidgetsTest, TypingIntoADigitsOnlyEditSetsItsUpDownWhenValid) {
     EXPECT_EQ(f.edZielwert.text(), step.shown);
     EXPECT_EQ(f.udZielwert.position(), step.position);
   }
+}
+
+TEST_F(MainWindowWidgetsTest, ANumberOutOfRangeKeepsThePositionAndShowsItWasNotTaken) {
+  window.show();
+  f.gbDAC.setEnabled(true);
+  f.udDAC_Max.setPosition(512);
+  QLineEdit* edit = Widget<QLineEdit>(f.edDAC_Max);
+  const QPalette normal = edit->palette();
+  const QString hint = edit->toolTip();
+
+  // Key by key through 1, 15 and 150, which lie in range, to 1500, which does not.
+  TypeInto(edit, "1500");
+  EXPECT_EQ(edit->text(), "1500");
+  EXPECT_EQ(f.udDAC_Max.position(), 512);
+  EXPECT_TRUE(f.edDAC_Max.rejected());
+  EXPECT_NE(edit->palette().color(QPalette::Text), normal.color(QPalette::Text));
+  EXPECT_NE(edit->palette().color(QPalette::Base), normal.color(QPalette::Base));
+  EXPECT_TRUE(edit->toolTip().startsWith(hint));
+  EXPECT_TRUE(edit->toolTip().endsWith("0..1023"));
+
+  TypeInto(edit, "900");
+  EXPECT_EQ(f.udDAC_Max.position(), 900);
+  EXPECT_FALSE(f.edDAC_Max.rejected());
+  EXPECT_EQ(edit->palette().color(QPalette::Text), normal.color(QPalette::Text));
+  EXPECT_EQ(edit->palette().color(QPalette::Base), normal.color(QPalette::Base));
+  EXPECT_EQ(edit->toolTip(), hint);
+
+  // The focus comes back to the edit: the next entry begins at 900.
+  QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(edit, &focusIn);
+  TypeInto(edit, "2000");
+  EXPECT_EQ(f.udDAC_Max.position(), 900);
+  EXPECT_TRUE(f.edDAC_Max.rejected());
+
+  // Set by the program: the edit shows the position, unmarked.
+  f.udDAC_Max.setPosition(100);
+  EXPECT_EQ(edit->text(), "100");
+  EXPECT_EQ(edit->palette().color(QPalette::Base), normal.color(QPalette::Base));
 }
 
 TEST_F(MainWindowWidgetsTest, ReadOnlyEditsIgnoreTyping) {

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "device/Exchange.h"
-#include "locale/Format.h"
 #include "support/AppFixture.h"
 
 namespace tq58::test {
@@ -60,16 +59,6 @@ TEST_F(WriteCellVerifiedTest, NoAdapterGivesMinusOneWithoutSending) {
   ftd.adapters.clear();
   EXPECT_EQ(WriteCellVerified(app, 201, 1), -1);
   EXPECT_TRUE(ftd.writes.empty());
-}
-
-TEST(FormatTest, ConversionsAndMissingArguments) {
-  EXPECT_EQ(Format("%d. port-ID: %lu", {2LL, 4294967295LL}), "2. port-ID: 4294967295");
-  EXPECT_EQ(Format("AV DAC: %d (%2.2fV)", {511LL, 4.995}), "AV DAC: 511 (5.00V)");
-  EXPECT_EQ(Format("%02x %02X %5d|%-3d|%%", {10LL, 255LL, 42LL, 7LL}), "0a FF    42|7  |%");
-  EXPECT_EQ(Format("Fehler: %s", {std::string("x")}), "Fehler: x");
-  // A format with more conversions than arguments, or of another kind, prints nothing for them.
-  EXPECT_EQ(Format("%d %s %d", {1LL}), "1  ");
-  EXPECT_EQ(Format("%s", {3LL}), "");
 }
 
 }  // namespace

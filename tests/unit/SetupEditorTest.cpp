@@ -171,23 +171,79 @@ TEST_F(SetupEditorTest, ArrowClicksRunTheHandlersAndTypingNeedsAValidNumber) {
   f.udStartwert.ClickArrow(true);  // no wrap-around at the top
   EXPECT_EQ(f.udStartwert.position(), 34);
 
-  f.gbDAC.setEnabled(true);
-  f.udDAC_Max.setPosition(700);
-  for (const char* typed : {"1500", "", "12a", "-3"}) {
-    f.edDAC_Max.UserTyped(typed);
-    EXPECT_EQ(f.udDAC_Max.position(), 700) << typed;
-  }
-  f.edDAC_Max.UserTyped("1023");
-  EXPECT_EQ(f.udDAC_Max.position(), 1023);
-  EXPECT_EQ(f.edDAC_Max.text(), "1023");  // the typed text stays as typed
   f.udDAC_Max.setPosition(1000);
-  EXPECT_EQ(f.edDAC_Max.text(), "1,000");
+  EXPECT_EQ(f.edDAC_Max.text(), "1000");  // plain digits on every system
   set_var(app);
   EXPECT_EQ(Cell(26), 0x03);
   EXPECT_EQ(Cell(27), 0xE8);
 
   f.edW1Hyst.UserTyped("50");  // read-only: typing changes nothing
   EXPECT_EQ(f.udW1Hyst.position(), 4);
+}
+
+struct Entry {
+  std::vector<std::string> texts;  // what the edit holds after each key
+  int position;
+  bool rejected;
+};
+
+TEST_F(SetupEditorTest, AnEntryOutOfRangeKeepsThePositionItBeganWith) {
+  const Entry entries[] = {
+      // 1, 15 and 150 lie in 0..1023 on the way to 1500; none of them stays.
+      {{"1", "15", "150", "1500"}, 512, true},
+      {{"9", "90", "900"}, 900, false},
+      {{"1023"}, 1023, false},
+      {{"0"}, 0, false},
+      {{""}, 512, true},  // an emptied edit sends the value it began with, and says so
+      {{"1", "12", "12a"}, 512, true},
+      {{"-3"}, 512, true},
+      {{"1,000"}, 512, true},  // no separator is taken
+      {{" 5"}, 512, true},
+      // Taken in between, then out of range: back to where the entry began, not to 900.
+      {{"900", "9000"}, 512, true},
+      // A valid text after a refused one is taken and clears the mark.
+      {{"1500", "150"}, 150, false},
+  };
+  MainForm& f = app.form;
+  for (const Entry& e : entries) {
+    SCOPED_TRACE(e.texts.back());
+    f.udDAC_Max.setPosition(512);
+    for (const std::string& text : e.texts) f.edDAC_Max.UserTyped(text);
+    EXPECT_EQ(f.udDAC_Max.position(), e.position);
+    EXPECT_EQ(f.edDAC_Max.rejected(), e.rejected);
+    EXPECT_EQ(f.edDAC_Max.text(), e.texts.back());  // the typed text stays as typed
+    if (e.rejected) {
+      EXPECT_EQ(f.edDAC_Max.rejection(), "0..1023");
+    }
+    set_var(app);
+    EXPECT_EQ(Cell(26) << 8 | Cell(27), e.position);
+  }
+}
+
+TEST_F(SetupEditorTest, AnEntryBeginsAfterAProgramSetAnArrowClickOrTheFocusComing) {
+  MainForm& f = app.form;
+  f.udDAC_Max.setPosition(512);
+  f.edDAC_Max.UserTyped("1500");
+  ASSERT_TRUE(f.edDAC_Max.rejected());
+  // Set by the program: the edit shows the position again, unmarked.
+  f.udDAC_Max.setPosition(300);
+  EXPECT_EQ(f.edDAC_Max.text(), "300");
+  EXPECT_FALSE(f.edDAC_Max.rejected());
+  f.edDAC_Max.UserTyped("2000");
+  EXPECT_EQ(f.udDAC_Max.position(), 300);
+
+  f.udDAC_Max.setPosition(300);
+  f.edDAC_Max.UserTyped("900");
+  f.edDAC_Max.UserEntered();  // the user left and came back: 900 is where the next entry begins
+  f.edDAC_Max.UserTyped("1500");
+  EXPECT_EQ(f.udDAC_Max.position(), 900);
+
+  f.gbDAC.setEnabled(true);
+  f.edDAC_Max.UserTyped("700");
+  f.udDAC_Max.ClickArrow(true);
+  EXPECT_EQ(f.edDAC_Max.text(), "701");
+  f.edDAC_Max.UserTyped("1500");
+  EXPECT_EQ(f.udDAC_Max.position(), 701);
 }
 
 }  // namespace

@@ -18,14 +18,14 @@ QString Text(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-// A line edit that reports double clicks, can refuse typed non-digits, and lets the arrow
+// A line edit that reports double clicks and the focus coming to it, and lets the arrow
 // keys step the up-down beside it.
 class LineEdit final : public QLineEdit {
  public:
   using QLineEdit::QLineEdit;
   std::function<void()> onDoubleClick;
+  std::function<void()> onFocusIn;
   std::function<void(bool up)> onArrowKey;
-  bool digitsOnly = false;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
@@ -34,16 +34,15 @@ class LineEdit final : public QLineEdit {
       onArrowKey(event->key() == Qt::Key_Up);
       return;
     }
-    // The validator has to let the thousands separator of a shown position stand, so a
-    // typed separator is refused here.
-    const QString typed = event->text();
-    if (digitsOnly && !typed.isEmpty() && typed.front().isPrint() && !typed.front().isDigit())
-      return;
     QLineEdit::keyPressEvent(event);
   }
   void mouseDoubleClickEvent(QMouseEvent* event) override {
     QLineEdit::mouseDoubleClickEvent(event);
     if (onDoubleClick) onDoubleClick();
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    QLineEdit::focusInEvent(event);
+    if (onFocusIn) onFocusIn();
   }
 };
 
@@ -60,6 +59,7 @@ class EditBinding final : public Binding {
         if (edit_.onDblClick) edit_.onDblClick();
       });
     };
+    line_->onFocusIn = [this] { UserAction([this] { edit_.UserEntered(); }, false); };
   }
 
  private:
@@ -68,13 +68,20 @@ class EditBinding final : public Binding {
     const QString text = Text(edit_.text());
     if (line_->text() != text) line_->setText(text);
     line_->setReadOnly(edit_.readOnly);
-    line_->digitsOnly = edit_.digitsOnly;
+    // Positions show as plain digits, so digits are all that can be typed or pasted.
     if (edit_.digitsOnly && !line_->validator())
       line_->setValidator(
-          new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,]*")), line_));
+          new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), line_));
     if (!edit_.digitsOnly && line_->validator()) line_->setValidator(nullptr);
     QPalette palette;
     PaintRoles(palette, edit_.colour(), {QPalette::Base});
+    if (edit_.rejected()) {
+      // Red on pale red: the number shown is not the one in force. The tip tells the range.
+      palette.setColor(QPalette::Text, QColor(0xC0, 0x00, 0x00));
+      palette.setColor(QPalette::Base, QColor(0xFF, 0xE0, 0xE0));
+      const std::string& hint = edit_.hint();
+      line_->setToolTip(Text(hint.empty() ? edit_.rejection() : hint + "\n" + edit_.rejection()));
+    }
     line_->setPalette(palette);
   }
   Edit& edit_;
