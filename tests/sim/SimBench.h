@@ -19,6 +19,8 @@ using Bytes = std::vector<std::uint8_t>;
 // [parameter, command, (parameter + command) mod 256].
 Bytes Frame(std::uint8_t parameter, std::uint8_t command);
 std::uint8_t Sum8(const Bytes& bytes, std::size_t count);
+// A bootloader block frame: block number low and high, the block's bytes, their plain sum.
+Bytes BlockFrame(int block, const std::uint8_t* data);
 // The big-endian 16-bit value at byte `at` of a reply.
 inline int Word(const Bytes& reply, int at) {
   const auto i = static_cast<std::size_t>(at);

@@ -10,11 +10,7 @@ namespace tq58::simtest {
 namespace {
 
 Bytes BlockFrame(int block, const Bytes& image) {
-  Bytes frame = {static_cast<std::uint8_t>(block & 0xFF), static_cast<std::uint8_t>(block >> 8)};
-  const auto from = image.begin() + block * BootloaderBlockSize;
-  frame.insert(frame.end(), from, from + BootloaderBlockSize);
-  frame.push_back(Sum8(frame, frame.size()));
-  return frame;
+  return simtest::BlockFrame(block, image.data() + block * BootloaderBlockSize);
 }
 
 Bytes TestImage() {

@@ -76,10 +76,8 @@ struct Bench {
   }
   // The bootloader's answer to a good frame of this block.
   std::uint8_t SendBlock(std::uint32_t port, std::uint8_t block) {
-    Bytes frame = {block, 0x00};
-    frame.insert(frame.end(), BootloaderBlockSize, 0x5A);
-    frame.push_back(Sum8(frame, frame.size()));
-    const Bytes answer = Exchange(port, frame, 1).reply;
+    const Bytes data(BootloaderBlockSize, 0x5A);
+    const Bytes answer = Exchange(port, BlockFrame(block, data.data()), 1).reply;
     return answer.empty() ? 0x01 : answer[0];
   }
 };

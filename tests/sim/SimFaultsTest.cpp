@@ -119,9 +119,8 @@ TEST_F(SimFaults, ScriptedBlockAnswersComeInOrderAndOnlyAWrittenBlockIsStored) {
   Exchange(Frame(0x58, 0xFF), 1);
   Exchange({BootloaderHandshake}, 1);
   device->Faults().ScriptBlockAnswers({0xFF, 0xFF, 0x00});
-  Bytes block0 = {0x00, 0x00};
-  block0.insert(block0.end(), BootloaderBlockSize, 0xA5);
-  block0.push_back(Sum8(block0, block0.size()));
+  const Bytes data(BootloaderBlockSize, 0xA5);
+  const Bytes block0 = BlockFrame(0, data.data());
   Bytes block1 = block0;
   block1[0] = 1;
   block1.back() = Sum8(block1, block1.size() - 1);
