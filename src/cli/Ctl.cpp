@@ -8,53 +8,15 @@
 #include <ostream>
 
 #include "cli/ConsoleHost.h"
-#include "cli/ReadReport.h"
-#include "device/Operations.h"
+#include "cli/Commands.h"
 #include "storage/Preferences.h"
-#include "ui/MainWindow.h"
 
 namespace tq58 {
 
 namespace {
 
-struct Options {
-  bool simulate = false;
-  bool fast = false;
-  std::vector<std::string> faults;
-  std::optional<std::uint32_t> port;
-  bool yes = false;
-  bool trace = false;
-  bool json = false;
-};
-
-using Command = std::function<Outcome(App&, CtlEnvironment&, const Options&)>;
-
-Outcome Ports(App& app, CtlEnvironment&, const Options&) {
-  SearchPorts(app);
-  return Outcome::Ok();
-}
-
-Outcome Connect(App& app, CtlEnvironment&, const Options&) { return ConnectDevice(app); }
-
-Outcome Version(App& app, CtlEnvironment&, const Options&) {
-  const Outcome connected = ConnectDevice(app, {.readAll = false});
-  return connected.ok() ? QueryVersion(app) : connected;
-}
-
-Outcome Disconnect(App& app, CtlEnvironment&, const Options&) { return DisconnectDevice(app); }
-
-Outcome Read(App& app, CtlEnvironment& env, const Options& options) {
-  const Outcome connected = ConnectDevice(app);
-  if (!connected.ok()) return connected;
-  // The connect ends with the read-out: its reply is still in the buffer.
-  const ReadReport report{std::span<const std::uint8_t, 32>(app.DeviceImage.data(), 32),
-                          DecodeReadOutReply(app.link.ReplyBuffer.data())};
-  env.out << (options.json ? ReadReportJson(report) : ReadReportText(report));
-  return connected;
-}
-
 // The faults by name; false (and the reason on the error stream) for one not understood.
-bool ParseFaults(const Options& options, std::vector<SimFault>& faults, std::ostream& err) {
+bool ParseFaults(const CtlOptions& options, std::vector<SimFault>& faults, std::ostream& err) {
   for (const std::string& text : options.faults) {
     std::string error;
     const std::optional<SimFault> fault = ParseSimFault(text, error);
@@ -67,7 +29,7 @@ bool ParseFaults(const Options& options, std::vector<SimFault>& faults, std::ost
   return true;
 }
 
-int Run(const Command& command, const Options& options, CtlEnvironment& env) {
+int Run(const Command& command, const CtlOptions& options, CtlEnvironment& env) {
   SessionOptions session;
   session.simulate = options.simulate;
   session.fast = options.fast;
@@ -77,28 +39,31 @@ int Run(const Command& command, const Options& options, CtlEnvironment& env) {
   ConsoleHost host(env.in, env.err, env.interactive, options.yes);
   Session s(session, host);
   App& app = s.app();
-  // A JSON object alone on the output: the log goes to the error stream then.
-  std::ostream& log = options.json ? env.err : env.out;
+  std::ostream& log = options.logToErr ? env.err : env.out;
   app.form.Memo1.onLineAdded = [&log](const std::string& line) { log << line << '\n'; };
   // The adapter, the switches and the last setup, as the window starts with them; the setup
-  // is shown in the (headless) editor only by a read-out.
+  // is shown in the (headless) editor only by a read-out or a settings file.
   LoadPreferences(app);
   if (options.port) app.link.SelectedPortId = *options.port;
   app.link.TraceEnabled = options.trace;
 
-  const Outcome outcome = command(app, env, options);
-  if (outcome.failed() && !outcome.logged()) env.err << "tq58ctl: " << outcome.reason() << "\n";
-  return outcome.ok() ? ExitOk : ExitFailed;
+  CtlContext context{app, env, options};
+  return command(context);
 }
 
 }  // namespace
+
+int ExitStatus(const Outcome& outcome, CtlEnvironment& env) {
+  if (outcome.failed() && !outcome.logged()) env.err << "tq58ctl: " << outcome.reason() << "\n";
+  return outcome.ok() ? ExitOk : ExitFailed;
+}
 
 int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
   CLI::App cli{"Configures the TQ58 sensor through its USB serial adapter, without a window.",
                "tq58ctl"};
   cli.set_version_flag("--version", "tq58ctl " + std::string(ProgramVersionText));
   cli.require_subcommand(0, 1);
-  Options options;
+  CtlOptions options;
   cli.add_flag("--simulate", options.simulate,
                "two simulated adapters (port IDs 1 and 2), each with a simulated TQ58");
   cli.add_flag("--fast", options.fast,
@@ -112,17 +77,12 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
   cli.add_flag("--trace", options.trace, "the frame trace in the log, as the service console");
 
   Command command;
-  const auto add = [&](const char* name, const char* help, Command run) {
+  const AddCommand add = [&cli, &command](const char* name, const char* help, Command run) {
     CLI::App* sub = cli.add_subcommand(name, help);
     sub->callback([&command, run] { command = run; });
     return sub;
   };
-  add("ports", "the port search: the adapters and their port IDs", Ports);
-  add("connect", "restart into the configuration mode, connect, version query, read-out", Connect);
-  add("read", "connect and read out: the setup fields in their units and the live values", Read)
-      ->add_flag("--json", options.json, "one JSON object of plain numbers");
-  add("version", "connect and query the version", Version);
-  add("disconnect", "restart the device into its operating mode", Disconnect);
+  AddDeviceCommands(add, options);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
