@@ -6,6 +6,7 @@
 #include <functional>
 #include <functional>
 
+#include "calibration/Calibration.h"
 #include "device/Operations.h"
 #include "device/SetupEditor.h"
 #include "link/Adapter.h"
@@ -71,6 +72,13 @@ void WireMainForm(App& app) {
   // A tick that finds an operation running is dropped; the timer fires again.
   f.Timer1.onTimer = Guarded(app, Timer1Timer);
   f.bbSend.onClick = Guarded(app, bbSendClick);
+  f.bbAbgleich1.onClick = Guarded(app, bbAbgleich1Click);
+  f.bbAbgleich2.onClick = Guarded(app, bbAbgleich2Click);
+  f.bbAbgleich3.onClick = Guarded(app, bbAbgleich3Click);
+  f.bbDAC_Min.onClick = Guarded(app, bbDAC_MinClick);
+  f.bbDAC_Max.onClick = Guarded(app, bbDAC_MaxClick);
+  f.bbAbgleichRef.onClick = Guarded(app, bbAbgleichRefClick);
+  f.bbAbgleich.onClick = Guarded(app, bbAbgleichClick);
   // The up-downs only show their settings; they touch no device.
   f.udMinTime.onClick = [&app] { udMinTimeClick(app); };
   f.udOn.onClick = [&app] { udOnClick(app); };

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli/Ctl.h"
+#include "CtlRun.h"
 
 namespace tq58 {
 namespace {
@@ -15,33 +16,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::IsSupersetOf;
 using ::testing::Not;
-
-struct CtlRun {
-  int status = -1;
-  std::string out, err;
-  std::vector<std::string> OutLines() const {
-    std::vector<std::string> lines;
-    std::istringstream s(out);
-    for (std::string line; std::getline(s, line);) lines.push_back(line);
-    return lines;
-  }
-};
-
-CtlRun Ctl(std::vector<std::string> args, const std::string& input = "", bool interactive = false) {
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  CtlEnvironment env{in, out, err, interactive, SessionOptions::Preferences::Memory};
-  CtlRun run;
-  run.status = RunCtl(args, env);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
-}
-
-std::vector<std::string> Simulated(std::vector<std::string> args) {
-  args.insert(args.begin(), {"--simulate", "--fast"});
-  return args;
-}
 
 const std::string ConnectedLine = "Mit Gerät verbunden. ID: 4660";
 

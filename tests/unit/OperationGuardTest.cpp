@@ -87,6 +87,37 @@ TEST_F(OperationGuardTest, LiveIsReleasedDuringItsReadOutButNotPressed) {
   EXPECT_TRUE(f.bbRead.enabled());
 }
 
+TEST_F(OperationGuardTest, NothingInterleavesWithTheAdjustment) {
+  MainForm& f = app.form;
+  for (Control* c : std::initializer_list<Control*>{&f.gbSetupWindows, &f.bbAbgleich1,
+                                                    &f.gbAbgleich, &f.bbAbgleich})
+    c->setEnabled(true);
+  f.udStartwert.setPosition(34);  // its largest
+  f.udZielwert.setPosition(0);
+  ftd.respond = [this](const Bytes& w) {
+    Bytes out = w;
+    if (w == ReadOutFrame) {
+      const Bytes reply = device.Good();
+      out.insert(out.end(), reply.begin(), reply.end());
+    } else if (w[1] == 0xFF && w[0] >= 0xC1 && w[0] <= 0xC6) {
+      out.push_back(w[0]);
+    }
+    return out;
+  };
+  // Every read-out of the run handles a round of events: the user presses everything.
+  host.onProcessMessages = [&] {
+    for (Button* b : {&f.bbAbgleich1, &f.bbAbgleich, &f.bbSend, &f.bbConnect, &f.bbRead})
+      b->Click();
+  };
+  f.bbAbgleich.Click();
+  host.onProcessMessages = nullptr;
+  const std::vector<Bytes> expected = {{34, 0x02, 36},       ReadOutFrame, {0xC5, 0xFF, 0xC4},
+                                       ReadOutFrame,         {0xC6, 0xFF, 0xC5}, ReadOutFrame,
+                                       ReadOutFrame};
+  EXPECT_EQ(ftd.writes, expected);
+  EXPECT_FALSE(app.Busy);
+}
+
 TEST_F(OperationGuardTest, APortChosenDuringAnOperationIsRefused) {
   MainForm& f = app.form;
   f.cbCom.setItems({"1", "2"});

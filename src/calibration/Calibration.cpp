@@ -1,0 +1,147 @@
+#include "calibration/Calibration.h"
+
+#include <algorithm>
+
+#include "device/DeviceImage.h"
+#include "device/Exchange.h"
+#include "device/Operations.h"
+#include "locale/Format.h"
+#include "locale/Gettext.h"
+
+namespace tq58 {
+
+namespace {
+
+constexpr CalibrationCommand Commands[] = {
+    {"W1", "bbAbgleich1", 0xC1,
+     "ACHTUNG:\nSoll der Abgleich für Fensterwert -1- durchgeführt werden ?\n",
+     "-> Abgleich -1- wird ausgeführt !", "-> AUFRUF Kalibrierung -1- FEHLGESCHLAGEN!"},
+    {"W2", "bbAbgleich2", 0xC2,
+     "ACHTUNG:\nSoll der Abgleich für Fensterwert -2- durchgeführt werden ?\n",
+     "-> Abgleich -2- wird ausgeführt !", "-> AUFRUF Kalibrierung -2- FEHLGESCHLAGEN!"},
+    {"W3", "bbAbgleich3", 0xC3,
+     "ACHTUNG:\nSoll der Abgleich für Fensterwert -3- durchgeführt werden ?\n",
+     "-> Abgleich -3- wird ausgeführt !", "-> AUFRUF Kalibrierung -3- FEHLGESCHLAGEN!"},
+    {"DAC_MIN", "bbDAC_Min", 0xC4, "ACHTUNG:\nSoll der Abgleich für DAC Min durchgeführt werden ?\n",
+     "-> DAC Min wird ausgeführt !", "-> AUFRUF Kalibrierung DAC Min FEHLGESCHLAGEN!"},
+    {"DAC_MAX", "bbDAC_Max", 0xC5, "ACHTUNG:\nSoll der Abgleich für DAC Max durchgeführt werden ?\n",
+     "-> DAC Max wird ausgeführt !", "-> AUFRUF Kalibrierung DAC Max FEHLGESCHLAGEN!"},
+    {"REF", "bbAbgleichRef", 0xC6,
+     "ACHTUNG:\nSoll der Abgleich für den Referenzwert durchgeführt werden ?\n",
+     "-> Referenzwertübernahme wird ausgeführt !", "-> AUFRUF Referenzwert FEHLGESCHLAGEN!"},
+};
+
+enum Row { W1, W2, W3, DacMin, DacMax, Ref };
+
+// One function frame, its echo, the one-byte acknowledgement: true when it is the function code.
+bool Acknowledged(App& app, const CalibrationCommand& command) {
+  Link& link = app.link;
+  link.SendFrame(FunctionFrame(command.functionCode));
+  std::uint8_t ack = 0;
+  if (link.ReadReply(&ack, 1) != 1 || ack != command.functionCode) return false;
+  if (link.TraceEnabled) {
+    app.form.Memo1.Clear();
+    // The device answers one byte only; the second number is how many bytes the acknowledgement
+    // read brought, which is what a technician checks first when a calibration misbehaves.
+    app.Log(Format("Read: %d, %d", {static_cast<long long>(ack), 1LL}));
+  }
+  return true;
+}
+
+// The window as a run leaves it on every path: the button back, the window usable.
+class CommandRunning {
+ public:
+  CommandRunning(App& app, const CalibrationCommand& command)
+      : app_(app), button_(app.form.Find(command.button)) {
+    if (button_) button_->setVisible(false);
+    app_.form.setEnabled(false);
+  }
+  ~CommandRunning() {
+    if (button_) button_->setVisible(true);
+    app_.form.setEnabled(true);
+  }
+  CommandRunning(const CommandRunning&) = delete;
+  CommandRunning& operator=(const CommandRunning&) = delete;
+
+ private:
+  App& app_;
+  Control* button_;
+};
+
+}  // namespace
+
+std::span<const CalibrationCommand> CalibrationCommands() { return Commands; }
+
+const CalibrationCommand* FindCalibrationCommand(std::string_view name) {
+  const auto* it = std::find_if(std::begin(Commands), std::end(Commands),
+                                [name](const CalibrationCommand& c) { return c.name == name; });
+  return it == std::end(Commands) ? nullptr : it;
+}
+
+bool ConfirmCalibration(App& app, const CalibrationCommand& command) {
+  return !app.WarningsEnabled || app.host.Confirm(_(command.confirmation));
+}
+
+Outcome RunCalibrationCommand(App& app, const CalibrationCommand& command, bool confirmed) {
+  if (!confirmed && !ConfirmCalibration(app, command)) return Outcome::Refused();
+  const CommandRunning running(app, command);
+  app.Log(_(command.startLine));
+  if (!EnsureAdapterOpen(app)) return Outcome::FailedQuietly(NoAdapterReason(app.link.SelectedPortId));
+  if (!Acknowledged(app, command)) {
+    const Outcome failure = Outcome::Failed(_(command.failureLine));
+    app.Log(failure.reason());
+    app.host.MessageBeep(MB_ICONWARNING);
+    return failure;
+  }
+  app.Pause(100);
+  ReadOut(app, {});
+  return Outcome::Ok();
+}
+
+void bbAbgleich1Click(App& app) { RunCalibrationCommand(app, Commands[W1]); }
+void bbAbgleich2Click(App& app) { RunCalibrationCommand(app, Commands[W2]); }
+void bbAbgleich3Click(App& app) { RunCalibrationCommand(app, Commands[W3]); }
+void bbDAC_MinClick(App& app) { RunCalibrationCommand(app, Commands[DacMin]); }
+void bbDAC_MaxClick(App& app) { RunCalibrationCommand(app, Commands[DacMax]); }
+void bbAbgleichRefClick(App& app) { RunCalibrationCommand(app, Commands[Ref]); }
+
+Millis SettlingPause(int zyklenIndex) { return zyklenIndex < 0 ? 180 : zyklenIndex * 120 + 300; }
+
+Outcome RunAutoAdjustment(App& app, int start, std::optional<int> target) {
+  constexpr int LastStep = 36;  // one above udOn's largest position
+  constexpr int PulseWidthCell = 2;
+  MainForm& f = app.form;
+  Link& link = app.link;
+  const auto settle = [&] { app.Pause(SettlingPause(f.cbZyklen.itemIndex())); };
+
+  Outcome outcome = Outcome::FailedQuietly("the start value lies above " + std::to_string(LastStep));
+  for (int s = start; s <= LastStep; ++s) {
+    f.udOn.setPosition(s);
+    if (EnsureAdapterOpen(app))
+      link.SendFrame(CellWriteFrame(PulseWidthCell, static_cast<std::uint8_t>(s & 0xFF)));
+    settle();
+    ReadOut(app, {.quiet = true});
+    app.Pause(50);
+    // The measurement as the read-out left it, whether or not it succeeded.
+    const int measured = BigEndian16(&link.ReplyBuffer[32]);
+    if (target.value_or(f.udZielwert.position()) <= measured) {
+      outcome = Outcome::Ok();
+      app.Log(_("Abgleichwert erfolgreich erreicht!"));
+      bbDAC_MaxClick(app);
+      break;
+    }
+    if (s >= LastStep) {
+      outcome = Outcome::Failed(_("Fehler beim Abgleich, Abgleichwert nicht erreicht !!!"));
+      app.Log(outcome.reason());
+    }
+  }
+  settle();
+  bbAbgleichRefClick(app);
+  settle();
+  ReadOut(app, {.quiet = true});
+  return outcome;
+}
+
+void bbAbgleichClick(App& app) { RunAutoAdjustment(app, app.form.udStartwert.position()); }
+
+}  // namespace tq58

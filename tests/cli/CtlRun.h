@@ -1,0 +1,42 @@
+#pragma once
+// Runs tq58ctl in-process, as a script would run it, and keeps what it printed.
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/Ctl.h"
+
+namespace tq58 {
+
+struct CtlRun {
+  int status = -1;
+  std::string out, err;
+  std::vector<std::string> OutLines() const {
+    std::vector<std::string> lines;
+    std::istringstream s(out);
+    for (std::string line; std::getline(s, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+// The user's preferences stay out of it.
+inline CtlRun Ctl(const std::vector<std::string>& args, const std::string& input = "",
+                  bool interactive = false) {
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  CtlEnvironment env{in, out, err, interactive, SessionOptions::Preferences::Memory};
+  CtlRun run;
+  run.status = RunCtl(args, env);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+// Against the simulated bench, with no time for the line and the pauses.
+inline std::vector<std::string> Simulated(std::vector<std::string> args) {
+  args.insert(args.begin(), {"--simulate", "--fast"});
+  return args;
+}
+
+}  // namespace tq58
