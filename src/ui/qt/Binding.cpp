@@ -20,9 +20,13 @@ void Binding::SetWidget(QWidget* widget) {
 }
 
 void Binding::Render() {
+  RenderPart([this] { RenderWidget(); });
+}
+
+void Binding::RenderPart(const std::function<void()>& paint) {
   const bool outer = rendering_;
   rendering_ = true;
-  RenderWidget();
+  paint();
   rendering_ = outer;
 }
 

@@ -42,6 +42,8 @@ class Binding {
   // escaping error in the standard error box. With resync the widget is then brought back
   // in line with the model, which may have refused what the widget already shows.
   void UserAction(const std::function<void()>& action, bool resync = true);
+  // A part of a render, such as lines added to a long text, under Render's echo guard.
+  void RenderPart(const std::function<void()>& paint);
   // Place, enabled, visible and hint, which every visual control has.
   void RenderCommon();
 
