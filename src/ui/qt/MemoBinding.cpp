@@ -67,6 +67,12 @@ class MemoBinding final : public Binding {
   // while it takes the text over, the widget is left as the user has it.
   void TakeTyped() {
     if (rendering()) return;
+    if (context().takesInput && !context().takesInput()) {
+      // Keys cannot reach a busy window; assistive technology can, and is refused here.
+      inStep_ = false;
+      Render();
+      return;
+    }
     const QString typed = edit_->toPlainText();
     syncing_ = true;
     UserAction([this, &typed] { memo_.SetText(typed.toStdString()); });
