@@ -220,17 +220,22 @@ void Memo::Append(const std::string& text) {
     // A trailing line break ends the last line; it does not open an empty one.
     if (start == text.size()) break;
   }
-  Changed();
+  if (onLinesAppended)
+    onLinesAppended();
+  else
+    Changed();
 }
 
 void Memo::Clear() {
   if (lines_.empty()) return;
   lines_.clear();
+  ++rewrites_;
   Changed();
 }
 
 void Memo::SetText(const std::string& text) {
   lines_.clear();
+  ++rewrites_;
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t nl = text.find('\n', start);

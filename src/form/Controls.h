@@ -196,6 +196,8 @@ class ComboBox : public Control {
   bool dropDownList_;
 };
 
+// The log. It only ever grows at its end, for as long as the program runs, so appending
+// reports just that: a view adds the new lines instead of comparing the whole text.
 class Memo : public Control {
  public:
   Memo(std::string name, Control* parent, Rect place);
@@ -206,12 +208,18 @@ class Memo : public Control {
   // Replaces everything, as the user editing the text.
   void SetText(const std::string& text);
   std::string Text() const;  // lines joined with line breaks
+  // Counts the changes other than appending (Clear, SetText). A view that shows the first n
+  // lines as of the same count is brought up to date by adding the lines from n on.
+  std::uint64_t rewrites() const { return rewrites_; }
   std::function<void(const std::string&)> onLineAdded;  // e.g. the log file
+  // Lines were added at the end. Without it, appending reports through onChanged.
+  std::function<void()> onLinesAppended;
   std::function<void()> onKeyDown;
   std::function<void()> onDblClick;
 
  private:
   std::vector<std::string> lines_;
+  std::uint64_t rewrites_ = 0;
 };
 
 class ProgressBar : public Control {

@@ -13,7 +13,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "TestDoubles.h"
 #include "app/App.h"
@@ -348,6 +352,61 @@ TEST_F(MainWindowWidgetsTest, MemoFollowsAppendedLinesToTheEnd) {
   QTest::mouseDClick(memo->viewport(), Qt::LeftButton);
   EXPECT_TRUE(f.Memo1.lines().empty());
   EXPECT_TRUE(memo->toPlainText().isEmpty());
+}
+
+struct MemoStep {
+  const char* what;
+  std::function<void()> run;
+};
+
+// The widget adds appended lines to what it shows instead of rewriting it, so it has to
+// know when that no longer matches the model: after a clear, after typing, after a first
+// line that was empty.
+TEST_F(MainWindowWidgetsTest, MemoWidgetAndModelAgreeThroughAppendsClearsAndTyping) {
+  window.show();
+  QPlainTextEdit* memo = Widget<QPlainTextEdit>(f.Memo1);
+  const MemoStep steps[] = {
+      {"appended",
+       [&] {
+         app.Log("a");
+         app.Log("b\nc");
+       }},
+      {"cleared", [&] { f.Memo1.Clear(); }},
+      {"an empty first line, then more",
+       [&] {
+         app.Log("");
+         app.Log("x");
+       }},
+      {"cleared by a double click, then more",
+       [&] {
+         QTest::mouseDClick(memo->viewport(), Qt::LeftButton);
+         app.Log("after");
+       }},
+      {"typed with a line break at the end, then more",
+       [&] {
+         QTest::keyClicks(memo, "ab");
+         QTest::keyClick(memo, Qt::Key_Return);
+         app.Log("y");
+       }},
+      {"replaced, then more",
+       [&] {
+         f.Memo1.SetText("p\nq");
+         app.Log("r");
+       }},
+      {"a long log cleared, then more",
+       [&] {
+         for (int i = 0; i < 300; ++i) app.Log("line " + std::to_string(i));
+         f.Memo1.Clear();
+         app.Log("s\nt");
+       }},
+  };
+  for (const MemoStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.run();
+    EXPECT_EQ(memo->toPlainText().toStdString(), f.Memo1.Text());
+    EXPECT_EQ(memo->blockCount(), std::max<int>(1, static_cast<int>(f.Memo1.lines().size())));
+  }
+  EXPECT_EQ(f.Memo1.lines(), (std::vector<std::string>{"s", "t"}));
 }
 
 TEST_F(MainWindowWidgetsTest, ADisabledFormTakesNoInputButKeepsItsLook) {

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "ui/qt/Accessible.h"
+
 namespace tq58 {
 
 Binding::Binding(Control& control, BindingContext& context)
@@ -20,9 +22,13 @@ void Binding::SetWidget(QWidget* widget) {
 }
 
 void Binding::Render() {
+  RenderPart([this] { RenderWidget(); });
+}
+
+void Binding::RenderPart(const std::function<void()>& paint) {
   const bool outer = rendering_;
   rendering_ = true;
-  RenderWidget();
+  paint();
   rendering_ = outer;
 }
 
@@ -30,6 +36,14 @@ void Binding::UserAction(const std::function<void()>& action, bool resync) {
   if (rendering_) return;
   RunReportingErrors(context_.host, action);
   if (resync) Render();
+}
+
+void Binding::AssistedAction(const std::function<void()>& action) {
+  if (context_.takesInput && !context_.takesInput()) {
+    Render();  // the widget may already show what was refused
+    return;
+  }
+  UserAction(action);
 }
 
 void Binding::RenderCommon() {
@@ -40,6 +54,8 @@ void Binding::RenderCommon() {
   w->setEnabled(control_.enabled());
   w->setHidden(!control_.visible());
   w->setToolTip(QString::fromStdString(control_.hint()));
+  const QString name = AccessibleName(control_);
+  if (w->accessibleName() != name) w->setAccessibleName(name);
 }
 
 std::unique_ptr<Binding> MakeBinding(Control& control, QWidget& parent, BindingContext& ctx) {

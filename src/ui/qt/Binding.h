@@ -18,6 +18,8 @@ namespace tq58 {
 struct BindingContext {
   Host& host;  // errors escaping a user action are shown here
   std::function<QWidget*(const Control&)> widgetOf;
+  // Whether the window takes the user's input; a disabled form keeps its widgets enabled.
+  std::function<bool()> takesInput;
 };
 
 class Binding {
@@ -42,7 +44,13 @@ class Binding {
   // escaping error in the standard error box. With resync the widget is then brought back
   // in line with the model, which may have refused what the widget already shows.
   void UserAction(const std::function<void()>& action, bool resync = true);
-  // Place, enabled, visible and hint, which every visual control has.
+  // An action asked for by assistive technology instead of the mouse or the keyboard. It
+  // bypasses the window's input filter, so it is refused here while the form takes no input.
+  void AssistedAction(const std::function<void()>& action);
+  // A part of a render, such as lines added to a long text, under Render's echo guard.
+  void RenderPart(const std::function<void()>& paint);
+  // Place, enabled, visible, hint and the name assistive technology reads, which every
+  // visual control has.
   void RenderCommon();
 
  private:

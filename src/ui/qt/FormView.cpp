@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "ui/qt/Accessible.h"
 #include "ui/qt/Colours.h"
 
 namespace tq58 {
@@ -11,8 +12,13 @@ namespace tq58 {
 FormView::FormView(Form& form, QWidget& window, Host& host)
     : form_(form),
       window_(window),
-      context_{host, [this](const Control& c) { return WidgetOf(c); }},
+      context_{host, [this](const Control& c) { return WidgetOf(c); },
+               [this] { return gate_.open(); }},
       gate_(window) {
+  InstallAccessibleRoutes();
+  // Without its own interface a plain QWidget window reads as a filler.
+  new AccessibleRoute(
+      window, window.windowType() == Qt::Dialog ? QAccessible::Dialog : QAccessible::Window);
   for (const auto& owned : form.controls()) {
     Control& control = *owned;
     QWidget* parent =

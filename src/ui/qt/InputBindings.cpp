@@ -6,7 +6,9 @@
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
+#include <utility>
 
+#include "ui/qt/Accessible.h"
 #include "ui/qt/Binding.h"
 #include "ui/qt/Colours.h"
 
@@ -60,6 +62,15 @@ class EditBinding final : public Binding {
       });
     };
     line_->onFocusIn = [this] { UserAction([this] { edit_.UserEntered(); }, false); };
+    // Assistive technology sets the text without typing, so only textChanged follows (and
+    // read-only does not stop it). Such a text is taken as typed, or the widget goes back.
+    QObject::connect(line_, &QLineEdit::textEdited, line_, [this] { typed_ = true; });
+    QObject::connect(line_, &QLineEdit::textChanged, line_, [this](const QString& text) {
+      if (rendering() || std::exchange(typed_, false)) return;
+      AssistedAction([this, text] {
+        if (edit_.visible() && edit_.effectivelyEnabled()) edit_.UserTyped(text.toStdString());
+      });
+    });
   }
 
  private:
@@ -86,6 +97,7 @@ class EditBinding final : public Binding {
   }
   Edit& edit_;
   LineEdit* line_;
+  bool typed_ = false;  // textEdited comes first; the textChanged after it is the same typing
 };
 
 // The up-down: a pair of arrow buttons beside its edit. The model owns the position; the
@@ -100,6 +112,12 @@ class UpDownBinding final : public Binding {
     down_ = MakeArrow(*pair, false);
     buddy_ = dynamic_cast<LineEdit*>(ctx.widgetOf(upDown.edit()));
     if (buddy_) buddy_->onArrowKey = [this](bool up) { Step(up); };
+    // To assistive technology the pair is a spin box showing its edit's text.
+    auto* route = new AccessibleRoute(
+        *pair, QAccessible::SpinBox,
+        {{QAccessibleActionInterface::increaseAction(), [this] { AssistedStep(true); }},
+         {QAccessibleActionInterface::decreaseAction(), [this] { AssistedStep(false); }}});
+    route->value = [this] { return Text(upDown_.edit().text()); };
   }
   ~UpDownBinding() override {
     if (buddy_) buddy_->onArrowKey = nullptr;
@@ -113,13 +131,26 @@ class UpDownBinding final : public Binding {
     arrow->setAutoRepeat(true);
     arrow->setFocusPolicy(Qt::NoFocus);
     QObject::connect(arrow, &QToolButton::clicked, arrow, [this, up] { Step(up); });
+    new AccessibleRoute(
+        *arrow, QAccessible::Button,
+        {{QAccessibleActionInterface::pressAction(), [this, up] { AssistedStep(up); }}});
     return arrow;
   }
   void Step(bool up) {
     UserAction([this, up] { upDown_.ClickArrow(up); });
   }
+  void AssistedStep(bool up) {
+    AssistedAction([this, up] { upDown_.ClickArrow(up); });
+  }
   void RenderWidget() override {
     RenderCommon();
+    // Each arrow reads as the field it steps and its direction.
+    const QString name = widget()->accessibleName();
+    for (QToolButton* arrow : {up_, down_}) {
+      const QString arrowName =
+          name + (arrow == up_ ? QStringLiteral(" up") : QStringLiteral(" down"));
+      if (arrow->accessibleName() != arrowName) arrow->setAccessibleName(arrowName);
+    }
     const Rect& r = upDown_.place();
     const int half = r.height / 2;
     up_->setGeometry(0, 0, r.width, half);

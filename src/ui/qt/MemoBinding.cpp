@@ -6,6 +6,9 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ui/qt/Binding.h"
 #include "ui/qt/Colours.h"
@@ -53,17 +56,30 @@ class MemoBinding final : public Binding {
           },
           false);
     };
-    // textChanged also follows setPlainText; Binding::UserAction drops those echoes.
+    // textChanged also follows what a render writes; those echoes are dropped.
     QObject::connect(edit_, &QPlainTextEdit::textChanged, edit_, [this] { TakeTyped(); });
+    memo.onLinesAppended = [this] { RenderPart([this] { ShowLines(); }); };
   }
+  ~MemoBinding() override { memo_.onLinesAppended = nullptr; }
 
  private:
   // The typed text becomes the model's lines. The model keeps no trailing empty line, so
   // while it takes the text over, the widget is left as the user has it.
   void TakeTyped() {
+    if (rendering()) return;
+    if (context().takesInput && !context().takesInput()) {
+      // Keys cannot reach a busy window; assistive technology can, and is refused here.
+      inStep_ = false;
+      Render();
+      return;
+    }
+    const QString typed = edit_->toPlainText();
     syncing_ = true;
-    UserAction([this] { memo_.SetText(edit_->toPlainText().toStdString()); });
+    UserAction([this, &typed] { memo_.SetText(typed.toStdString()); });
     syncing_ = false;
+    shownRewrites_ = memo_.rewrites();
+    shownLines_ = memo_.lines().size();
+    inStep_ = !typed.endsWith(QLatin1Char('\n'));
   }
   void RenderWidget() override {
     RenderCommon();
@@ -73,23 +89,42 @@ class MemoBinding final : public Binding {
     edit_->setPalette(palette);
     if (!syncing_) ShowLines();
   }
+  // Brings the widget up to the model. The log grows by dozens of lines a tick for hours, so
+  // appending adds only the new lines: its cost must not grow with the log. Anything else
+  // (cleared, replaced, or the widget holding typed text the model reads differently)
+  // writes the whole text once.
   void ShowLines() {
-    const QString text = QString::fromStdString(memo_.Text());
-    const QString shown = edit_->toPlainText();
-    if (text == shown) return;
-    // Appending is the common case and keeps a long log cheap to follow.
-    const bool appended = !shown.isEmpty() && text.size() > shown.size() &&
-                          text.startsWith(shown) && text.at(shown.size()) == QLatin1Char('\n');
-    if (appended)
-      edit_->appendPlainText(text.mid(shown.size() + 1));
-    else
-      edit_->setPlainText(text);
+    const std::vector<std::string>& lines = memo_.lines();
+    const bool canAppend = inStep_ && shownRewrites_ == memo_.rewrites() &&
+                           shownLines_ <= lines.size() &&
+                           // An empty document shows a single empty line as nothing, and
+                           // appending to it would not open a line after it.
+                           (shownLines_ == 0 || !edit_->document()->isEmpty());
+    if (canAppend && shownLines_ == lines.size()) return;
+    if (canAppend) {
+      QString added;
+      for (std::size_t i = shownLines_; i < lines.size(); ++i) {
+        if (i > shownLines_) added += QLatin1Char('\n');
+        added += QString::fromStdString(lines[i]);
+      }
+      edit_->appendPlainText(added);
+    } else {
+      edit_->setPlainText(QString::fromStdString(memo_.Text()));
+    }
+    shownRewrites_ = memo_.rewrites();
+    shownLines_ = lines.size();
+    inStep_ = true;
     edit_->moveCursor(QTextCursor::End);
     edit_->verticalScrollBar()->setValue(edit_->verticalScrollBar()->maximum());
   }
   Memo& memo_;
   MemoEdit* edit_;
   bool syncing_ = false;
+  // What the widget shows: the model's first shownLines_ lines as of shownRewrites_, exactly
+  // so while inStep_.
+  std::uint64_t shownRewrites_ = 0;
+  std::size_t shownLines_ = 0;
+  bool inStep_ = false;
 };
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <utility>
+#include <vector>
 
+#include "ui/qt/Accessible.h"
 #include "ui/qt/Binding.h"
 #include "ui/qt/Colours.h"
 
@@ -74,12 +77,20 @@ class ButtonBinding final : public Binding {
     speed_ = dynamic_cast<SpeedButton*>(&button);
     push_->setCheckable(speed_ != nullptr);
     push_->setAutoDefault(false);
-    QObject::connect(push_, &QPushButton::clicked, push_, [this] {
-      UserAction([this] { speed_ ? speed_->Toggle() : button_.Click(); });
-    });
+    QObject::connect(push_, &QPushButton::clicked, push_,
+                     [this] { UserAction([this] { Press(); }); });
+    // Pressed or toggled by assistive technology, the button is clicked as by the mouse. A
+    // toggle button reads as a check box, as Qt presents checkable buttons.
+    const auto assisted = [this] { AssistedAction([this] { Press(); }); };
+    std::vector<AccessibleAction> actions;
+    if (speed_) actions.push_back({QAccessibleActionInterface::toggleAction(), assisted});
+    actions.push_back({QAccessibleActionInterface::pressAction(), assisted});
+    new AccessibleRoute(*push_, speed_ ? QAccessible::CheckBox : QAccessible::Button,
+                        std::move(actions));
   }
 
  private:
+  void Press() { speed_ ? speed_->Toggle() : button_.Click(); }
   void RenderWidget() override {
     RenderCommon();
     push_->setText(Text(button_.caption()));
