@@ -20,15 +20,19 @@ build/release/src/cli/tq58ctl --simulate --fast --yes read > /dev/null
 
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DTQ58_BUILD_FUZZ=ON -DTQ58_BUILD_UI=OFF -DTQ58_BUILD_TESTS=OFF -DTQ58_WERROR=ON
-cmake --build build/fuzz -j "$jobs" --target fuzz_format fuzz_device_replies fuzz_sim_fault
+cmake --build build/fuzz -j "$jobs" --target fuzz_format fuzz_device_replies fuzz_sim_fault \
+  fuzz_mo_reader
 # Bounded by the number of inputs, not by time. The device target runs whole operations per
-# input, so it gets fewer.
+# input, so it gets fewer. The seeds in fuzz/corpus are read, not added to: what a run finds
+# goes into the build tree.
 fuzz() {
-  local target=build/fuzz/fuzz/$1 corpus=fuzz/corpus/$1
+  local target=build/fuzz/fuzz/$1 corpus=fuzz/corpus/$1 found=build/fuzz/corpus/$1
   echo "== $1"
-  if [ -d "$corpus" ]; then "$target" -runs="$2" "$corpus"; else "$target" -runs="$2"; fi
+  mkdir -p "$found"
+  if [ -d "$corpus" ]; then "$target" -runs="$2" "$found" "$corpus"; else "$target" -runs="$2"; fi
 }
 fuzz fuzz_format 20000
 fuzz fuzz_device_replies 1500
 fuzz fuzz_sim_fault 20000
+fuzz fuzz_mo_reader 20000
 echo "All tests and fuzz runs passed."

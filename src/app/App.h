@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/Host.h"
 #include "app/PreferencesStore.h"
@@ -15,6 +16,7 @@
 #include "link/Clock.h"
 #include "link/Ftd2xx.h"
 #include "link/Link.h"
+#include "locale/Gettext.h"
 
 namespace tq58 {
 
@@ -33,6 +35,9 @@ class App {
   Link link;
   // The per-user preferences; the program puts the platform's store here.
   std::unique_ptr<PreferencesStore> preferences = std::make_unique<MemoryPreferences>();
+  // The message catalogue of this program's run: the built-in ones unless the session finds
+  // the user's own. No language is chosen until the window (or the command line) does.
+  Catalogue catalogue;
 
   MainForm form;
   MemoryForm form2;
@@ -51,6 +56,10 @@ class App {
 
   // Set while an operation runs; see OperationGuard.
   bool Busy = false;
+
+  // The translation of a German message identifier, or the identifier when the catalogue has
+  // no entry for it. A format is looked up first and filled in afterwards.
+  std::string _(std::string_view msgid) const { return catalogue.Lookup(msgid); }
 
   // Appends to the log memo; a text with line breaks becomes several lines.
   void Log(const std::string& text) { form.Memo1.Append(text); }

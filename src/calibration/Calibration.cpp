@@ -6,7 +6,6 @@
 #include "device/Exchange.h"
 #include "device/Operations.h"
 #include "locale/Format.h"
-#include "locale/Gettext.h"
 
 namespace tq58 {
 
@@ -79,16 +78,16 @@ const CalibrationCommand* FindCalibrationCommand(std::string_view name) {
 }
 
 bool ConfirmCalibration(App& app, const CalibrationCommand& command) {
-  return !app.WarningsEnabled || app.host.Confirm(_(command.confirmation));
+  return !app.WarningsEnabled || app.host.Confirm(app._(command.confirmation));
 }
 
 Outcome RunCalibrationCommand(App& app, const CalibrationCommand& command, bool confirmed) {
   if (!confirmed && !ConfirmCalibration(app, command)) return Outcome::Refused();
   const CommandRunning running(app, command);
-  app.Log(_(command.startLine));
+  app.Log(app._(command.startLine));
   if (!EnsureAdapterOpen(app)) return Outcome::FailedQuietly(NoAdapterReason(app.link.SelectedPortId));
   if (!Acknowledged(app, command)) {
-    const Outcome failure = Outcome::Failed(_(command.failureLine));
+    const Outcome failure = Outcome::Failed(app._(command.failureLine));
     app.Log(failure.reason());
     app.host.MessageBeep(MB_ICONWARNING);
     return failure;
@@ -126,12 +125,12 @@ Outcome RunAutoAdjustment(App& app, int start, std::optional<int> target) {
     const int measured = BigEndian16(&link.ReplyBuffer[32]);
     if (target.value_or(f.udZielwert.position()) <= measured) {
       outcome = Outcome::Ok();
-      app.Log(_("Abgleichwert erfolgreich erreicht!"));
+      app.Log(app._("Abgleichwert erfolgreich erreicht!"));
       bbDAC_MaxClick(app);
       break;
     }
     if (s >= LastStep) {
-      outcome = Outcome::Failed(_("Fehler beim Abgleich, Abgleichwert nicht erreicht !!!"));
+      outcome = Outcome::Failed(app._("Fehler beim Abgleich, Abgleichwert nicht erreicht !!!"));
       app.Log(outcome.reason());
     }
   }

@@ -3,7 +3,6 @@
 // (DeviceCommands.cpp, ...), through AddCommand; Ctl.cpp parses and runs them.
 
 #include <CLI/CLI.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -24,6 +23,9 @@ struct CtlOptions {
   std::optional<std::uint32_t> port;
   bool yes = false;
   bool trace = false;
+  // The language of the log lines and questions: "en", as the window, or "de", the program's
+  // own texts.
+  std::string language = "en";
   // Set by a command: the log goes to the error stream, so that the output is the command's
   // own (a JSON object, say).
   bool logToErr = false;
@@ -46,5 +48,6 @@ int ExitStatus(const Outcome& outcome, CtlEnvironment& env);
 
 void AddDeviceCommands(const AddCommand& add, CtlOptions& options);
 void AddCalibrationCommands(const AddCommand& add, CtlOptions& options);
+void AddMemoryCommands(const AddCommand& add, CtlOptions& options);
 
 }  // namespace tq58

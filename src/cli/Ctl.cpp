@@ -1,14 +1,13 @@
 #include "cli/Ctl.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <functional>
 #include <optional>
 #include <ostream>
 
-#include "cli/ConsoleHost.h"
 #include "cli/Commands.h"
+#include "cli/ConsoleHost.h"
 #include "storage/Preferences.h"
 
 namespace tq58 {
@@ -39,6 +38,7 @@ int Run(const Command& command, const CtlOptions& options, CtlEnvironment& env) 
   ConsoleHost host(env.in, env.err, env.interactive, options.yes);
   Session s(session, host);
   App& app = s.app();
+  app.catalogue.UseLanguage(options.language);
   std::ostream& log = options.logToErr ? env.err : env.out;
   app.form.Memo1.onLineAdded = [&log](const std::string& line) { log << line << '\n'; };
   // The adapter, the switches and the last setup, as the window starts with them; the setup
@@ -75,6 +75,10 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
       ->type_name("ID");
   cli.add_flag("--yes", options.yes, "answer Yes to every confirmation");
   cli.add_flag("--trace", options.trace, "the frame trace in the log, as the service console");
+  cli.add_option("--lang", options.language,
+                 "the language of the log and the questions: en (default, as the window) or de")
+      ->type_name("LANG")
+      ->check(CLI::IsMember({"en", "de"}));
 
   Command command;
   const AddCommand add = [&cli, &command](const char* name, const char* help, Command run) {
@@ -84,6 +88,7 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
   };
   AddDeviceCommands(add, options);
   AddCalibrationCommands(add, options);
+  AddMemoryCommands(add, options);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {

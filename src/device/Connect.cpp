@@ -4,7 +4,6 @@
 #include "device/Exchange.h"
 #include "device/Operations.h"
 #include "locale/Format.h"
-#include "locale/Gettext.h"
 
 namespace tq58 {
 
@@ -33,7 +32,7 @@ bool HoldDeviceInReset(App& app) {
 }
 
 Outcome Fail(App& app, const char* line) {
-  Outcome failure = Outcome::Failed(_(line));
+  Outcome failure = Outcome::Failed(app._(line));
   app.Log(failure.reason());
   return failure;
 }
@@ -60,7 +59,7 @@ Outcome ConnectDevice(App& app, ConnectOptions options) {
     for (int i = 0; i < 4; ++i) app.Log(ByteTraceLine(i, reply[i]));
   }
   if (ByteSum(reply, 4) != reply[4]) return Fail(app, "NICHT verbunden(2) !");
-  app.Log(Format(_("Mit Gerät verbunden. ID: %d"),
+  app.Log(Format(app._("Mit Gerät verbunden. ID: %d"),
                  {static_cast<long long>(BigEndian16(reply + 1))}));
   app.Pause(250);
   if (!options.readAll) return Outcome::Ok();
@@ -76,7 +75,7 @@ Outcome DisconnectDevice(App& app) {
   if (!HoldDeviceInReset(app)) return Outcome::FailedQuietly(NoAdapterReason(app.link.SelectedPortId));
   app.link.ControlLines(Cbus2High);  // CBUS3 stays low: the device starts in its operating mode
   f.gbDongle.setColour(Colour::BtnFace);
-  app.Log(_("Verbindung getrennt, Gerät im Betriebsmodus !"));
+  app.Log(app._("Verbindung getrennt, Gerät im Betriebsmodus !"));
   DisableDeviceControls(app);
   f.setEnabled(true);
   return Outcome::Ok();

@@ -3,7 +3,6 @@
 #include "device/Operations.h"
 #include "device/SetupEditor.h"
 #include "locale/Format.h"
-#include "locale/Gettext.h"
 
 namespace tq58 {
 
@@ -21,8 +20,8 @@ void ShowLiveValues(App& app, const ReadOutReply& r) {
   for (int i = 0; i < 6; ++i) gaps[i]->setCaption("=" + Decimal(r.Gaps[i]));
   const int window = WindowOf(r.StateBits);
   static const char* const windowNames[] = {"Fenster 1", "Fenster 2", "Fenster 3"};
-  f.lblW.setCaption(window == 0 ? std::string() : _(windowNames[window - 1]));
-  f.lblOut.setCaption((r.StateBits & StateOutput) ? _("Q") : _("-"));
+  f.lblW.setCaption(window == 0 ? std::string() : app._(windowNames[window - 1]));
+  f.lblOut.setCaption((r.StateBits & StateOutput) ? app._("Q") : app._("-"));
   f.lblError.setVisible((r.StateBits & StateSensorError) != 0);
   f.lblDAC.setCaption(DacText(r.DAC));
 }
@@ -51,8 +50,8 @@ void TakeReadOut(App& app, bool quiet) {
   if (f.sbAbfrage.down()) return;
   f.bbSend.setEnabled(true);
   if (quiet) return;
-  app.Log(_("Gerät wurde ausgelesen!"));
-  f.edComment.setText(_("Ausgelesene Werte Nr.") + std::to_string(app.ReadOutCount));
+  app.Log(app._("Gerät wurde ausgelesen!"));
+  f.edComment.setText(app._("Ausgelesene Werte Nr.") + std::to_string(app.ReadOutCount));
   ++app.ReadOutCount;
 }
 
@@ -96,9 +95,9 @@ Outcome ReadOut(App& app, ReadOutOptions options) {
     return Outcome::Ok();
   }
   app.Log(std::string(71, '-'));
-  const Outcome failure = Outcome::Failed(_("Keine oder falsche Antwort vom Gerät !!!"));
+  const Outcome failure = Outcome::Failed(app._("Keine oder falsche Antwort vom Gerät !!!"));
   app.Log(failure.reason());
-  app.Log(_("Möglicherweise falsche Version"));
+  app.Log(app._("Möglicherweise falsche Version"));
   f.lblVersion.setCaption("V?.?");
   f.lblHWID.setCaption("HW?");
   app.host.MessageBeep(MB_ICONWARNING);

@@ -4,7 +4,6 @@
 
 #include "device/DeviceImage.h"
 #include "locale/Format.h"
-#include "locale/Gettext.h"
 
 namespace tq58 {
 
@@ -111,7 +110,7 @@ void SetFormA(App& app) {
 
   int refStartMin = Cell16(app, cell::RefStartMin);
   if (refStartMin == 0 || refStartMin == 0xFFFF) {
-    app.Log(_("Einschalt-Mindestwert wurde korrigiert, bitte neu übertragen !"));
+    app.Log(app._("Einschalt-Mindestwert wurde korrigiert, bitte neu übertragen !"));
     refStartMin = DefaultRefStartMin;
   }
   f.udRefStartMin.setPosition(refStartMin);

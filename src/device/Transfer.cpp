@@ -3,7 +3,6 @@
 #include "device/Operations.h"
 #include "device/SetupEditor.h"
 #include "locale/Format.h"
-#include "locale/Gettext.h"
 
 namespace tq58 {
 
@@ -38,14 +37,14 @@ Attempted Attempt(App& app) {
   MainForm& f = app.form;
   if (app.link.AdapterHandle == 0) return Attempted::ReadBackFailed;
   f.Memo1.Clear();
-  app.Log(_("Übertrage die Einstellungen..."));
+  app.Log(app._("Übertrage die Einstellungen..."));
   f.bbSend.setEnabled(false);
   f.pbAktiv.setVisible(true);
   f.pbAktiv.setMax(31);
   set_var(app);
   SendSetupBlock(app);
   app.Pause(450);
-  app.Log(_("Prüfe die Übertragung..."));
+  app.Log(app._("Prüfe die Übertragung..."));
   if (!ReadOut(app, {.quiet = true, .verifyOnly = true}).ok()) return Attempted::ReadBackFailed;
   return Compare(app);
 }
@@ -56,7 +55,7 @@ Outcome TransferSettings(App& app) {
   MainForm& f = app.form;
   f.Memo1.setColour(Colour::Window);
   if (app.WarningsEnabled &&
-      !app.host.Confirm(_("ACHTUNG:\nSollen alle Einstellungen übertragen werden ?\n")))
+      !app.host.Confirm(app._("ACHTUNG:\nSollen alle Einstellungen übertragen werden ?\n")))
     return Outcome::Refused();
   EnsureAdapterOpen(app);
 
@@ -67,16 +66,16 @@ Outcome TransferSettings(App& app) {
     if (attempt == Attempted::Verified) break;
     ++failed;
     if (attempt == Attempted::ReadBackFailed) {
-      lastFailure = _("Fehler beim Auslesen der Einstellungen!");
+      lastFailure = app._("Fehler beim Auslesen der Einstellungen!");
       app.Log(lastFailure);
     } else if (failed == TransferAttempts) {
-      lastFailure = _("Fehler beim Übertragen der Einstellungen!");
+      lastFailure = app._("Fehler beim Übertragen der Einstellungen!");
       app.Log(lastFailure);
     }
   }
   Outcome outcome = failed < TransferAttempts ? Outcome::Ok() : Outcome::Failed(lastFailure);
   if (outcome.ok()) {
-    app.Log(_("Die Einstellungen wurden übertragen!"));
+    app.Log(app._("Die Einstellungen wurden übertragen!"));
     ReadOut(app, {.quiet = true});
   }
   f.pbAktiv.setVisible(false);

@@ -2,7 +2,6 @@
 #include "device/Exchange.h"
 #include "device/Operations.h"
 #include "locale/Format.h"
-#include "locale/Gettext.h"
 
 namespace tq58 {
 
@@ -43,13 +42,13 @@ Outcome QueryVersion(App& app) {
   Outcome outcome = Outcome::Ok();
   if (link.ReadReply(r, 5) != 5) {
     app.Log(Separator71);
-    outcome = Outcome::Failed(_("Keine oder falsche Antwort vom Gerät !!!"));
+    outcome = Outcome::Failed(app._("Keine oder falsche Antwort vom Gerät !!!"));
     app.Log(outcome.reason());
     f.lblVersion.setCaption("V?.?");
     f.lblWVer.setCaption("V?.?");
   } else if (ByteSum(r, 4) != r[4]) {
     app.Log(Separator71);
-    outcome = Outcome::Failed(_("FEHLER IN DER DATENÜBERTRAGUNG !!!"));
+    outcome = Outcome::Failed(app._("FEHLER IN DER DATENÜBERTRAGUNG !!!"));
     app.Log(outcome.reason());
     f.lblVersion.setCaption("V?.?");
     f.lblHWID.setCaption("HW?");
@@ -60,11 +59,11 @@ Outcome QueryVersion(App& app) {
       for (int i = 0; i < 4; ++i) app.Log(ByteTraceLine(i, r[i]));
     const std::uint8_t fw = r[0], required = r[3];
     ShowVersion(app, fw, BigEndian16(r + 1), required);
-    app.Log(Format(_("Gerät V%d.%d"), {Major(fw), Minor(fw)}));
+    app.Log(Format(app._("Gerät V%d.%d"), {Major(fw), Minor(fw)}));
     if (required == CompatibleManagerVersion)
-      app.Log(Format(_("Manager-Software V%d.%dx ist kompatibel"), {1LL, 3LL}));
+      app.Log(Format(app._("Manager-Software V%d.%dx ist kompatibel"), {1LL, 3LL}));
     else
-      app.Log(Format(_("Falsche Manager-Software Version, benötige V%d.%dx !!!"),
+      app.Log(Format(app._("Falsche Manager-Software Version, benötige V%d.%dx !!!"),
                      {Major(required), Minor(required)}));
   }
   link.Purge();

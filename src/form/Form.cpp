@@ -13,6 +13,13 @@ Control* Form::Find(const std::string& name) const {
   return name == this->name() ? const_cast<Form*>(this) : nullptr;
 }
 
+void Form::Show() {
+  if (visible())
+    Changed();
+  else
+    setVisible(true);
+}
+
 UpDown& Form::addUpDown(const std::string& name, Control* parent, Rect editPlace, Edit& edit,
                         int min, int max, int position, bool follows) {
   const Rect place{editPlace.left + editPlace.width, editPlace.top, 17, editPlace.height};

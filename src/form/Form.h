@@ -18,6 +18,10 @@ class Form : public Control {
   const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
   Control* Find(const std::string& name) const;
 
+  // Shows the window without making it modal, and brings it to the front when it is open
+  // already: the view hears of it even when the window was visible before.
+  void Show();
+
  protected:
   template <typename T, typename... Args>
   T& add(Args&&... args) {

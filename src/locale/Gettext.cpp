@@ -1,15 +1,27 @@
 #include "locale/Gettext.h"
 
+#include "locale/EmbeddedCatalogue.h"
+
 namespace tq58 {
 
-namespace {
-// The chosen language; the catalogue reader will look its file up by it.
-std::string g_language;
-}  // namespace
+std::optional<std::string> BuiltInCatalogue(std::string_view language) {
+  const std::string_view bytes = EmbeddedCatalogue(language);
+  if (bytes.empty()) return std::nullopt;
+  return std::string(bytes);
+}
 
-// No catalogue is loaded yet, so every identifier stands for itself.
-std::string _(std::string_view msgid) { return std::string(msgid); }
+void Catalogue::UseLanguage(std::string_view languageCode) {
+  language_ = std::string(languageCode);
+  messages_.reset();
+  if (!source_) return;
+  if (const std::optional<std::string> bytes = source_(languageCode))
+    messages_ = MoCatalogue::Read(*bytes);
+}
 
-void UseLanguage(const std::string& languageCode) { g_language = languageCode; }
+std::string Catalogue::Lookup(std::string_view msgid) const {
+  if (messages_)
+    if (const std::string* translation = messages_->Find(msgid)) return *translation;
+  return std::string(msgid);
+}
 
 }  // namespace tq58

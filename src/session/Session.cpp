@@ -1,5 +1,11 @@
 #include "session/Session.h"
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
 #include "link/libftdi/LibFtdi.h"
 #include "storage/qt/QtPreferences.h"
 
@@ -19,7 +25,50 @@ std::unique_ptr<PreferencesStore> MakePreferences(const SessionOptions& options)
                                                           : QtPreferences::Application);
 }
 
+// A catalogue is a few kilobytes; a file far larger is not one, and is not read into memory.
+constexpr std::uintmax_t MaxCatalogueBytes = 4u << 20;
+
+// The code names a folder, so it may not name another one ("..", "/").
+bool PlainLanguageCode(std::string_view code) {
+  return !code.empty() && std::all_of(code.begin(), code.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '_' || c == '-' || c == '@';
+  });
+}
+
+// The file's bytes; empty when it cannot be read or is too large to be a catalogue.
+std::string ReadCatalogueFile(const std::filesystem::path& file) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec || size > MaxCatalogueBytes) return {};
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return in ? bytes.str() : std::string();
+}
+
 }  // namespace
+
+std::vector<std::filesystem::path> DefaultLocaleDirs() {
+  std::vector<std::filesystem::path> dirs;
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) dirs.push_back(program.parent_path() / "locale");
+  dirs.emplace_back(TQ58_LOCALEDIR);
+  return dirs;
+}
+
+CatalogueSource FindCatalogue(std::vector<std::filesystem::path> localeDirs) {
+  return [dirs = std::move(localeDirs)](std::string_view language) -> std::optional<std::string> {
+    if (PlainLanguageCode(language)) {
+      for (const std::filesystem::path& dir : dirs) {
+        const std::filesystem::path file = dir / language / "LC_MESSAGES" / "tq58.mo";
+        std::error_code ec;
+        if (std::filesystem::exists(file, ec)) return ReadCatalogueFile(file);
+      }
+    }
+    return BuiltInCatalogue(language);
+  };
+}
 
 Session::Session(const SessionOptions& options, Host& host) : clock_(MakeClock(options)) {
   if (options.simulate) {
@@ -33,6 +82,7 @@ Session::Session(const SessionOptions& options, Host& host) : clock_(MakeClock(o
   if (options.logFile) log_ = std::make_unique<LogFile>(*options.logFile);
   app_ = std::make_unique<App>(*adapters_, host, *clock_);
   app_->preferences = MakePreferences(options);
+  app_->catalogue = Catalogue(FindCatalogue(options.localeDirs));
   if (log_) app_->form.Memo1.onLineAdded = [this](const std::string& line) { log_->Append(line); };
 }
 

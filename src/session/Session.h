@@ -1,7 +1,8 @@
 #pragma once
 // The one place that assembles a program's parts, for the window and the command line alike:
-// the adapters (libftdi1, or the simulated bench with its faults), the clock, the log file and
-// the preferences store, around the App. No window toolkit in here: the caller brings its Host.
+// the adapters (libftdi1, or the simulated bench with its faults), the clock, the log file, the
+// preferences store and the message catalogues, around the App. No window toolkit in here: the
+// caller brings its Host.
 
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,15 @@
 #include "sim/SimFtd2xx.h"
 
 namespace tq58 {
+
+// The folders where a catalogue of the user's own may lie: "locale" beside the program, then
+// the install prefix's locale folder.
+std::vector<std::filesystem::path> DefaultLocaleDirs();
+
+// The catalogue of a language: <dir>/<language>/LC_MESSAGES/tq58.mo in the first folder that
+// has one, else the one built in. A file that is there is the catalogue, even when it cannot
+// be read or is broken: its texts then stay German.
+CatalogueSource FindCatalogue(std::vector<std::filesystem::path> localeDirs);
 
 struct SessionOptions {
   // Two simulated adapters, each with a simulated TQ58 behind it, instead of the USB bus.
@@ -30,6 +40,8 @@ struct SessionOptions {
     Memory     // nothing read or stored
   };
   Preferences preferences = Preferences::Platform;
+  // Searched for a catalogue file before the built-in catalogue is taken (FindCatalogue).
+  std::vector<std::filesystem::path> localeDirs = DefaultLocaleDirs();
 };
 
 class Session {

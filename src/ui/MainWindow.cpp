@@ -1,9 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include <algorithm>
-#include <algorithm>
 #include <charconv>
-#include <functional>
 #include <functional>
 
 #include "calibration/Calibration.h"
@@ -11,9 +9,10 @@
 #include "device/SetupEditor.h"
 #include "link/Adapter.h"
 #include "locale/Format.h"
-#include "locale/Gettext.h"
-#include "ui/TranslateComponent.h"
 #include "storage/Preferences.h"
+#include "ui/MemoryEditor.h"
+#include "ui/ServiceConsole.h"
+#include "ui/TranslateComponent.h"
 
 namespace tq58 {
 
@@ -64,6 +63,9 @@ void WireMainForm(App& app) {
   f.bbSearchCom.onClick = Guarded(app, SearchPorts);
   f.cbCom.onChange = [&app] { cbComEntered(app); };
   f.Memo1.onDblClick = [&app] { Memo1DblClick(app); };
+  // A key typed while an operation handles pending events is not scanned then; its words stay
+  // in the log for the next key.
+  f.Memo1.onKeyDown = Guarded(app, Memo1KeyDown);
   f.bbConnect.onClick = Guarded(app, bbConnectClick);
   f.bbDisconnect.onClick = Guarded(app, bbDisconnectClick);
   f.bbReadVersion.onClick = Guarded(app, bbReadVersionClick);
@@ -79,6 +81,7 @@ void WireMainForm(App& app) {
   f.bbDAC_Max.onClick = Guarded(app, bbDAC_MaxClick);
   f.bbAbgleichRef.onClick = Guarded(app, bbAbgleichRefClick);
   f.bbAbgleich.onClick = Guarded(app, bbAbgleichClick);
+  f.bInfo.onClick = Guarded(app, bInfoClick);
   // The up-downs only show their settings; they touch no device.
   f.udMinTime.onClick = [&app] { udMinTimeClick(app); };
   f.udOn.onClick = [&app] { udOnClick(app); };
@@ -86,6 +89,12 @@ void WireMainForm(App& app) {
   f.udRefTime.onClick = [&app] { udRefTimeClick(app); };
   f.udRefKorrTime.onClick = [&app] { udRefKorrTimeClick(app); };
   f.udStartwert.onClick = [&app] { udStartwertClick(app); };
+
+  // The memory editor, a window of its own beside this one, takes the same guard.
+  MemoryForm& f2 = app.form2;
+  f2.bWrite.onClick = Guarded(app, bWriteClick);
+  f2.bRead.onClick = Guarded(app, bReadClick);
+  f2.udAdrStart.onClick = [&app] { udAdrStartClick(app); };
 }
 
 void MainFormConstructed(App& app) {
@@ -95,8 +104,8 @@ void MainFormConstructed(App& app) {
 }
 
 void FormCreate(App& app) {
-  UseLanguage("en");
-  TranslateComponent(app.form);
+  app.catalogue.UseLanguage("en");
+  TranslateComponent(app.form, app.catalogue);
 }
 
 void FormShow(App& app) {
@@ -122,13 +131,13 @@ void SearchPorts(App& app) {
   app.link.Close();
   std::uint32_t portIds[PortSearchCapacity];
   const int found = ListAdapters(app.link.ftd, PortSearchCapacity, portIds);
-  app.Log(_("------ Suche Ports ------"));
-  app.Log(Format(_("%d Ports gefunden:"), {static_cast<long long>(found)}));
+  app.Log(app._("------ Suche Ports ------"));
+  app.Log(Format(app._("%d Ports gefunden:"), {static_cast<long long>(found)}));
   f.cbCom.Clear();
   for (int i = 0; i < found; ++i) {
     const std::uint32_t id = portIds[i];
-    app.Log(Format(_("%d. port-ID: %lu"), {static_cast<long long>(i + 1),
-                                           static_cast<long long>(id)}));
+    app.Log(Format(app._("%d. port-ID: %lu"),
+                   {static_cast<long long>(i + 1), static_cast<long long>(id)}));
     f.cbCom.Add(std::to_string(id));
   }
   app.Log(std::string(35, '-'));
@@ -153,6 +162,8 @@ void SelectPort(App& app) {
   if (ec == std::errc() && ptr == text.data() + text.size()) app.link.SelectedPortId = id;
 }
 
-void Memo1DblClick(App& app) { app.form.Memo1.Clear(); }
+void Memo1DblClick(App& app) {
+  app.form.Memo1.Clear();
+}
 
 }  // namespace tq58

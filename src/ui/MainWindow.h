@@ -8,7 +8,8 @@
 
 namespace tq58 {
 
-// Binds every control's event to its operation (button clicks, arrows, timer, memo keys).
+// Binds every control's event to its operation (button clicks, arrows, timer, memo keys),
+// the memory editor's included.
 void WireMainForm(App& app);
 
 // The steps that run while the window is created, before it is shown: the digits-only

@@ -7,7 +7,8 @@ namespace tq58 {
 
 namespace {
 
-void TranslateControl(Control& c) {
+void TranslateControl(Control& c, const Catalogue& catalogue) {
+  const auto _ = [&catalogue](const std::string& text) { return catalogue.Lookup(text); };
   if (!c.caption().empty()) c.setCaption(_(c.caption()));
   if (!c.hint().empty()) c.setHint(_(c.hint()));
   if (auto* combo = dynamic_cast<ComboBox*>(&c)) {
@@ -25,9 +26,9 @@ void TranslateControl(Control& c) {
 
 }  // namespace
 
-void TranslateComponent(Form& form) {
-  TranslateControl(form);
-  for (const auto& c : form.controls()) TranslateControl(*c);
+void TranslateComponent(Form& form, const Catalogue& catalogue) {
+  TranslateControl(form, catalogue);
+  for (const auto& c : form.controls()) TranslateControl(*c, catalogue);
 }
 
 }  // namespace tq58

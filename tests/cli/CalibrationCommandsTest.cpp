@@ -28,12 +28,13 @@ TEST(CalibrationCommandsTest, EachCalibrationWithAndWithoutAWrongAcknowledgement
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    CtlRun run = Ctl(Simulated({"--yes", "calibrate", row.name}));
+    CtlRun run = Ctl(InGerman(Simulated({"--yes", "calibrate", row.name})));
     EXPECT_EQ(run.status, ExitOk) << run.out << run.err;
     EXPECT_THAT(run.OutLines(), Contains(row.start));
     EXPECT_EQ(run.OutLines().back(), "Gerät wurde ausgelesen!");
 
-    run = Ctl(Simulated({"--yes", "--fault", "calibration-ack=0x55", "calibrate", row.name}));
+    run = Ctl(
+        InGerman(Simulated({"--yes", "--fault", "calibration-ack=0x55", "calibrate", row.name})));
     EXPECT_EQ(run.status, ExitFailed);
     EXPECT_EQ(run.OutLines().back(), row.failure);
   }
@@ -49,12 +50,12 @@ TEST(CalibrationCommandsTest, ARefusedCalibrationDoesNotEvenConnect) {
 }
 
 TEST(CalibrationCommandsTest, AdjustmentToAReachableAndAnUnreachableTarget) {
-  CtlRun run = Ctl(Simulated({"--yes", "adjust", "0", "500"}));
+  CtlRun run = Ctl(InGerman(Simulated({"--yes", "adjust", "0", "500"})));
   EXPECT_EQ(run.status, ExitOk) << run.out;
   EXPECT_THAT(run.OutLines(), Contains("Abgleichwert erfolgreich erreicht!"));
   EXPECT_THAT(run.OutLines(), Contains("-> DAC Max wird ausgeführt !"));
 
-  run = Ctl(Simulated({"--yes", "adjust", "30", "1023"}));
+  run = Ctl(InGerman(Simulated({"--yes", "adjust", "30", "1023"})));
   EXPECT_EQ(run.status, ExitFailed);
   EXPECT_THAT(run.OutLines(), Contains("Fehler beim Abgleich, Abgleichwert nicht erreicht !!!"));
   EXPECT_THAT(run.OutLines(), Not(Contains("-> DAC Max wird ausgeführt !")));
@@ -62,9 +63,12 @@ TEST(CalibrationCommandsTest, AdjustmentToAReachableAndAnUnreachableTarget) {
 }
 
 TEST(CalibrationCommandsTest, BadArgumentsAreUsageErrors) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"calibrate"}, {"calibrate", "W4"}, {"adjust", "0"},
-        {"adjust", "35", "100"}, {"adjust", "0", "1024"}, {"adjust", "x", "100"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"calibrate"},
+                                               {"calibrate", "W4"},
+                                               {"adjust", "0"},
+                                               {"adjust", "35", "100"},
+                                               {"adjust", "0", "1024"},
+                                               {"adjust", "x", "100"}}) {
     EXPECT_EQ(Ctl(Simulated(args)).status, ExitUsage) << ::testing::PrintToString(args);
   }
 }

@@ -39,4 +39,11 @@ inline std::vector<std::string> Simulated(std::vector<std::string> args) {
   return args;
 }
 
+// With the program's own texts: the log lines are the German identifiers as they stand,
+// whatever the catalogue makes of them.
+inline std::vector<std::string> InGerman(std::vector<std::string> args) {
+  args.insert(args.begin(), {"--lang", "de"});
+  return args;
+}
+
 }  // namespace tq58

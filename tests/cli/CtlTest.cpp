@@ -7,8 +7,8 @@
 #include <memory>
 #include <sstream>
 
-#include "cli/Ctl.h"
 #include "CtlRun.h"
+#include "cli/Ctl.h"
 
 namespace tq58 {
 namespace {
@@ -35,7 +35,7 @@ TEST(CtlTest, EachCommandAgainstTheSimulatedDevice) {
       {{"disconnect"}, {"Verbindung getrennt, Gerät im Betriebsmodus !"}},
   };
   for (const Case& c : cases) {
-    const CtlRun run = Ctl(Simulated(c.args));
+    const CtlRun run = Ctl(InGerman(Simulated(c.args)));
     SCOPED_TRACE(::testing::PrintToString(c.args) + "\n" + run.out + run.err);
     EXPECT_EQ(run.status, ExitOk);
     EXPECT_THAT(run.OutLines(), IsSupersetOf(c.lines));
@@ -43,11 +43,34 @@ TEST(CtlTest, EachCommandAgainstTheSimulatedDevice) {
   }
 }
 
+TEST(CtlTest, TheLogIsEnglishAsTheWindowsUnlessGermanIsAsked) {
+  const struct {
+    std::vector<std::string> language;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{},
+       {"Connected with device. ID: 4660", "Device V1.3", "Manager software V1.3x is compatible"}},
+      {{"--lang", "en"},
+       {"Connected with device. ID: 4660", "Device V1.3", "Manager software V1.3x is compatible"}},
+      {{"--lang", "de"}, {ConnectedLine, "Gerät V1.3", "Manager-Software V1.3x ist kompatibel"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = Simulated({"version"});
+    args.insert(args.begin(), c.language.begin(), c.language.end());
+    const CtlRun run = Ctl(args);
+    EXPECT_EQ(run.status, ExitOk);
+    EXPECT_EQ(run.OutLines(), c.lines) << ::testing::PrintToString(c.language);
+  }
+  // A question is asked in the language, too.
+  const CtlRun refused = Ctl(Simulated({"poke", "1", "2"}));
+  EXPECT_THAT(refused.err, HasSubstr("ATTENTION: Should the EEprom be overwritten"));
+  EXPECT_EQ(Ctl({"--lang", "fr", "--simulate", "version"}).status, ExitUsage);
+}
+
 TEST(CtlTest, TheVersionCommandReadsNothingOut) {
-  const CtlRun run = Ctl(Simulated({"version"}));
-  EXPECT_EQ(run.OutLines(),
-            (std::vector<std::string>{ConnectedLine, "Gerät V1.3",
-                                      "Manager-Software V1.3x ist kompatibel"}));
+  const CtlRun run = Ctl(InGerman(Simulated({"version"})));
+  EXPECT_EQ(run.OutLines(), (std::vector<std::string>{ConnectedLine, "Gerät V1.3",
+                                                      "Manager-Software V1.3x ist kompatibel"}));
 }
 
 TEST(CtlTest, ADeviceThatFailsEndsWithItsFailureLineAndStatus1) {
@@ -63,7 +86,7 @@ TEST(CtlTest, ADeviceThatFailsEndsWithItsFailureLineAndStatus1) {
       {{"--fault", "cut-replies=1", "version"}, "NICHT verbunden(1) !"},
   };
   for (const Case& c : cases) {
-    const CtlRun run = Ctl(Simulated(c.args));
+    const CtlRun run = Ctl(InGerman(Simulated(c.args)));
     SCOPED_TRACE(::testing::PrintToString(c.args) + "\n" + run.out + run.err);
     EXPECT_EQ(run.status, ExitFailed);
     EXPECT_THAT(run.OutLines(), ::testing::Contains(c.line));
@@ -80,15 +103,16 @@ TEST(CtlTest, AnAdapterThatCannotBeOpenedIsSaidOnTheErrorStream) {
 
 TEST(CtlTest, BadUsageGivesStatus2) {
   const std::vector<std::string> cases[] = {
-      {},                                                  // no command
-      {"--simulate", "--fast"},                            // no command
-      {"--simulate", "--fast", "flash"},                   // no such command
-      {"--simulate", "--fast", "read", "--bogus"},         // no such option
+      {},                                                    // no command
+      {"--simulate", "--fast"},                              // no command
+      {"--simulate", "--fast", "flash"},                     // no such command
+      {"--simulate", "--fast", "read", "--bogus"},           // no such option
       {"--simulate", "--fast", "--fault", "smoke", "read"},  // no such fault
-      {"--fast", "read"},                                  // --fast without --simulate
-      {"--fault", "silent", "read"},                       // --fault without --simulate
-      {"--port", "abc", "read"},                           // not a number
-      {"--simulate", "connect", "version"},                // one command at a time
+      {"--fast", "read"},                                    // --fast without --simulate
+      {"--fault", "silent", "read"},                         // --fault without --simulate
+      {"--port", "abc", "read"},                             // not a number
+      {"--simulate", "connect", "version"},                  // one command at a time
+      {"--lang", "fr", "--simulate", "version"},             // no such language
   };
   for (const auto& args : cases) {
     const CtlRun run = Ctl(args);
@@ -100,8 +124,9 @@ TEST(CtlTest, BadUsageGivesStatus2) {
 TEST(CtlTest, HelpAndVersionAndTheFaultList) {
   CtlRun run = Ctl({"--help"});
   EXPECT_EQ(run.status, ExitOk);
-  for (const char* word : {"ports", "connect", "read", "version", "disconnect", "--simulate",
-                           "--fast", "--fault", "--port", "--yes", "--trace"})
+  for (const char* word :
+       {"ports", "connect", "read", "version", "disconnect", "--simulate", "--fast", "--fault",
+        "--port", "--yes", "--trace", "--lang", "cells", "poke", "counter"})
     EXPECT_THAT(run.out, HasSubstr(word));
   run = Ctl({"read", "--help"});
   EXPECT_EQ(run.status, ExitOk);
@@ -111,8 +136,8 @@ TEST(CtlTest, HelpAndVersionAndTheFaultList) {
   EXPECT_EQ(run.out, "tq58ctl 1.32\n");
   run = Ctl({"--fault", "help"});
   EXPECT_EQ(run.status, ExitOk);
-  for (const char* fault : {"silent", "cut-replies", "bad-checksum", "stuck-cell",
-                            "calibration-ack", "unplug-after"})
+  for (const char* fault :
+       {"silent", "cut-replies", "bad-checksum", "stuck-cell", "calibration-ack", "unplug-after"})
     EXPECT_THAT(run.out, HasSubstr(fault));
 }
 
@@ -130,7 +155,7 @@ struct JsonDeleter {
 };
 
 TEST(CtlTest, ReadJsonIsOneObjectWhoseFieldsAgreeWithTheCells) {
-  const CtlRun run = Ctl(Simulated({"read", "--json"}));
+  const CtlRun run = Ctl(InGerman(Simulated({"read", "--json"})));
   ASSERT_EQ(run.status, ExitOk) << run.err;
   EXPECT_THAT(run.err, HasSubstr(ConnectedLine));  // the log stays off the JSON
   std::unique_ptr<cJSON, JsonDeleter> json(cJSON_Parse(run.out.c_str()));
@@ -146,9 +171,8 @@ TEST(CtlTest, ReadJsonIsOneObjectWhoseFieldsAgreeWithTheCells) {
   };
   EXPECT_EQ(field("OutTyp"), cell(0) & 3);
   EXPECT_EQ(field("OutputNONC"), (cell(0) >> 2) & 1);
-  const char* const bytes[] = {"MinTime", "On",     "W1Min",  "W1Max",  "W2Min",
-                               "W2Max",   "W3Min",  "W3Max",  "W1Hyst", "W2Hyst",
-                               "W3Hyst"};
+  const char* const bytes[] = {"MinTime", "On",    "W1Min",  "W1Max",  "W2Min", "W2Max",
+                               "W3Min",   "W3Max", "W1Hyst", "W2Hyst", "W3Hyst"};
   for (int i = 0; i < 11; ++i) EXPECT_EQ(field(bytes[i]), cell(i + 1)) << bytes[i];
   struct At {
     const char* name;
@@ -157,8 +181,8 @@ TEST(CtlTest, ReadJsonIsOneObjectWhoseFieldsAgreeWithTheCells) {
   for (const At& a : {At{"WTmin", 15}, At{"RefTime", 16}, At{"RefKorrTime", 17},
                       At{"RefKorrWindow", 18}, At{"Zyklen", 21}})
     EXPECT_EQ(field(a.name), cell(a.cell)) << a.name;
-  for (const At& a : {At{"RefStartMin", 19}, At{"DAC_Min", 24}, At{"DAC_Max", 26},
-                      At{"DACMinDiff", 28}})
+  for (const At& a :
+       {At{"RefStartMin", 19}, At{"DAC_Min", 24}, At{"DAC_Max", 26}, At{"DACMinDiff", 28}})
     EXPECT_EQ(field(a.name), cell(a.cell) * 256 + cell(a.cell + 1)) << a.name;
   EXPECT_EQ(field("DeviceId"), 4660);
   EXPECT_EQ(field("FwVersion"), 13);

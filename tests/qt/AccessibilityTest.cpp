@@ -69,13 +69,13 @@ struct Named {
 
 TEST_F(AccessibilityTest, ControlsAreNamedByCaptionOrHint) {
   const Named rows[] = {
-      {"bbConnect", QAccessible::Button, "Verbinden"},  // without the shortcut mark
+      {"bbConnect", QAccessible::Button, "Connect"},  // without the shortcut mark
       {"sbAbfrage", QAccessible::CheckBox, "Live"},
       {"gbDongle", QAccessible::Grouping, "Dongle"},
-      {"edOn", QAccessible::EditableText, "TX Ein Pulsbreite"},
-      {"cbZyklen", QAccessible::ComboBox, "Anzahl Mittelwertsbildung"},
-      {"udOn", QAccessible::SpinBox, "TX Ein Pulsbreite"},
-      {"udZielwert", QAccessible::SpinBox, "Ziel, Abgleichwert"},
+      {"edOn", QAccessible::EditableText, "TX on pulse width"},
+      {"cbZyklen", QAccessible::ComboBox, "Number of values averaged"},
+      {"udOn", QAccessible::SpinBox, "TX on pulse width"},
+      {"udZielwert", QAccessible::SpinBox, "Target, adjustment value"},
   };
   for (const Named& row : rows) {
     SCOPED_TRACE(row.control);

@@ -84,6 +84,22 @@ TEST_F(MainWindowWidgetsTest, GroupsSitAtTheirPlacesInAFixedClientArea) {
   EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
 }
 
+TEST_F(MainWindowWidgetsTest, TheWindowStartsWithTheCatalogueTexts) {
+  EXPECT_EQ(Widget<QPushButton>(f.bbConnect)->text(), "&Connect");
+  EXPECT_EQ(Widget<QPushButton>(f.bbConnect)->toolTip(), "Activate the connection to the device");
+  EXPECT_EQ(Widget<QPushButton>(f.bbUpdate)->text(), "&Update");
+  EXPECT_EQ(Widget<QGroupBox>(f.gbDatei)->title(), "File");
+  QComboBox* zyklen = Widget<QComboBox>(f.cbZyklen);
+  EXPECT_EQ(zyklen->itemText(0), "Direct");
+  EXPECT_EQ(zyklen->itemText(1), "32ms [2]");
+  // The memory editor is not translated.
+  EXPECT_EQ(window.form2().windowTitle(), "EEprom");
+  const auto* write = window.form2().view().WidgetOf(app.form2.gbWrite);
+  EXPECT_EQ(qobject_cast<const QGroupBox*>(write)->title(), "WriteEEprom");
+  const auto* read = window.form2().view().WidgetOf(app.form2.bRead);
+  EXPECT_EQ(qobject_cast<const QPushButton*>(read)->text(), "Read");
+}
+
 TEST_F(MainWindowWidgetsTest, ControlsInsideAGroupAreChildrenOfItsWidget) {
   EXPECT_EQ(Widget<QPushButton>(f.bbConnect)->parentWidget(), Widget<QGroupBox>(f.gbDongle));
   EXPECT_EQ(Widget<QLineEdit>(f.edW1Min)->parentWidget(), Widget<QGroupBox>(f.gbSetupWindows));
@@ -339,6 +355,24 @@ TEST_F(MainWindowWidgetsTest, MemoKeyDownSeesTheTextBeforeTheKey) {
   EXPECT_EQ(seen, (std::vector<std::string>{"", "a", "ab", "ab"}));
   EXPECT_EQ(f.Memo1.lines(), (std::vector<std::string>{"ab", "c"}));
   EXPECT_EQ(memo->toPlainText(), "ab\nc");
+}
+
+TEST_F(MainWindowWidgetsTest, ConsoleWordsSwitchAtTheNextKeyWhichTheyTake) {
+  window.show();
+  QPlainTextEdit* memo = Widget<QPlainTextEdit>(f.Memo1);
+  f.Memo1.Clear();
+  QTest::keyClicks(memo, "velko yes");
+  EXPECT_FALSE(app.AdminMode);  // "yes" is complete only when the next key goes down
+  QTest::keyClick(memo, Qt::Key_X);
+  EXPECT_TRUE(app.AdminMode);
+  EXPECT_EQ(f.Memo1.lines(), (std::vector<std::string>{"...was activated!"}));
+  EXPECT_EQ(memo->toPlainText(), "...was activated!");
+  EXPECT_TRUE(Widget<QGroupBox>(f.gbSetupWindows)->isVisible());
+  EXPECT_TRUE(Widget<QGroupBox>(f.gbID)->isVisible());
+  // Typing goes on in the log as usual.
+  QTest::keyClicks(memo, "ab");
+  EXPECT_EQ(memo->toPlainText(), "...was activated!ab");
+  EXPECT_EQ(f.Memo1.Text(), "...was activated!ab");
 }
 
 TEST_F(MainWindowWidgetsTest, MemoFollowsAppendedLinesToTheEnd) {

@@ -4,6 +4,8 @@
 
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QToolButton>
 
 #include "TestDoubles.h"
@@ -43,6 +45,22 @@ TEST_F(MemoryWindowTest, FollowsItsModelAndCloseOnlyHides) {
   app.form2.udAdrStart.setPosition(7);
   app.form2.setVisible(true);
   EXPECT_EQ(qobject_cast<QLineEdit*>(Widget(app.form2.edAdrStart))->text(), "7");
+}
+
+TEST_F(MemoryWindowTest, TheConsoleWordOpensItAndEveryNextKeyShowsItAgain) {
+  window.show();
+  auto* memo = qobject_cast<QPlainTextEdit*>(window.view().WidgetOf(app.form.Memo1));
+  app.form.Memo1.Clear();
+  QTest::keyClicks(memo, "morvik");
+  EXPECT_FALSE(editor.isVisible());
+  QTest::keyClick(memo, Qt::Key_Space);
+  EXPECT_TRUE(editor.isVisible());
+  EXPECT_FALSE(editor.isModal());
+  EXPECT_EQ(memo->toPlainText(), "morvik ");  // the log keeps the word and the key
+
+  editor.close();
+  QTest::keyClick(memo, Qt::Key_Space);
+  EXPECT_TRUE(editor.isVisible());
 }
 
 TEST_F(MemoryWindowTest, ArrowsStepTheAddresses) {

@@ -28,9 +28,8 @@ TEST_F(MainWindowTest, SearchWithThreeAdaptersListsAndSelectsTheFirst) {
   ftd.adapters = {{FtDeviceFt232R, 7}, {FtDeviceFtX, 4000000000u}, {FtDeviceFt232R, 12}};
   app.form.gbDongle.setColour(Colour::Lime);
   app.form.bbSearchCom.Click();
-  EXPECT_THAT(Log(), ElementsAre("------ Suche Ports ------", "3 Ports gefunden:",
-                                 "1. port-ID: 7", "2. port-ID: 4000000000", "3. port-ID: 12",
-                                 Sep35));
+  EXPECT_THAT(Log(), ElementsAre("------ Suche Ports ------", "3 Ports gefunden:", "1. port-ID: 7",
+                                 "2. port-ID: 4000000000", "3. port-ID: 12", Sep35));
   EXPECT_THAT(app.form.cbCom.items(), ElementsAre("7", "4000000000", "12"));
   EXPECT_EQ(app.form.cbCom.itemIndex(), 0);
   EXPECT_EQ(app.link.SelectedPortId, 7u);
@@ -89,6 +88,42 @@ TEST_F(MainWindowTest, FirstStartKeepsPortOneSelectedWhateverTheListShows) {
   EXPECT_TRUE(app.form.edDAC_Max.digitsOnly);
   EXPECT_TRUE(app.form.edID.digitsOnly);
   EXPECT_EQ(app.form.edPfadID.text(), "ID.txt");
+}
+
+TEST_F(MainWindowTest, AfterStartUpTheWindowShowsTheCatalogueTexts) {
+  MainFormConstructed(app);
+  FormCreate(app);
+  MainForm& f = app.form;
+  EXPECT_EQ(f.bbConnect.caption(), "&Connect");
+  EXPECT_EQ(f.bbConnect.hint(), "Activate the connection to the device");
+  EXPECT_EQ(f.bbUpdate.caption(), "&Update");  // no entry
+  EXPECT_EQ(f.gbMinTime.caption(), "Outout");
+  EXPECT_EQ(f.edComment.text(), "Default values");
+  EXPECT_EQ(f.lblUpdate.caption(), "Do not disconnect the device!");
+  EXPECT_THAT(f.cbZyklen.items(),
+              ::testing::ElementsAre("Direct", "32ms [2]", "64ms [4]", "128ms [8]", "256ms [16]",
+                                     "512ms [32]", "1s [64]"));
+  EXPECT_THAT(f.cbOutputNONC.items(), ElementsAre("NO (norm.open)", "NC (Opener)"));
+  EXPECT_EQ(f.dlgOpen.filter, "Settings (*.ini)|*.ini|Settings (*.ini)|*.ini");
+  EXPECT_EQ(f.dlgOpenHex.filter, "code (*.hex)|*.hex");  // no entry
+  // The memory editor is not translated.
+  const MemoryForm& e = app.form2;
+  EXPECT_EQ(e.caption(), "EEprom");
+  EXPECT_EQ(e.gbWrite.caption(), "WriteEEprom");
+  EXPECT_EQ(e.GroupBox1.caption(), "ReadEEprom");
+  EXPECT_EQ(e.bWrite.caption(), "Write");
+  EXPECT_EQ(e.bRead.caption(), "Read");
+}
+
+// The language is chosen as the window is created, after the stored setup has been shown: a
+// line the editor logs on the way is in the program's own German, and stays so. (With nothing
+// stored, the image's switch-on minimum is 0, which the editor corrects and says so.)
+TEST_F(MainWindowTest, ALineLoggedBeforeTheLanguageIsChosenStaysGerman) {
+  MainFormConstructed(app);
+  FormCreate(app);
+  EXPECT_THAT(Log(), ElementsAre("Einschalt-Mindestwert wurde korrigiert, bitte neu übertragen !"));
+  SetFormA(app);
+  EXPECT_EQ(Log().back(), "Switch-on minimum value was corrected, please transfer again!");
 }
 
 TEST_F(MainWindowTest, CloseSavesTheEditorThenClosesTheAdapter) {
@@ -151,14 +186,16 @@ TEST(LogFileTest, DefaultPathFollowsXdgStateHome) {
   const std::string saved = old ? old : "";
   setenv("XDG_STATE_HOME", "/tmp/state-x", 1);
   EXPECT_EQ(LogFile::DefaultPath(), std::filesystem::path("/tmp/state-x/tq58/tq58-manager.log"));
-  if (old) setenv("XDG_STATE_HOME", saved.c_str(), 1);
-  else unsetenv("XDG_STATE_HOME");
+  if (old)
+    setenv("XDG_STATE_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_STATE_HOME");
 }
 
 class PreferencesTest : public MainWindowTest {};
 
 TEST_F(PreferencesTest, StoredValuesAreAppliedAndMissingOnesDefaulted) {
-  Prefs().integers = {{"ComPort", 77}, {"Warning", 0}, {"Admin", 1}, {"Setup5", 300},
+  Prefs().integers = {{"ComPort", 77},   {"Warning", 0},    {"Admin", 1},       {"Setup5", 300},
                       {"Startwert", 20}, {"Zielwert", 800}, {"ComPortIndex", 3}};
   app.DeviceImage[6] = 9;
   LoadPreferences(app);

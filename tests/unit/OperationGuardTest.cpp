@@ -16,10 +16,11 @@ class OperationGuardTest : public AppFixture {
   OperationGuardTest() {
     WireMainForm(app);
     MainForm& f = app.form;
-    for (Control* c : std::initializer_list<Control*>{&f.bbConnect, &f.bbDisconnect, &f.bbRead,
-                                                      &f.bbReadVersion, &f.bbSend, &f.sbAbfrage,
-                                                      &f.bbSearchCom})
+    for (Control* c :
+         std::initializer_list<Control*>{&f.bbConnect, &f.bbDisconnect, &f.bbRead, &f.bbReadVersion,
+                                         &f.bbSend, &f.sbAbfrage, &f.bbSearchCom, &f.bInfo})
       c->setEnabled(true);
+    f.bInfo.setVisible(true);
     app.WarningsEnabled = false;
   }
   // During the read-out's event round, the user presses these.
@@ -47,6 +48,9 @@ TEST_F(OperationGuardTest, AButtonPressedDuringAReadOutsEventRoundSendsNoFrame) 
       {"Read", [&] { f.bbRead.Click(); }},
       {"Ports", [&] { f.bbSearchCom.Click(); }},
       {"Timer", [&] { f.Timer1.onTimer(); }},
+      {"Update counter", [&] { f.bInfo.Click(); }},
+      {"Memory editor write", [&] { app.form2.bWrite.Click(); }},
+      {"Memory editor read", [&] { app.form2.bRead.Click(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,8 +115,8 @@ TEST_F(OperationGuardTest, NothingInterleavesWithTheAdjustment) {
   };
   f.bbAbgleich.Click();
   host.onProcessMessages = nullptr;
-  const std::vector<Bytes> expected = {{34, 0x02, 36},       ReadOutFrame, {0xC5, 0xFF, 0xC4},
-                                       ReadOutFrame,         {0xC6, 0xFF, 0xC5}, ReadOutFrame,
+  const std::vector<Bytes> expected = {{34, 0x02, 36}, ReadOutFrame,       {0xC5, 0xFF, 0xC4},
+                                       ReadOutFrame,   {0xC6, 0xFF, 0xC5}, ReadOutFrame,
                                        ReadOutFrame};
   EXPECT_EQ(ftd.writes, expected);
   EXPECT_FALSE(app.Busy);

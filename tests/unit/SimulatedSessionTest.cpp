@@ -1,5 +1,5 @@
 // A technician's session against the simulated device, through the real operations and the
-// simulated adapters, on the virtual clock.
+// simulated adapters, on the virtual clock, in the window's English.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -42,8 +42,8 @@ TEST_F(SimulatedSessionTest, ConnectReadEditTransferLiveDisconnect) {
   const Millis t0 = clock.Now();
   f.bbConnect.Click();
   const Millis connectTime = clock.Now() - t0;
-  const std::string idLine = "Mit Gerät verbunden. ID: " + std::to_string(Device().Id());
-  EXPECT_THAT(Log(), ElementsAre(idLine, "Gerät V1.3", "Manager-Software V1.3x ist kompatibel"));
+  const std::string idLine = "Connected with device. ID: " + std::to_string(Device().Id());
+  EXPECT_THAT(Log(), ElementsAre(idLine, "Device V1.3", "Manager software V1.3x is compatible"));
   EXPECT_GT(connectTime, 800);   // the restart alone takes 800 ms of pauses
   EXPECT_LT(connectTime, 2500);  // no read runs into its time-out
   EXPECT_TRUE(f.bbSend.enabled());
@@ -52,16 +52,16 @@ TEST_F(SimulatedSessionTest, ConnectReadEditTransferLiveDisconnect) {
   EXPECT_EQ(f.udW1Max.position(), Device().Cell(4));
 
   f.bbRead.Click();
-  EXPECT_EQ(Log().back(), "Gerät wurde ausgelesen!");
-  EXPECT_EQ(f.edComment.text(), "Ausgelesene Werte Nr.1");
+  EXPECT_EQ(Log().back(), "Device data are read correctly!");
+  EXPECT_EQ(f.edComment.text(), "Read out values No.1");
 
   // The technician changes window 1's upper bound and transfers.
   const int newMax = Device().Cell(4) == 90 ? 91 : 90;
   f.edW1Max.UserTyped(std::to_string(newMax));
   f.bbSend.Click();
   EXPECT_EQ(host.confirmations.size(), 1u);
-  EXPECT_THAT(Log(), ElementsAre("Übertrage die Einstellungen...", "Prüfe die Übertragung...",
-                                 "Die Einstellungen wurden übertragen!"));
+  EXPECT_THAT(Log(), ElementsAre("Transferring the settings...", "Checking the transfer...",
+                                 "The settings were transferred!"));
   EXPECT_EQ(Device().Cell(4), newMax);
   f.bbRead.Click();
   EXPECT_EQ(f.udW1Max.position(), newMax);
@@ -84,21 +84,21 @@ TEST_F(SimulatedSessionTest, ConnectReadEditTransferLiveDisconnect) {
   EXPECT_FALSE(f.Timer1.enabled());
 
   f.bbDisconnect.Click();
-  EXPECT_EQ(Log().back(), "Verbindung getrennt, Gerät im Betriebsmodus !");
+  EXPECT_EQ(Log().back(), "Connection separately, device in the operating mode!");
   EXPECT_EQ(Device().Mode(), SimMode::Operating);
   EXPECT_FALSE(f.bbRead.enabled());
 
   // In its operating mode the device answers nothing.
   app.form.bbReadVersion.setEnabled(true);
   QueryVersion(app);
-  EXPECT_THAT(Log(), Contains("Keine oder falsche Antwort vom Gerät !!!"));
+  EXPECT_THAT(Log(), Contains("No or wrong answer of the device !!! "));
 }
 
 TEST_F(SimulatedSessionTest, SecondAdapterHasItsOwnDevice) {
   app.form.cbCom.UserSelect(1);
   EXPECT_EQ(app.link.SelectedPortId, 2u);
   ConnectDevice(app);
-  EXPECT_EQ(Log().front(), "Mit Gerät verbunden. ID: " + std::to_string(Device().Id()));
+  EXPECT_EQ(Log().front(), "Connected with device. ID: " + std::to_string(Device().Id()));
   EXPECT_EQ(bench->FindDevice(1)->Mode(), SimMode::Operating);
 }
 

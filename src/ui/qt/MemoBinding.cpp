@@ -1,6 +1,8 @@
 // The log memo. Operations append lines at the end; the user may also type into it, and
 // each key goes to the memo's key-down handler before it changes the text, as the console
-// reads the text as it stood.
+// reads the text as it stood. A key whose handler rewrote the log (a console command that
+// clears it) is taken by that command: typed into the fresh log, it would stick to the
+// command's one line.
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -20,12 +22,16 @@ namespace {
 class MemoEdit final : public QPlainTextEdit {
  public:
   using QPlainTextEdit::QPlainTextEdit;
-  std::function<void()> onKeyDown;
+  // True when the key is taken and must not reach the text.
+  std::function<bool()> onKeyDown;
   std::function<void()> onDoubleClick;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
-    if (onKeyDown) onKeyDown();
+    if (onKeyDown && onKeyDown()) {
+      event->accept();
+      return;
+    }
     QPlainTextEdit::keyPressEvent(event);
   }
   void mouseDoubleClickEvent(QMouseEvent* event) override {
@@ -43,11 +49,13 @@ class MemoBinding final : public Binding {
     // No resync after these: what the handlers change reaches the widget through the model,
     // and a resync would take back a line break the user has just typed.
     edit_->onKeyDown = [this] {
+      const std::uint64_t before = memo_.rewrites();
       UserAction(
           [this] {
             if (memo_.onKeyDown) memo_.onKeyDown();
           },
           false);
+      return memo_.rewrites() != before;
     };
     edit_->onDoubleClick = [this] {
       UserAction(
