@@ -23,8 +23,8 @@ TEST(ConsoleHostTest, ConfirmationsAreAnsweredByYesAskedOnATerminalOrRefused) {
     bool answer;
   };
   const Case cases[] = {
-      {true, false, "", true},      {false, false, "y\n", false}, {false, true, "y\n", true},
-      {false, true, "Ja\n", true},  {false, true, "\n", false},   {false, true, "", false},
+      {true, false, "", true},   {false, false, "y\n", false}, {false, true, "y\n", true},
+      {false, true, "Ja\n", true}, {false, true, "\n", false},  {false, true, "", false},
       {false, true, "no\n", false},
   };
   for (const Case& c : cases) {
