@@ -4,7 +4,7 @@
 # number of inputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh clang libclang-rt-14-dev
+scripts/deps.sh clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev
 jobs=$(nproc)
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ58_SANITIZE=ON -DTQ58_WERROR=ON
@@ -12,11 +12,13 @@ cmake --build build/test -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build/test --output-on-failure -j "$jobs"
 
 # The programs as the run command builds them, optimised, warnings as errors: they must build
-# too, and the command line must answer.
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ58_BUILD_TESTS=OFF -DTQ58_WERROR=ON
-cmake --build build/release -j "$jobs" --target tq58-manager tq58ctl
+# too, the command line must answer, and they install and package as a user gets them.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ58_BUILD_TESTS=OFF \
+  -DTQ58_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr
+cmake --build build/release -j "$jobs"
 QT_QPA_PLATFORM=offscreen build/release/src/ui/qt/tq58-manager --version
 build/release/src/cli/tq58ctl --simulate --fast --yes read > /dev/null
+QT_QPA_PLATFORM=offscreen scripts/check-install.sh build/release
 
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DTQ58_BUILD_FUZZ=ON -DTQ58_BUILD_UI=OFF -DTQ58_BUILD_TESTS=OFF -DTQ58_WERROR=ON
