@@ -8,6 +8,7 @@
 
 #include "device/Operations.h"
 #include "device/SetupEditor.h"
+#include "firmware/Update.h"
 #include "link/Adapter.h"
 #include "locale/Format.h"
 #include "locale/Gettext.h"
@@ -71,6 +72,7 @@ void WireMainForm(App& app) {
   // A tick that finds an operation running is dropped; the timer fires again.
   f.Timer1.onTimer = Guarded(app, Timer1Timer);
   f.bbSend.onClick = Guarded(app, bbSendClick);
+  f.bbUpdate.onClick = Guarded(app, bbUpdateClick);
   // The up-downs only show their settings; they touch no device.
   f.udMinTime.onClick = [&app] { udMinTimeClick(app); };
   f.udOn.onClick = [&app] { udOnClick(app); };
