@@ -133,7 +133,7 @@ TEST_P(ReaderTable, ResultErrorBytesAndBounds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReaderTable, ::testing::ValuesIn(ReaderCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(HexReaderTest, FirstMatchingRegionAfterTheMask) {
   MemoryRegion regions[2];

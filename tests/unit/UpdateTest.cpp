@@ -82,7 +82,7 @@ TEST_F(UpdateTest, FileNames) {
   for (const Case& c : cases) EXPECT_EQ(IsFirmwareFileName(c.path), c.accepted) << c.path;
 
   // Refused by the click: the path, the line, nothing sent.
-  for (const std::string& name : {"TQ58.hex.bak", "TQ5.hex", "TQ58/fw.hex"}) {
+  for (const char* name : {"TQ58.hex.bak", "TQ5.hex", "TQ58/fw.hex"}) {
     SCOPED_TRACE(name);
     const std::string path = dir.Write(name, Firmware(1));
     app.form.Memo1.Clear();
@@ -278,6 +278,7 @@ TEST(UpdateOnTheSimulatedDevice, ProgramsTheAreaAndRaisesTheUpdateCounter) {
   MemoryRegion expected;
   ASSERT_EQ(ReadApplicationImage(path, expected), ImageRead::Ok);
   host.files = {path};
+  host.processed = 0;
   const Millis start = clock.Now();
   app.form.bbUpdate.Click();
   EXPECT_THAT(app.form.Memo1.lines(),
