@@ -56,8 +56,8 @@ int HexCheck(CtlContext& c, const std::string& file) {
   out << "lowest: " << Hex32(region.lowest) << '\n';
   out << "highest: " << Hex32(region.highest) << '\n';
   out << "blocks: " << BlockCount(region) << '\n';
-  const uLong crc = crc32(crc32(0L, Z_NULL, 0), region.buffer.data(),
-                          static_cast<uInt>(region.buffer.size()));
+  const uLong crc =
+      crc32(crc32(0L, Z_NULL, 0), region.buffer.data(), static_cast<uInt>(region.buffer.size()));
   out << "crc32: " << Hex32(static_cast<std::uint32_t>(crc)) << '\n';
   return read == ImageRead::Ok ? ExitOk : ExitUsage;
 }

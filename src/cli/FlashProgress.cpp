@@ -40,7 +40,7 @@ bool FlashProgress::Routine(const std::string& line) const {
   const ProgressBar& bar = form_.pbAktiv;
   return line == _("Warte auf Blockprogrammierung:") || line == _("Block ok") ||
          line == Format(_("Block %d von %d"), {static_cast<long long>(bar.position()),
-                                                static_cast<long long>(bar.max())});
+                                               static_cast<long long>(bar.max())});
 }
 
 void FlashProgress::Line(const std::string& line) {

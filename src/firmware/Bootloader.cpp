@@ -15,7 +15,8 @@ constexpr Colour ProgressRunning = Colour::Red;
 constexpr Colour ProgressIdle = Colour::Blue;
 
 std::string BlockLabel(int block, int count) {
-  return Format(_("Block %d von %d"), {static_cast<long long>(block), static_cast<long long>(count)});
+  return Format(_("Block %d von %d"),
+                {static_cast<long long>(block), static_cast<long long>(count)});
 }
 
 // One run: the success flag, and the fault that ends the exchange, if one does.

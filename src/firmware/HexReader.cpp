@@ -27,7 +27,8 @@ enum RecordType : std::uint8_t {
 constexpr std::array<std::int8_t, 256> HexDigits = [] {
   std::array<std::int8_t, 256> t{};
   t.fill(-1);
-  for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - '0');
+  for (int c = '0'; c <= '9'; ++c)
+    t[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - '0');
   for (int c = 'A'; c <= 'F'; ++c) {
     t[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'A' + 10);
     t[static_cast<std::size_t>(c - 'A' + 'a')] = static_cast<std::int8_t>(c - 'A' + 10);

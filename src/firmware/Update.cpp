@@ -127,7 +127,8 @@ Outcome UpdateFirmware(App& app, const std::string& fileName) {
   if (link.TraceEnabled) {
     f.Memo1.Clear();
     // The second number: how many answer bytes came (0 or 1).
-    app.Log(Format("Read: %d, %d", {static_cast<long long>(answer), static_cast<long long>(received)}));
+    app.Log(
+        Format("Read: %d, %d", {static_cast<long long>(answer), static_cast<long long>(received)}));
   }
   link.Close();
   app.Log(_("Updatemodus eingeschaltet!"));

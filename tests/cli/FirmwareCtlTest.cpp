@@ -15,12 +15,12 @@
 namespace tq58 {
 namespace {
 
-using ::testing::Contains;
-using ::testing::HasSubstr;
-using ::testing::Not;
 using test::DataRecord;
 using test::EndRecord;
 using test::HexRecord;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 struct CtlRun {
   int status = -1;
@@ -62,7 +62,9 @@ std::string AreaCrc(const std::vector<std::pair<std::uint32_t, std::uint8_t>>& b
 std::string Firmware() {
   std::string text;
   for (int a = 0; a < 14848; a += 16)
-    text += DataRecord(static_cast<std::uint16_t>(a), test::Counting(16, static_cast<std::uint8_t>(a / 16))) + "\n";
+    text += DataRecord(static_cast<std::uint16_t>(a),
+                       test::Counting(16, static_cast<std::uint8_t>(a / 16))) +
+            "\n";
   return text + EndRecord + "\n";
 }
 
@@ -78,7 +80,8 @@ TEST(HexCheckTest, PrintsWhatTheUpdateWouldRead) {
        {"result: 0", "lowest: 0x00000000", "highest: 0x00000041", "blocks: 2",
         "crc32: " + AreaCrc({{0, 1}, {1, 2}, {0x41, 3}})},
        ExitOk},
-      {"empty", "",
+      {"empty",
+       "",
        {"result: -1", "error: hex2bin error: bad record format", "lowest: 0x000039FF",
         "highest: 0x00000000", "blocks: 0", "crc32: " + AreaCrc({})},
        ExitUsage},
@@ -87,15 +90,18 @@ TEST(HexCheckTest, PrintsWhatTheUpdateWouldRead) {
        {"result: -1", "error: hex2bin error: crc checksum error", "lowest: 0x00000100",
         "highest: 0x00000100", "blocks: 5", "crc32: " + AreaCrc({{0x100, 7}})},
        ExitUsage},
-      {"beyond the area only", DataRecord(0x3A00, {7}) + "\n" + EndRecord,
+      {"beyond the area only",
+       DataRecord(0x3A00, {7}) + "\n" + EndRecord,
        {"result: 0", "lowest: 0x000039FF", "highest: 0x00000000", "blocks: 0",
         "crc32: " + AreaCrc({})},
        ExitOk},
-      {"unknown type", HexRecord(0x06, 0, {}) + "\n",
+      {"unknown type",
+       HexRecord(0x06, 0, {}) + "\n",
        {"result: -1", "error: hex2bin error: unknown record type 6", "lowest: 0x000039FF",
         "highest: 0x00000000", "blocks: 0", "crc32: " + AreaCrc({})},
        ExitUsage},
-      {"last address of the area", DataRecord(0x39FF, {0}) + "\n" + EndRecord + "\n",
+      {"last address of the area",
+       DataRecord(0x39FF, {0}) + "\n" + EndRecord + "\n",
        {"result: 0", "lowest: 0x000039FF", "highest: 0x000039FF", "blocks: 232",
         "crc32: " + AreaCrc({{0x39FF, 0}})},
        ExitOk},
@@ -124,16 +130,21 @@ TEST(FlashTest, AgainstTheSimulatedDevice) {
     std::string line;  // among the output's lines
   } const cases[] = {
       {{"--yes", "flash", firmware}, ExitOk, "Programmierung erfolgreich!"},
-      {{"--fault", "block-answers=FF,FF,00", "--yes", "flash", firmware}, ExitFailed,
+      {{"--fault", "block-answers=FF,FF,00", "--yes", "flash", firmware},
+       ExitFailed,
        "Programmierung fehlgeschlagen!"},
-      {{"--fault", "block-answers=00,42", "--yes", "flash", firmware}, ExitFailed,
+      {{"--fault", "block-answers=00,42", "--yes", "flash", firmware},
+       ExitFailed,
        "Fehler: Unbekannte Blockantwort"},
-      {{"--fault", "block-answers=FF*", "--yes", "flash", firmware}, ExitFailed,
+      {{"--fault", "block-answers=FF*", "--yes", "flash", firmware},
+       ExitFailed,
        "Fehler: Block 0 auch nach 10 Wiederholungen fehlerhaft"},
       // Pulled out a few seconds into the blocks.
-      {{"--fault", "unplug-after=8000", "--yes", "flash", firmware}, ExitFailed,
+      {{"--fault", "unplug-after=8000", "--yes", "flash", firmware},
+       ExitFailed,
        "Fehler: Unbekannte Blockantwort"},
-      {{"--yes", "flash", dir.Write("firmware.hex", Firmware())}, ExitFailed,
+      {{"--yes", "flash", dir.Write("firmware.hex", Firmware())},
+       ExitFailed,
        "Fehler: Falsche Datei!!!"},
   };
   for (const Case& c : cases) {
@@ -161,7 +172,8 @@ TEST(FlashProgressTest, OnATerminalTheBlockLinesBecomeABar) {
     form.Memo1.Append("Updatemodus eingeschaltet!");
     form.pbAktiv.setMax(2);
     form.pbAktiv.setVisible(true);
-    for (const char* line : {"Block 0 von 2", "Warte auf Blockprogrammierung:", "Block fehlerhaft!"})
+    for (const char* line :
+         {"Block 0 von 2", "Warte auf Blockprogrammierung:", "Block fehlerhaft!"})
       form.Memo1.Append(line);
     form.pbAktiv.setPosition(1);
     form.Memo1.Append("Block ok");

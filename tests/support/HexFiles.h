@@ -35,8 +35,8 @@ inline std::string DataRecord(std::uint16_t address, const std::vector<std::uint
   return HexRecord(0x00, address, data);
 }
 inline std::string UpperAddressRecord(std::uint16_t upper) {
-  return HexRecord(0x04, 0, {static_cast<std::uint8_t>(upper >> 8),
-                             static_cast<std::uint8_t>(upper & 0xFF)});
+  return HexRecord(
+      0x04, 0, {static_cast<std::uint8_t>(upper >> 8), static_cast<std::uint8_t>(upper & 0xFF)});
 }
 inline const std::string EndRecord = ":00000001FF";
 

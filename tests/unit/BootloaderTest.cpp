@@ -224,9 +224,8 @@ TEST_F(BootloaderTest, TheTraceShowsTheBytesUnderTheirLabels) {
   Run();
   const std::string frameBytes = HexByteText(Frame(0).data(), BootloaderFrameSize);
   EXPECT_EQ(frameBytes.substr(0, 12), "00 00 00 07 ");
-  EXPECT_THAT(logged, ::testing::IsSupersetOf({std::string("c9"), std::string("c9 06"),
-                                               frameBytes, std::string("00"),
-                                               std::string("ff ff")}));
+  EXPECT_THAT(logged, ::testing::IsSupersetOf({std::string("c9"), std::string("c9 06"), frameBytes,
+                                               std::string("00"), std::string("ff ff")}));
   EXPECT_THAT(logged, Contains("Verbindungsaufbau"));
 }
 

@@ -53,6 +53,7 @@ std::string WithLastDigit(std::string record, char digit) {
   return record;
 }
 
+// clang-format off
 const ReaderCase ReaderCases[] = {
     {"EndRecordWithLineEnd", D + "\n" + EndRecord + "\n", 0, "", DBytes, 0x10, 0x12},
     {"EndRecordWithoutLineEnd", D + "\n" + EndRecord, 0, "", DBytes, 0x10, 0x12},
@@ -112,6 +113,7 @@ const ReaderCase ReaderCases[] = {
          "\n" + EndRecord + "\n",
      0, "", {{0x40, 1}, {0x41, 9}, {0x20, 3}}, 0x20, 0x41},
 };
+// clang-format on
 
 class ReaderTable : public ::testing::TestWithParam<ReaderCase> {};
 
@@ -141,8 +143,8 @@ TEST(HexReaderTest, FirstMatchingRegionAfterTheMask) {
   CreateRegion(0x0100, 0x01FF, 0xFFFFFFFF, 0xEE, regions[1]);
   std::istringstream stream(
       // The mask takes the upper address bits away: 0x00080010 lands at 0x10 of the first.
-      UpperAddressRecord(0x0008) + "\n" + DataRecord(0x0010, {1}) + "\n" +
-      UpperAddressRecord(0) + "\n" +
+      UpperAddressRecord(0x0008) + "\n" + DataRecord(0x0010, {1}) + "\n" + UpperAddressRecord(0) +
+      "\n" +
       // Matched by the first region by its start, but running past its end: dropped whole,
       // not put into the next region either.
       DataRecord(0x00FE, {2, 3, 4}) + "\n" + DataRecord(0x0100, {5}) + "\n" + EndRecord);

@@ -73,10 +73,10 @@ TEST_F(UpdateTest, FileNames) {
     std::string path;
     bool accepted;
   } const cases[] = {
-      {"fw_tq58_v12.HEX", true},     {"/home/tech/TQ58.hex", true},
-      {"/a.b/xTq58y.hEx", true},     {"TQ58.hex.bak", false},
-      {"TQ5.hex", false},            {"/home/tech/TQ58/fw.hex", false},
-      {"/home/TQ58.hex/fw", false},  {"TQ58", false},
+      {"fw_tq58_v12.HEX", true},    {"/home/tech/TQ58.hex", true},
+      {"/a.b/xTq58y.hEx", true},    {"TQ58.hex.bak", false},
+      {"TQ5.hex", false},           {"/home/tech/TQ58/fw.hex", false},
+      {"/home/TQ58.hex/fw", false}, {"TQ58", false},
       {"TQ58.hexx", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsFirmwareFileName(c.path), c.accepted) << c.path;
@@ -157,9 +157,9 @@ TEST_F(UpdateTest, AFileThatCannotBeProgrammedLeavesTheDeviceAlone) {
   const std::string missing = (dir.path() / "TQ58_missing.hex").string();
   const std::string folder = (dir.path() / "TQ58.hex").string();
   std::filesystem::create_directories(folder);
-  const std::string damaged = dir.Write(
-      "TQ58_bad.hex", DataRecord(0, {1, 2}) + "\n" + DataRecord(2, {3}).replace(9, 2, "04") +
-                          "\n" + EndRecord + "\n");
+  const std::string damaged = dir.Write("TQ58_bad.hex", DataRecord(0, {1, 2}) + "\n" +
+                                                            DataRecord(2, {3}).replace(9, 2, "04") +
+                                                            "\n" + EndRecord + "\n");
   struct Case {
     std::string path, line;
   } const cases[] = {
@@ -204,7 +204,8 @@ TEST_F(UpdateTest, AnyAnswerToTheUpdateModeCommandCountsOnlyAReadErrorStops) {
     device.updateModeAnswer = c.answer;
     Update(path);
     // The trace clears the log before its line.
-    EXPECT_THAT(logged, ::testing::IsSupersetOf({c.trace, std::string("Updatemodus eingeschaltet!")}));
+    EXPECT_THAT(logged,
+                ::testing::IsSupersetOf({c.trace, std::string("Updatemodus eingeschaltet!")}));
     EXPECT_EQ(ftd.writes.size(), 4u);
   }
 
