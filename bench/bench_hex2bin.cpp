@@ -117,7 +117,7 @@ void RunBench(benchmark::State& state, const std::vector<std::string>& args) {
 
 void BM_Tq58HexReadProcess(benchmark::State& state) {
   Files& f = TheFiles();
-  RunBench(state, {f.reader, f.hex.string(), f.ours.string()});
+  RunBench(state, {f.reader, f.hex.string(), f.ours.string(), std::to_string(DataBytes - 1)});
 }
 
 void BM_ObjcopyProcess(benchmark::State& state) {

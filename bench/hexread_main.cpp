@@ -1,21 +1,22 @@
-// tq58_hexread IN OUT: an Intel HEX file read into one region by the firmware reader, the bytes
-// from the lowest to the highest address written out as they are, the way objcopy -I ihex
-// -O binary does. The benchmark runs it as a whole process beside objcopy.
+// tq58_hexread IN OUT [END]: an Intel HEX file read by the firmware reader into one region
+// from address 0 to END (default 32 MiB), the bytes from the lowest to the highest address
+// written out as they are, the way objcopy -I ihex -O binary does. The benchmark runs it as a
+// whole process beside objcopy.
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <string>
 
 #include "firmware/HexReader.h"
 
 namespace {
-// 32 MiB from address 0: room for the benchmark's 16 MiB and more.
-constexpr std::uint32_t RegionEnd = 0x01FFFFFF;
+constexpr std::uint32_t DefaultRegionEnd = 0x01FFFFFF;
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc != 3) {
-    std::cerr << "usage: tq58_hexread IN.hex OUT.bin\n";
+  if (argc != 3 && argc != 4) {
+    std::cerr << "usage: tq58_hexread IN.hex OUT.bin [END]\n";
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -24,7 +25,9 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   tq58::MemoryRegion region;
-  if (tq58::CreateRegion(0, RegionEnd, 0xFFFFFFFF, 0x00, region) != 0) return 1;
+  const auto end =
+      argc == 4 ? static_cast<std::uint32_t>(std::stoul(argv[3], nullptr, 0)) : DefaultRegionEnd;
+  if (tq58::CreateRegion(0, end, 0xFFFFFFFF, 0x00, region) != 0) return 1;
   std::vector<std::string> errors;
   if (tq58::hex2bin(in, 1, &region, &errors) != 0) {
     std::cerr << "tq58_hexread: " << errors.front() << "\n";

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <istream>
 #include <new>
-#include <streambuf>
 
 namespace tq58 {
 
@@ -43,50 +42,81 @@ int DigitAt(const char* line, int length, int pos) {
 
 // A pair read as a hexadecimal number: the value of its leading hex digits, 0 when it has
 // none. A damaged pair is not reported here; the checksum finds it.
-std::uint8_t PairAt(const char* line, int length, int pos) {
-  const int high = DigitAt(line, length, pos);
+std::uint8_t PairValue(int high, int low) {
   if (high < 0) return 0;
-  const int low = DigitAt(line, length, pos + 1);
   if (low < 0) return static_cast<std::uint8_t>(high);
   return static_cast<std::uint8_t>(high << 4 | low);
 }
+std::uint8_t PairAt(const char* line, int length, int pos) {
+  return PairValue(DigitAt(line, length, pos), DigitAt(line, length, pos + 1));
+}
+// The same for a pair that lies wholly inside the line.
+std::uint8_t PairWithin(const char* line, int pos) {
+  const int high = HexDigits[static_cast<unsigned char>(line[pos])];
+  const int low = HexDigits[static_cast<unsigned char>(line[pos + 1])];
+  if ((high | low) >= 0) return static_cast<std::uint8_t>(high << 4 | low);
+  return PairValue(high, low);
+}
 
-// Lines as fgets reads them from a text stream: up to the line end, which is kept, or up to
-// the buffer's capacity. Running into the end of the stream sets its end-of-file indicator.
+// Lines as fgets reads them from a text stream into the reader's buffer: up to and including
+// the line end, or the first 199 characters of a longer line, whose rest comes back as the
+// next line. A CR LF pair is one line end. Running into the end of the stream sets its
+// end-of-file indicator; a line cut at the buffer's end has not looked past its last character.
+//
+// istream::getline scans the stream's buffer a block at a time, which is what makes a large
+// file quick to read; it differs from fgets in three places, mended below: it drops the line
+// end (put back as '\n'), it takes the line end of a line of exactly 199 characters along with
+// it (kept for the next line), and it sees the end of the stream right after such a line.
 class LineReader {
  public:
-  explicit LineReader(std::istream& stream) : stream_(stream), buffer_(stream.rdbuf()) {}
+  explicit LineReader(std::istream& stream) : stream_(stream) {}
 
-  bool AtEnd() const { return stream_.eof() || buffer_ == nullptr; }
+  bool AtEnd() const { return !pendingLineEnd_ && stream_.eof(); }
 
   // The number of characters read into line, 0 when nothing could be read.
   int Read(char* line) {
-    using Traits = std::streambuf::traits_type;
-    int n = 0;
-    while (n < MaxLineCharacters) {
-      int c = buffer_->sbumpc();
-      if (Traits::eq_int_type(c, Traits::eof())) {
-        stream_.setstate(std::ios::eofbit);
-        break;
-      }
-      if (c == '\r') {
-        const int next = buffer_->sgetc();
-        if (Traits::eq_int_type(next, Traits::eof())) {
-          stream_.setstate(std::ios::eofbit);
-        } else if (next == '\n') {
-          buffer_->sbumpc();
-          c = '\n';
-        }
-      }
-      line[n++] = static_cast<char>(c);
-      if (c == '\n') break;
+    if (pendingLineEnd_) {
+      pendingLineEnd_ = false;
+      line[0] = '\n';
+      return 1;
     }
-    return n;
+    stream_.getline(line, HexLineBufferSize);
+    const auto got = static_cast<int>(stream_.gcount());
+    const std::ios::iostate state = stream_.rdstate();
+    if ((state & std::ios::failbit) != 0 && (state & std::ios::eofbit) == 0 &&
+        got == MaxLineCharacters) {
+      // Cut at the buffer's end; the rest is the next line.
+      stream_.clear(state & ~std::ios::failbit);
+      if (line[MaxLineCharacters - 1] == '\r' && stream_.rdbuf()->sgetc() == '\n') {
+        stream_.rdbuf()->sbumpc();
+        line[MaxLineCharacters - 1] = '\n';
+      }
+      return MaxLineCharacters;
+    }
+    if ((state & std::ios::eofbit) != 0) {
+      if ((state & std::ios::failbit) != 0 || got == 0) return 0;
+      // fgets would have stopped at the buffer's end without looking further.
+      if (got == MaxLineCharacters) stream_.clear(state & ~std::ios::eofbit);
+      return got;
+    }
+    if ((state & std::ios::failbit) != 0) return 0;
+    // The line end was taken: `got` counts it.
+    int stored = got - 1;
+    if (stored > 0 && line[stored - 1] == '\r') {
+      line[stored - 1] = '\n';
+      return stored;
+    }
+    if (stored == MaxLineCharacters) {
+      pendingLineEnd_ = true;
+      return stored;
+    }
+    line[stored++] = '\n';
+    return stored;
   }
 
  private:
   std::istream& stream_;
-  std::streambuf* buffer_;
+  bool pendingLineEnd_ = false;
 };
 
 void Place(std::uint32_t address, const std::uint8_t* data, std::uint32_t count, int regionCount,
@@ -157,17 +187,18 @@ int hex2bin(std::istream& stream, int regionCount, MemoryRegion* regions,
     if (length == 0 || line[0] != ':') return Fault(errors, "hex2bin error: bad record format");
     if (length < RecordFrameCharacters)
       return Fault(errors, "hex2bin error: record length too short");
-    const int count = PairAt(line, length, 1);
+    const int count = PairWithin(line, 1);
     if (length < 2 * count + RecordFrameCharacters)
       return Fault(errors, "hex2bin error: record length too short");
 
-    // Bytes 0 .. count + 4: count, address high and low, type, data, checksum.
+    // Bytes 0 .. count + 4: count, address high and low, type, data, checksum; the length
+    // test keeps every pair inside the line.
     unsigned sum = 0;
     for (int i = 0; i < count + 4; ++i) {
-      record[i] = PairAt(line, length, 1 + 2 * i);
+      record[i] = PairWithin(line, 1 + 2 * i);
       sum += record[i];
     }
-    const std::uint8_t checksum = PairAt(line, length, 1 + 2 * (count + 4));
+    const std::uint8_t checksum = PairWithin(line, 1 + 2 * (count + 4));
     if (static_cast<std::uint8_t>(0u - sum) != checksum)
       return Fault(errors, "hex2bin error: crc checksum error");
 

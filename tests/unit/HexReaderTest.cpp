@@ -71,6 +71,11 @@ const ReaderCase ReaderCases[] = {
      "", {{92, 92}}, 0, 92},
     {"NinetyFourBytesStoredThenTheirLineEndFails",
      DataRecord(0, Counting(94)) + "\n" + EndRecord + "\n", -1, BadFormat, {{93, 93}}, 0, 93},
+    {"NinetyFourBytesLastWithoutLineEnd", DataRecord(0, Counting(94)), -1, BadFormat, {{93, 93}},
+     0, 93},
+    // 198 characters and CR LF fill the 199 places exactly: one whole line.
+    {"CrLfAsTheLastPlace", DataRecord(0, Counting(93)) + "X\r\n" + EndRecord, 0, "", {{92, 92}},
+     0, 92},
     {"NinetyFiveBytesTooShort", DataRecord(0, Counting(95)) + "\n" + EndRecord + "\n", -1,
      TooShort, {{0, 0xFF}}, RegionEnd, 0},
     {"LowerCaseHex", Lower(D) + "\n" + Lower(EndRecord) + "\n", 0, "", DBytes, 0x10, 0x12},
