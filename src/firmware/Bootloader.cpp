@@ -1,5 +1,6 @@
 #include "firmware/Bootloader.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "link/Adapter.h"
@@ -27,7 +28,7 @@ class BlockProgrammer {
 
   Programming Run() {
     if (const auto fault = Exchange()) return Fault(*fault);
-    app_.form.Memo1.Clear();
+    form_.Memo1.Clear();
     Programming done;
     if (success_) {
       app_.Log(_("Programmierung erfolgreich!\nBitte neu verbinden!"));
@@ -50,7 +51,9 @@ class BlockProgrammer {
     if (ExpectTwoBytes(app_, _("Antwort"), handle_, BootloaderHandshake, BootloaderAck) != 0)
       return _("Ungültige oder keine Antwort beim Verbindungsaufbau");
 
-    const int count = BlockCount(region_);
+    // Every block lies wholly inside the buffer of a region that starts at address 0.
+    const int count = std::min(BlockCount(region_),
+                               static_cast<int>(region_.buffer.size() / BootloaderBlockSize));
     form_.pbAktiv.setMax(count);
     form_.pbAktiv.setVisible(true);
     form_.pbAktiv.setBarColour(ProgressRunning);
@@ -68,15 +71,15 @@ class BlockProgrammer {
       ReadBytes(app_.link.ftd, handle_, frame.data(), BootloaderFrameSize);
       std::uint8_t answer = BlockWritten;
       const int got = ExpectByte(app_, _("Warte auf Blockprogrammierung:"), handle_, answer);
-      if (got == 0 && answer == BlockWritten) {
+      if (got == 0) {
         app_.Log(_("Block ok"));
         ++block;
         repeats = 0;
         continue;
       }
       success_ = false;
-      // The answer started as 0x00, so 0xFF here is a byte the device sent; anything else,
-      // silence included, is no answer of the bootloader's.
+      // The answer started as 0x00, so 0xFF here is a byte the device sent. Anything else,
+      // silence included, is an answer the bootloader does not give (shown untranslated).
       if (answer != BlockFaulty) return std::string("Unbekannte Blockantwort");
       app_.Log(_("Block fehlerhaft!"));
       if (repeats == BlockRepeatLimit)
