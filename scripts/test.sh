@@ -22,7 +22,7 @@ QT_QPA_PLATFORM=offscreen scripts/check-install.sh build/release
 
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DTQ58_BUILD_FUZZ=ON -DTQ58_BUILD_UI=OFF -DTQ58_BUILD_TESTS=OFF -DTQ58_WERROR=ON
-cmake --build build/fuzz -j "$jobs" --target fuzz_format fuzz_device_replies fuzz_sim_fault
+cmake --build build/fuzz -j "$jobs" --target fuzz_format fuzz_device_replies fuzz_sim_fault fuzz_hex2bin
 # Bounded by the number of inputs, not by time. The device target runs whole operations per
 # input, so it gets fewer.
 fuzz() {
@@ -33,4 +33,5 @@ fuzz() {
 fuzz fuzz_format 20000
 fuzz fuzz_device_replies 1500
 fuzz fuzz_sim_fault 20000
+fuzz fuzz_hex2bin 20000
 echo "All tests and fuzz runs passed."

@@ -1,14 +1,13 @@
 #include "ui/MainWindow.h"
 
 #include <algorithm>
-#include <algorithm>
 #include <charconv>
-#include <functional>
 #include <functional>
 
 #include "calibration/Calibration.h"
 #include "device/Operations.h"
 #include "device/SetupEditor.h"
+#include "firmware/Update.h"
 #include "link/Adapter.h"
 #include "locale/Format.h"
 #include "locale/Gettext.h"
@@ -79,6 +78,7 @@ void WireMainForm(App& app) {
   f.bbDAC_Max.onClick = Guarded(app, bbDAC_MaxClick);
   f.bbAbgleichRef.onClick = Guarded(app, bbAbgleichRefClick);
   f.bbAbgleich.onClick = Guarded(app, bbAbgleichClick);
+  f.bbUpdate.onClick = Guarded(app, bbUpdateClick);
   // The up-downs only show their settings; they touch no device.
   f.udMinTime.onClick = [&app] { udMinTimeClick(app); };
   f.udOn.onClick = [&app] { udOnClick(app); };
