@@ -84,6 +84,7 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
   };
   AddDeviceCommands(add, options);
   AddCalibrationCommands(add, options);
+  AddDoctorCommands(add, options);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
