@@ -231,7 +231,7 @@ AdapterDiagnosis DiagnoseAdapters(UsbBackend& usb) {
         {FindingKind::NoAdapter, 0, "",
          devices.empty() ? "no FTDI adapter on the USB bus"
                          : "no FT232R or FT-X adapter on the USB bus",
-         "plug the adapter in; lsusb -d 0403: shows whether the system sees it"});
+         "plug the adapter in and check that 'lsusb -d 0403:' lists it"});
   for (const UsbDeviceInfo& device : devices) {
     if (Accepted(device)) {
       DiagnoseAdapter(usb, device, diagnosis);
