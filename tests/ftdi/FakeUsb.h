@@ -4,7 +4,9 @@
 // flag is set, an FT232R may keep a byte over a flush, and a chip can be pulled out. Bytes
 // from the device reach the chip at set times on the test's clock; bytes written leave the
 // chip at the baud rate on the line, and until they have, its transmitter is not empty.
-// Outside CBUS bit-bang the pin read shows the data bus; in it, the CBUS lines.
+// Outside CBUS bit-bang the pin read shows the data bus; in it, the CBUS lines. Around the
+// chip, the system may refuse the user, ftdi_sio or another program may hold it; its EEPROM may
+// give the CBUS lines other functions, and it may keep a latency timer of its own.
 
 #include <cstdint>
 #include <deque>
