@@ -92,11 +92,12 @@ AdapterFinding Finding(FindingKind kind, const UsbDeviceInfo& device, std::strin
 AdapterFinding NoPermission(UsbBackend& usb, const UsbDeviceInfo& device, std::string what) {
   const std::string rule = usb.InstalledAccessRule();
   if (rule.empty())
-    return Finding(FindingKind::NoPermission, device,
-                   what + ", and the udev rule " + AccessRuleName + " is not installed",
-                   std::string("sudo install -m 644 packaging/") + AccessRuleName +
-                       " /etc/udev/rules.d/ (or install the tq58-manager package), "
-                       "sudo udevadm control --reload, then re-plug the adapter");
+    return Finding(
+        FindingKind::NoPermission, device,
+        what + ", and the udev rule " + AccessRuleName + " is not installed",
+        std::string("sudo install -m 644 packaging/") + AccessRuleName +
+            " /etc/udev/rules.d/ from the source tree (or install the tq58-manager package), "
+            "sudo udevadm control --reload, then re-plug the adapter");
   return Finding(FindingKind::NoPermission, device,
                  what + ", although the udev rule is installed (" + rule + ")",
                  "re-plug the adapter so that the rule applies to it; away from the machine's "
@@ -227,11 +228,10 @@ AdapterDiagnosis DiagnoseAdapters(UsbBackend& usb) {
     return std::tie(a.bus, a.ports) < std::tie(b.bus, b.ports);
   });
   if (std::none_of(devices.begin(), devices.end(), Accepted))
-    diagnosis.findings.push_back(
-        {FindingKind::NoAdapter, 0, "",
-         devices.empty() ? "no FTDI adapter on the USB bus"
-                         : "no FT232R or FT-X adapter on the USB bus",
-         "plug the adapter in and check that 'lsusb -d 0403:' lists it"});
+    diagnosis.findings.push_back({FindingKind::NoAdapter, 0, "",
+                                  devices.empty() ? "no FTDI adapter on the USB bus"
+                                                  : "no FT232R or FT-X adapter on the USB bus",
+                                  "plug the adapter in and check that 'lsusb -d 0403:' lists it"});
   for (const UsbDeviceInfo& device : devices) {
     if (Accepted(device)) {
       DiagnoseAdapter(usb, device, diagnosis);
