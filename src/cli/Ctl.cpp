@@ -85,6 +85,7 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
   AddDeviceCommands(add, options);
   AddCalibrationCommands(add, options);
   AddFirmwareCommands(add, options);
+  AddDoctorCommands(add, options);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
