@@ -45,5 +45,6 @@ using AddCommand = std::function<CLI::App*(const char* name, const char* help, C
 int ExitStatus(const Outcome& outcome, CtlEnvironment& env);
 
 void AddDeviceCommands(const AddCommand& add, CtlOptions& options);
+void AddSettingsCommands(const AddCommand& add, CtlOptions& options);
 
 }  // namespace tq58

@@ -83,6 +83,7 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
     return sub;
   };
   AddDeviceCommands(add, options);
+  AddSettingsCommands(add, options);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {

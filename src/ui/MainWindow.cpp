@@ -8,11 +8,13 @@
 
 #include "device/Operations.h"
 #include "device/SetupEditor.h"
+#include "identity/IdTransfer.h"
 #include "link/Adapter.h"
 #include "locale/Format.h"
 #include "locale/Gettext.h"
 #include "ui/TranslateComponent.h"
 #include "storage/Preferences.h"
+#include "storage/SettingsFile.h"
 
 namespace tq58 {
 
@@ -71,6 +73,11 @@ void WireMainForm(App& app) {
   // A tick that finds an operation running is dropped; the timer fires again.
   f.Timer1.onTimer = Guarded(app, Timer1Timer);
   f.bbSend.onClick = Guarded(app, bbSendClick);
+  f.bbLoad.onClick = Guarded(app, bbLoadClick);
+  f.bbSave.onClick = Guarded(app, bbSaveClick);
+  f.bbSendID.onClick = Guarded(app, bbSendIDClick);
+  f.bID_typ.onClick = Guarded(app, bID_typClick);
+  f.edPfadID.onDblClick = Guarded(app, edPfadIDDblClick);
   // The up-downs only show their settings; they touch no device.
   f.udMinTime.onClick = [&app] { udMinTimeClick(app); };
   f.udOn.onClick = [&app] { udOnClick(app); };
