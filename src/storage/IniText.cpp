@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
+#include <map>
 
 // Only the char interface, which converts nothing: the text is UTF-8 before SimpleIni sees
 // it. The ICU converter is the one the Debian package builds with (its generic converter
@@ -70,12 +70,21 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Names are the same without regard to ASCII case, as SimpleIni compares them.
 bool SameName(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return LowerAscii(x) == LowerAscii(y);
+         });
+}
+
+std::string Lower(std::string_view name) {
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
+  return lower;
 }
 
 std::size_t SkipBlanks(std::string_view s, std::size_t from) {
@@ -88,9 +97,10 @@ std::string_view TrimRight(std::string_view s) {
   return s;
 }
 
+// A line of the text, a view into it.
 struct Line {
-  std::string content;
-  std::string ending;  // "\r\n", "\n", "\r", or empty for a last line without one
+  std::string_view content;
+  std::string_view ending;  // "\r\n", "\n", "\r", or empty for a last line without one
 };
 
 // Lines end at "\r\n", "\n" or a lone "\r", as SimpleIni ends them.
@@ -100,12 +110,11 @@ std::vector<Line> SplitLines(std::string_view text) {
   while (at < text.size()) {
     const std::size_t end = text.find_first_of("\r\n", at);
     if (end == std::string_view::npos) {
-      lines.push_back({std::string(text.substr(at)), ""});
+      lines.push_back({text.substr(at), {}});
       break;
     }
     const std::size_t endLength = text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
-    lines.push_back(
-        {std::string(text.substr(at, end - at)), std::string(text.substr(end, endLength))});
+    lines.push_back({text.substr(at, end - at), text.substr(end, endLength)});
     at = end + endLength;
   }
   return lines;
@@ -120,21 +129,21 @@ bool IsBlankLine(const Line& line) {
 // or "key = value" (no key before '=', or no '=': ignored). A '[' with nothing after it takes
 // its name from the next line that is not blank. A header without ']' ends the section
 // before it without beginning one that could be named.
-struct KeyLine {
-  std::size_t line;
-  std::optional<std::string> section;
-  std::string key;
-  std::size_t valueAt;  // where the value begins in the line, after '=' and blanks
-};
-
 struct Scan {
-  std::vector<KeyLine> keys;
+  static constexpr std::size_t NoSection = static_cast<std::size_t>(-1);
   struct Section {
-    std::string name;
+    std::string_view name;
     std::size_t headerEnd;  // the header's last line
     std::size_t lastKey;    // the last key line before the next header, or headerEnd
   };
+  struct KeyLine {
+    std::size_t line;
+    std::size_t section;  // in sections, or NoSection
+    std::string_view key;
+    std::size_t valueAt;  // where the value begins in the line, after '=' and blanks
+  };
   std::vector<Section> sections;  // valid headers, in file order
+  std::vector<KeyLine> keys;
   // The text ends in a '[' whose name never came: a header added at the end would be taken
   // for that name.
   bool openHeaderAtEnd = false;
@@ -142,8 +151,7 @@ struct Scan {
 
 Scan ScanLines(const std::vector<Line>& lines) {
   Scan scan;
-  std::optional<std::string> section;
-  bool inSection = false;  // the last entry of scan.sections is the section we are in
+  std::size_t section = Scan::NoSection;
   std::size_t i = 0;
   while (i < lines.size()) {
     const std::string_view c = lines[i].content;
@@ -161,8 +169,6 @@ Scan ScanLines(const std::vector<Line>& lines) {
         while (j < lines.size() && IsBlankLine(lines[j])) ++j;
         if (j == lines.size()) {
           scan.openHeaderAtEnd = true;
-          section.reset();
-          inSection = false;
           break;
         }
         headerEnd = j;
@@ -170,22 +176,19 @@ Scan ScanLines(const std::vector<Line>& lines) {
         nameAt = SkipBlanks(nameLine, 0);
       }
       const std::size_t close = nameLine.find(']', nameAt);
-      if (close == std::string_view::npos) {
-        section.reset();
-        inSection = false;
-      } else {
-        section = std::string(TrimRight(nameLine.substr(nameAt, close - nameAt)));
-        scan.sections.push_back({*section, headerEnd, headerEnd});
-        inSection = true;
+      section = Scan::NoSection;
+      if (close != std::string_view::npos) {
+        section = scan.sections.size();
+        scan.sections.push_back(
+            {TrimRight(nameLine.substr(nameAt, close - nameAt)), headerEnd, headerEnd});
       }
       i = headerEnd + 1;
       continue;
     }
     const std::size_t eq = c.find('=', p);
     if (eq != std::string_view::npos && eq != p) {
-      scan.keys.push_back(
-          {i, section, std::string(TrimRight(c.substr(p, eq - p))), SkipBlanks(c, eq + 1)});
-      if (inSection) scan.sections.back().lastKey = i;
+      scan.keys.push_back({i, section, TrimRight(c.substr(p, eq - p)), SkipBlanks(c, eq + 1)});
+      if (section != Scan::NoSection) scan.sections[section].lastKey = i;
     }
     ++i;
   }
@@ -258,9 +261,9 @@ std::optional<std::string> IniReader::Read(const std::string& section,
 }
 
 void WriteIniKeys(IniText& file, const std::string& section, const IniValues& values) {
-  std::vector<Line> lines = SplitLines(file.text);
+  const std::vector<Line> lines = SplitLines(file.text);
   const Scan scan = ScanLines(lines);
-  std::string newline = "\r\n";
+  std::string_view newline = "\r\n";
   for (const Line& line : lines) {
     if (!line.ending.empty()) {
       newline = line.ending;
@@ -268,38 +271,53 @@ void WriteIniKeys(IniText& file, const std::string& section, const IniValues& va
     }
   }
 
-  std::vector<Line> missing;
+  // The first line of each key of the section, by its name in lower case.
+  std::map<std::string, const Scan::KeyLine*> firstLines;
+  for (const Scan::KeyLine& k : scan.keys)
+    if (k.section != Scan::NoSection && SameName(scan.sections[k.section].name, section))
+      firstLines.emplace(Lower(k.key), &k);
+
+  std::map<std::size_t, std::string> changed;  // line: its new content
+  std::vector<std::string> added;              // lines, without their endings
   for (const auto& [key, value] : values) {
-    const auto found = std::find_if(scan.keys.begin(), scan.keys.end(), [&](const KeyLine& k) {
-      return k.section && SameName(*k.section, section) && SameName(k.key, key);
-    });
-    if (found == scan.keys.end()) {
-      missing.push_back({key + "=" + ValueText(value), newline});
+    const auto found = firstLines.find(Lower(key));
+    if (found == firstLines.end()) {
+      added.push_back(key + "=" + ValueText(value));
     } else {
-      std::string& content = lines[found->line].content;
-      content = content.substr(0, found->valueAt) + ValueText(value);
+      const Scan::KeyLine& k = *found->second;
+      changed[k.line] = std::string(lines[k.line].content.substr(0, k.valueAt)) + ValueText(value);
     }
   }
 
-  if (!missing.empty()) {
+  std::size_t addAt = lines.size();  // the added lines go before this line
+  if (!added.empty()) {
     const auto home =
         std::find_if(scan.sections.begin(), scan.sections.end(),
                      [&](const Scan::Section& s) { return SameName(s.name, section); });
-    std::size_t at = lines.size();
     if (home != scan.sections.end()) {
-      at = home->lastKey + 1;
+      addAt = home->lastKey + 1;
     } else {
-      // A header line only: what comes after it, up to ']', would be taken for its name.
-      if (scan.openHeaderAtEnd) missing.insert(missing.begin(), Line{"]", newline});
-      missing.insert(missing.begin() + (scan.openHeaderAtEnd ? 1 : 0),
-                     Line{"[" + section + "]", newline});
+      std::vector<std::string> header;
+      // A lone '[' at the end takes what follows, up to ']', for its name.
+      if (scan.openHeaderAtEnd) header.push_back("]");
+      header.push_back("[" + section + "]");
+      added.insert(added.begin(), header.begin(), header.end());
     }
-    if (at > 0 && lines[at - 1].ending.empty()) lines[at - 1].ending = newline;
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), missing.begin(), missing.end());
   }
 
   std::string text;
-  for (const Line& line : lines) text += line.content + line.ending;
+  text.reserve(file.text.size() + 64 * added.size());
+  for (std::size_t i = 0; i <= lines.size(); ++i) {
+    if (i == addAt && !added.empty()) {
+      // The line before ends where it may not have ended yet.
+      if (i > 0 && lines[i - 1].ending.empty()) text += newline;
+      for (const std::string& line : added) text.append(line).append(newline);
+    }
+    if (i == lines.size()) break;
+    const auto change = changed.find(i);
+    text += change == changed.end() ? lines[i].content : std::string_view(change->second);
+    text += lines[i].ending;
+  }
   file.text = std::move(text);
 }
 

@@ -255,6 +255,7 @@ TEST_F(SettingsWindowTest, SavingIntoAFileKeepsItsOtherLines) {
   EXPECT_EQ(lines[9], "Version=132\r");
   EXPECT_EQ(lines[lines.size() - 2], "[Ende]\r");
   EXPECT_EQ(lines.back(), "x=1");
+  EXPECT_EQ(after.substr(after.size() - 5), "\r\nx=1");  // still without a line break
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Legend=zweite\r"), 0);
   EXPECT_EQ(ReadSettingsFile(path)->legend, "zweite");
 }
