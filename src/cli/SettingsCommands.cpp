@@ -1,7 +1,5 @@
 // send, save: settings files; id: the ID catalogue and the ID transfer.
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -18,19 +16,6 @@ namespace tq58 {
 namespace {
 
 constexpr std::int32_t HighestId = 0xFFFF;
-
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes;
-  char buffer[8192];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-    bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
 
 int Unusable(CtlContext& c, const std::string& what) {
   c.env.err << "tq58ctl: " << what << "\n";
@@ -69,7 +54,7 @@ int Id(CtlContext& c, const IdArguments& a) {
   if (!id) return Unusable(c, "the ID '" + a.id + "' is not an integer");
   if (a.write && (*id < 0 || *id > HighestId))
     return Unusable(c, "the ID " + a.id + " lies outside 0 to 65535");
-  const std::optional<std::string> json = ReadWholeFile(a.catalogue);
+  const std::optional<std::string> json = ReadCatalogueFile(a.catalogue);
   if (!json) return Unusable(c, "cannot read " + a.catalogue);
 
   CatalogueEntry entry;
@@ -90,15 +75,13 @@ int Id(CtlContext& c, const IdArguments& a) {
 
 void AddSettingsCommands(const AddCommand& add, CtlOptions&) {
   auto sendFile = std::make_shared<std::string>();
-  add("send",
-      "connect, load a settings file as the window's Laden does, transfer it with read-back "
-      "(0 only when the device holds it)",
+  add("send", "connect, load a settings file as Laden does, transfer it verified",
       [sendFile](CtlContext& c) { return Send(c, *sendFile); })
       ->add_option("FILE", *sendFile, "the settings file (.ini)")
       ->required();
 
   auto saveFile = std::make_shared<std::string>();
-  add("save", "connect, read out, save the device's setup as the window's Speichern does",
+  add("save", "connect, read out, save the setup into a file as Speichern does",
       [saveFile](CtlContext& c) { return Save(c, *saveFile); })
       ->add_option("FILE", *saveFile,
                    "the settings file (.ini); an existing one keeps its other lines")
@@ -106,9 +89,7 @@ void AddSettingsCommands(const AddCommand& add, CtlOptions&) {
 
   auto id = std::make_shared<IdArguments>();
   CLI::App* idCommand =
-      add("id",
-          "look an ID up in the ID catalogue: result 0 (found) or -1 (status 1), and the "
-          "entry's fields; with --write, connect and write it into the device",
+      add("id", "look an ID up in the catalogue (status 1: not found); --write writes it",
           [id](CtlContext& c) { return Id(c, *id); });
   idCommand->add_option("CATALOGUE", id->catalogue, "the ID catalogue (.json)")->required();
   idCommand->add_option("ID", id->id, "the device ID, 0 to 65535")->required();

@@ -10,6 +10,7 @@
 // number view cJSON keeps of it (0 for a text, 1 for true).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tq58 {
@@ -29,5 +30,7 @@ struct CatalogueEntry {
 int LookupCatalogueId(const std::string& path, std::int32_t id, CatalogueEntry& entry);
 // The same for the catalogue's text.
 int LookupCatalogueText(const std::string& json, std::int32_t id, CatalogueEntry& entry);
+// The catalogue file's text, read whole; nullopt when it cannot be read.
+std::optional<std::string> ReadCatalogueFile(const std::string& path);
 
 }  // namespace tq58
