@@ -22,16 +22,27 @@ QT_QPA_PLATFORM=offscreen scripts/check-install.sh build/release
 
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DTQ58_BUILD_FUZZ=ON -DTQ58_BUILD_UI=OFF -DTQ58_BUILD_TESTS=OFF -DTQ58_WERROR=ON
-cmake --build build/fuzz -j "$jobs" --target fuzz_format fuzz_device_replies fuzz_sim_fault fuzz_hex2bin
+cmake --build build/fuzz -j "$jobs" --target fuzz_format fuzz_device_replies fuzz_sim_fault \
+  fuzz_hex2bin fuzz_settings_file fuzz_catalogue
 # Bounded by the number of inputs, not by time. The device target runs whole operations per
-# input, so it gets fewer.
+# input, and the settings file target two saves and loads, so they get fewer.
+# What a run finds goes to a scratch folder; the seed corpus in fuzz/corpus stays as it is.
 fuzz() {
   local target=build/fuzz/fuzz/$1 corpus=fuzz/corpus/$1
   echo "== $1"
-  if [ -d "$corpus" ]; then "$target" -runs="$2" "$corpus"; else "$target" -runs="$2"; fi
+  if [ -d "$corpus" ]; then
+    local found
+    found=$(mktemp -d)
+    "$target" -runs="$2" "$found" "$corpus"
+    rm -rf "$found"
+  else
+    "$target" -runs="$2"
+  fi
 }
 fuzz fuzz_format 20000
 fuzz fuzz_device_replies 1500
 fuzz fuzz_sim_fault 20000
 fuzz fuzz_hex2bin 20000
+fuzz fuzz_settings_file 5000
+fuzz fuzz_catalogue 20000
 echo "All tests and fuzz runs passed."

@@ -48,5 +48,6 @@ void AddDeviceCommands(const AddCommand& add, CtlOptions& options);
 void AddCalibrationCommands(const AddCommand& add, CtlOptions& options);
 void AddFirmwareCommands(const AddCommand& add, CtlOptions& options);
 void AddDoctorCommands(const AddCommand& add, CtlOptions& options);
+void AddSettingsCommands(const AddCommand& add, CtlOptions& options);
 
 }  // namespace tq58

@@ -86,6 +86,7 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
   AddCalibrationCommands(add, options);
   AddFirmwareCommands(add, options);
   AddDoctorCommands(add, options);
+  AddSettingsCommands(add, options);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {

@@ -8,11 +8,13 @@
 #include "device/Operations.h"
 #include "device/SetupEditor.h"
 #include "firmware/Update.h"
+#include "identity/IdTransfer.h"
 #include "link/Adapter.h"
 #include "locale/Format.h"
 #include "locale/Gettext.h"
 #include "ui/TranslateComponent.h"
 #include "storage/Preferences.h"
+#include "storage/SettingsFile.h"
 
 namespace tq58 {
 
@@ -79,6 +81,11 @@ void WireMainForm(App& app) {
   f.bbAbgleichRef.onClick = Guarded(app, bbAbgleichRefClick);
   f.bbAbgleich.onClick = Guarded(app, bbAbgleichClick);
   f.bbUpdate.onClick = Guarded(app, bbUpdateClick);
+  f.bbLoad.onClick = Guarded(app, bbLoadClick);
+  f.bbSave.onClick = Guarded(app, bbSaveClick);
+  f.bbSendID.onClick = Guarded(app, bbSendIDClick);
+  f.bID_typ.onClick = Guarded(app, bID_typClick);
+  f.edPfadID.onDblClick = Guarded(app, edPfadIDDblClick);
   // The up-downs only show their settings; they touch no device.
   f.udMinTime.onClick = [&app] { udMinTimeClick(app); };
   f.udOn.onClick = [&app] { udOnClick(app); };
