@@ -1,6 +1,7 @@
 #include "sim/SimFaultOptions.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <system_error>
 
@@ -35,7 +36,7 @@ constexpr FaultName FaultNames[] = {
     {"unplug-on-write", SimFaultKind::UnplugOnWrite, "unplug-on-write=N",
      "the adapter is pulled out at its N-th write"},
     {"block-answers", SimFaultKind::BlockAnswers, "block-answers=B,...[*]",
-     "the bootloader answers the next blocks with B in turn; a final * repeats the last"},
+     "the bootloader answers the next blocks with B (FF: hex) in turn; a final * repeats the last"},
     {AnswerFfAlias, SimFaultKind::BlockAnswers, AnswerFfAlias,
      "the bootloader answers every block with 0xFF (as block-answers=0xFF*)"},
     {"help", SimFaultKind::Help, "help", "lists these faults"},
@@ -132,6 +133,17 @@ std::optional<std::uint8_t> ReadByte(std::string_view text, std::string_view wha
   return static_cast<std::uint8_t>(*n);
 }
 
+bool IsHexPair(std::string_view text) {
+  return text.size() == 2 && std::isxdigit(static_cast<unsigned char>(text[0])) &&
+         std::isxdigit(static_cast<unsigned char>(text[1]));
+}
+
+std::uint8_t HexPairValue(std::string_view pair) {
+  std::uint8_t value = 0;
+  std::from_chars(pair.data(), pair.data() + 2, value, 16);
+  return value;
+}
+
 // A count of replies or writes, where * stands for every one.
 std::optional<int> ReadCount(std::string_view text, std::string_view what, std::string& problem) {
   if (text == "*") return SimAlways;
@@ -217,7 +229,10 @@ bool ReadValue(SimFault& f, std::string_view value, std::string& problem) {
           f.repeatLast = true;
           item.remove_suffix(1);
         }
-        const auto answer = ReadByte(item, "block answer", problem);
+        // Two hex digits are a byte as the trace shows it on the wire (FF, 00); anything
+        // else reads as every number does.
+        const auto answer = IsHexPair(item) ? std::optional<std::uint8_t>(HexPairValue(item))
+                                            : ReadByte(item, "block answer", problem);
         if (!answer) return false;
         f.answers.push_back(*answer);
         if (!p.second) return true;

@@ -6,7 +6,8 @@
 // A fault is written NAME, NAME=VALUE, optionally followed by @PORT; SimFaultHelp() lists the
 // names. Without @PORT a fault applies to every adapter of the bench (and the device behind
 // it); with it, to the adapter with that PortId only (1 or 2 on the bench). Numbers are
-// decimal or hexadecimal with 0x. Counted faults wear off per device: cut-replies=3 spoils the
+// decimal or hexadecimal with 0x; a block answer of two hex digits (FF, 00) is the byte as the
+// trace shows it on the wire. Counted faults wear off per device: cut-replies=3 spoils the
 // next three replies of each device it applies to.
 //
 // Each device holds one setting of cut-replies, bad-checksum, calibration-ack and

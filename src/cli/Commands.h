@@ -49,5 +49,8 @@ int ExitStatus(const Outcome& outcome, CtlEnvironment& env);
 void AddDeviceCommands(const AddCommand& add, CtlOptions& options);
 void AddCalibrationCommands(const AddCommand& add, CtlOptions& options);
 void AddMemoryCommands(const AddCommand& add, CtlOptions& options);
+void AddFirmwareCommands(const AddCommand& add, CtlOptions& options);
+void AddDoctorCommands(const AddCommand& add, CtlOptions& options);
+void AddSettingsCommands(const AddCommand& add, CtlOptions& options);
 
 }  // namespace tq58

@@ -89,6 +89,9 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
   AddDeviceCommands(add, options);
   AddCalibrationCommands(add, options);
   AddMemoryCommands(add, options);
+  AddFirmwareCommands(add, options);
+  AddDoctorCommands(add, options);
+  AddSettingsCommands(add, options);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {

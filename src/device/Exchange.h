@@ -11,7 +11,8 @@
 namespace tq58 {
 
 // Opens the adapter of SelectedPortId when none is open and colours the port combo box by
-// the outcome (an open adapter leaves the box alone). True when an adapter is open.
+// the outcome (an open adapter leaves the box alone); a failed open also logs the adapter
+// library's hint, when it has one. True when an adapter is open.
 bool EnsureAdapterOpen(App& app);
 
 // WriteCellVerified over the window's link, the port box coloured as for every exchange.

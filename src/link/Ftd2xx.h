@@ -65,6 +65,10 @@ class Ftd2xx {
   virtual FtStatus GetBitMode(FtHandle handle, std::uint8_t& levels) = 0;
   // mask: high nibble the output lines, low nibble their levels; mode 0x20 is CBUS bit-bang.
   virtual FtStatus SetBitMode(FtHandle handle, std::uint8_t mask, std::uint8_t mode) = 0;
+
+  // Why the last Open failed, in one line that names the fix; empty when the backend cannot
+  // tell, or when nothing failed since the last list.
+  virtual std::string LastOpenHint() const { return {}; }
 };
 
 }  // namespace tq58

@@ -104,17 +104,17 @@ std::optional<std::size_t> Parse(std::string_view f, std::size_t i, Conversion& 
 // fmt would put a '+' before an unsigned or hexadecimal number.
 std::string FmtSpec(const Conversion& c) {
   const bool signs = c.kind == Kind::Signed || c.kind == Kind::Floating;
-  std::string spec = "%";
-  if (c.left) spec += '-';
-  if (signs && c.plus) spec += '+';
-  if (signs && c.space && !c.plus) spec += ' ';
-  if (c.alt) spec += '#';
-  if (c.zero) spec += '0';
-  if (c.width >= 0) spec += std::to_string(c.width);
-  if (c.precision >= 0) spec += "." + std::to_string(c.precision);
-  spec += c.length;
-  spec += c.conv;
-  return spec;
+  std::string pattern = "%";
+  if (c.left) pattern += '-';
+  if (signs && c.plus) pattern += '+';
+  if (signs && c.space && !c.plus) pattern += ' ';
+  if (c.alt) pattern += '#';
+  if (c.zero) pattern += '0';
+  if (c.width >= 0) pattern += std::to_string(c.width);
+  if (c.precision >= 0) pattern += "." + std::to_string(c.precision);
+  pattern += c.length;
+  pattern += c.conv;
+  return pattern;
 }
 
 // printf writes no digits for a zero with a precision of 0; fmt writes "0". What is left is
@@ -135,7 +135,7 @@ std::string ZeroWithoutDigits(const Conversion& c) {
 
 // One conversion with its argument; nothing when the argument is of another kind.
 std::optional<std::string> Convert(const Conversion& c, const FormatArg& arg) {
-  const std::string spec = FmtSpec(c);
+  const std::string pattern = FmtSpec(c);
   switch (c.kind) {
     case Kind::Signed:
     case Kind::Unsigned:
@@ -145,18 +145,18 @@ std::optional<std::string> Convert(const Conversion& c, const FormatArg& arg) {
       if (c.kind != Kind::Char && c.precision == 0 && *v == 0) return ZeroWithoutDigits(c);
       // Without a length printf reads an int: -1 as %u or %X is 4294967295 or FFFFFFFF.
       if (c.length.empty() && *v >= INT_MIN && *v <= INT_MAX)
-        return fmt::sprintf(spec, static_cast<int>(*v));
-      return fmt::sprintf(spec, *v);
+        return fmt::sprintf(pattern, static_cast<int>(*v));
+      return fmt::sprintf(pattern, *v);
     }
     case Kind::Floating: {
       const double* v = std::get_if<double>(&arg);
       if (!v) return std::nullopt;
-      return fmt::sprintf(spec, *v);
+      return fmt::sprintf(pattern, *v);
     }
     case Kind::Text: {
       const std::string* v = std::get_if<std::string>(&arg);
       if (!v) return std::nullopt;
-      return fmt::sprintf(spec, *v);
+      return fmt::sprintf(pattern, *v);
     }
   }
   return std::nullopt;

@@ -7,9 +7,12 @@
 #include "calibration/Calibration.h"
 #include "device/Operations.h"
 #include "device/SetupEditor.h"
+#include "firmware/Update.h"
+#include "identity/IdTransfer.h"
 #include "link/Adapter.h"
 #include "locale/Format.h"
 #include "storage/Preferences.h"
+#include "storage/SettingsFile.h"
 #include "ui/MemoryEditor.h"
 #include "ui/ServiceConsole.h"
 #include "ui/TranslateComponent.h"
@@ -82,6 +85,12 @@ void WireMainForm(App& app) {
   f.bbAbgleichRef.onClick = Guarded(app, bbAbgleichRefClick);
   f.bbAbgleich.onClick = Guarded(app, bbAbgleichClick);
   f.bInfo.onClick = Guarded(app, bInfoClick);
+  f.bbUpdate.onClick = Guarded(app, bbUpdateClick);
+  f.bbLoad.onClick = Guarded(app, bbLoadClick);
+  f.bbSave.onClick = Guarded(app, bbSaveClick);
+  f.bbSendID.onClick = Guarded(app, bbSendIDClick);
+  f.bID_typ.onClick = Guarded(app, bID_typClick);
+  f.edPfadID.onDblClick = Guarded(app, edPfadIDDblClick);
   // The up-downs only show their settings; they touch no device.
   f.udMinTime.onClick = [&app] { udMinTimeClick(app); };
   f.udOn.onClick = [&app] { udOnClick(app); };

@@ -105,7 +105,7 @@ TEST(CtlTest, BadUsageGivesStatus2) {
   const std::vector<std::string> cases[] = {
       {},                                                    // no command
       {"--simulate", "--fast"},                              // no command
-      {"--simulate", "--fast", "flash"},                     // no such command
+      {"--simulate", "--fast", "flash"},                     // flash without its file
       {"--simulate", "--fast", "read", "--bogus"},           // no such option
       {"--simulate", "--fast", "--fault", "smoke", "read"},  // no such fault
       {"--fast", "read"},                                    // --fast without --simulate

@@ -37,7 +37,18 @@ class FakePort final : public UsbPort {
   }
   int SetLatencyTimer(std::uint8_t ms) override {
     if (!Present() || chip_->latencyFails) return -2;
-    chip_->latencyMs = ms;
+    if (!chip_->latencyIgnored) chip_->latencyMs = ms;
+    return 0;
+  }
+  int GetLatencyTimer(std::uint8_t& ms) override {
+    if (!Present()) return -2;
+    ms = static_cast<std::uint8_t>(chip_->latencyMs);
+    return 0;
+  }
+  int ReadCbusFunctions(CbusFunctions& functions) override {
+    if (!Present()) return EepromUnreadable;
+    if (chip_->eepromError != 0) return chip_->eepromError;
+    functions = chip_->cbus;
     return 0;
   }
   void SetUsbTimeouts(int readMs, int writeMs) override {
@@ -156,15 +167,30 @@ int FakePort::ReadData(std::uint8_t* buffer, int size) {
 std::shared_ptr<FakeChip> FakeBus::Attach(UsbDeviceInfo info) {
   auto chip = std::make_shared<FakeChip>();
   chip->info = std::move(info);
+  // Set up for the program: every CBUS line in I/O mode.
+  chip->cbus.fill(chip->info.bcdDevice == 0x1000 ? CbusIoModeFtX : CbusIoModeFt232r);
   chips_.push_back(chip);
   return chip;
 }
 
 int FakeBus::Enumerate(std::vector<UsbDeviceInfo>& devices) {
   if (scanFails) return -5;
-  for (const auto& chip : chips_)
-    if (chip->plugged) devices.push_back(chip->info);
+  for (const auto& chip : chips_) {
+    if (!chip->plugged) continue;
+    devices.push_back(chip->info);
+    if (chip->accessDenied) {
+      devices.back().serial.reset();
+      devices.back().description.clear();
+    }
+  }
   return 0;
+}
+
+UsbDeviceUse FakeBus::Use(const UsbDeviceInfo& device) {
+  for (const auto& chip : chips_)
+    if (chip->plugged && chip->info.bus == device.bus && chip->info.ports == device.ports)
+      return chip->use;
+  return {};
 }
 
 UsbOpenResult FakeBus::Open(const UsbDeviceInfo& device) {
@@ -173,9 +199,15 @@ UsbOpenResult FakeBus::Open(const UsbDeviceInfo& device) {
   });
   if (it == chips_.end()) return {nullptr, -3, "the adapter is no longer attached"};
   FakeChip& chip = **it;
+  if (chip.accessDenied) return {nullptr, -4, "libusb_open() failed", true};
   if (chip.openError != 0) return {nullptr, chip.openError, "libusb_open() failed"};
-  if (chip.open) return {nullptr, -5, "unable to claim usb device"};
+  const bool driverStays = !chip.use.driver.empty() && !chip.driverDetachable;
+  if (chip.detachDenied && !chip.use.driver.empty())
+    return {nullptr, -8, "inappropriate permissions on device!"};
+  if (chip.open || chip.claimedElsewhere || driverStays)
+    return {nullptr, -5, "unable to claim usb device"};
   chip.open = true;
+  ++chip.opens;
   chip.baudOnLine = 9600;  // libftdi's open sets 9600 and a fresh context
   chip.bitbangFlag = false;
   chip.libBuffer.clear();

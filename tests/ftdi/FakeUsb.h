@@ -4,7 +4,9 @@
 // flag is set, an FT232R may keep a byte over a flush, and a chip can be pulled out. Bytes
 // from the device reach the chip at set times on the test's clock; bytes written leave the
 // chip at the baud rate on the line, and until they have, its transmitter is not empty.
-// Outside CBUS bit-bang the pin read shows the data bus; in it, the CBUS lines.
+// Outside CBUS bit-bang the pin read shows the data bus; in it, the CBUS lines. Around the
+// chip, the system may refuse the user, ftdi_sio or another program may hold it; its EEPROM may
+// give the CBUS lines other functions, and it may keep a latency timer of its own.
 
 #include <cstdint>
 #include <deque>
@@ -32,7 +34,17 @@ struct FakeChip {
   bool plugged = true;
   Millis unplugAt = -1;  // pulled out at this clock time; -1: never
   int openError = 0;     // libftdi's code for a refused open; 0: opens
+  // The user may not open it: the open says so (-4, access denied) and the list has no strings,
+  // which libftdi reads by opening the device.
+  bool accessDenied = false;
+  bool detachDenied = false;      // -8: ftdi_sio may not be detached
+  bool claimedElsewhere = false;  // another program has claimed the interface: -5
+  bool driverDetachable = true;   // ftdi_sio, when bound (use.driver), lets go of it
+  UsbDeviceUse use;               // what the system reports about it
   bool latencyFails = false;
+  bool latencyIgnored = false;      // the chip acknowledges a latency timer and keeps its own
+  int eepromError = 0;              // what reading the CBUS functions returns; 0: they are read
+  CbusFunctions cbus{};             // from the EEPROM; Attach sets I/O mode for the chip
   bool keepsByteOverFlush = false;  // the FT232R habit
   bool chatters = false;            // one more byte on every read, for ever
   int timedOutReads = 0;            // so many reads end in a libusb time-out
@@ -45,6 +57,7 @@ struct FakeChip {
 
   // What the chip and libftdi's context were told.
   bool open = false;
+  int opens = 0;
   int closes = 0;
   int baudOnLine = 0;
   bool bitbangFlag = false;  // libftdi's ctx->bitbang_enabled
@@ -74,8 +87,11 @@ class FakeBus final : public UsbBackend {
 
   int Enumerate(std::vector<UsbDeviceInfo>& devices) override;
   UsbOpenResult Open(const UsbDeviceInfo& device) override;
+  UsbDeviceUse Use(const UsbDeviceInfo& device) override;
+  std::string InstalledAccessRule() override { return installedRule; }
 
   bool scanFails = false;
+  std::string installedRule;  // where the udev rule lies; empty: not installed
 
  private:
   Clock& clock_;

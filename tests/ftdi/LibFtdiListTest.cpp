@@ -122,20 +122,31 @@ TEST_F(LibFtdiList, OpenAdapterSkipsOtherChipsAndSetsUpTheLine) {
 
 TEST_F(LibFtdiList, ARefusedOpenGivesNoHandleAndSaysWhy) {
   struct Case {
-    int error;
+    int port;
+    void (*state)(FakeChip&);
     const char* hint;
   };
-  for (const Case& c : {Case{-4, "udev rule"}, Case{-5, "in use"}, Case{-8, "permission"}}) {
+  const Case cases[] = {
+      {4, [](FakeChip& c) { c.accessDenied = true; }, "udev rule"},
+      {5, [](FakeChip& c) { c.claimedElsewhere = true; }, "another program"},
+      {8,
+       [](FakeChip& c) {
+         c.use.driver = "ftdi_sio";
+         c.detachDenied = true;
+       },
+       "may not detach"},
+  };
+  for (const Case& c : cases) {
     Restart();
-    auto chip = bus->Attach(Device(0x6001, 0x0600, 1, {static_cast<std::uint8_t>(-c.error)}));
-    chip->openError = c.error;
+    auto chip = bus->Attach(Device(0x6001, 0x0600, 1, {static_cast<std::uint8_t>(c.port)}));
+    c.state(*chip);
     std::uint32_t count = 0;
     ftd->CreateDeviceInfoList(count);
     FtHandle handle = 99;
-    EXPECT_EQ(ftd->Open(count - 1, handle), FtDeviceNotOpened) << c.error;
-    EXPECT_EQ(handle, 0u) << c.error;
+    EXPECT_EQ(ftd->Open(count - 1, handle), FtDeviceNotOpened) << c.hint;
+    EXPECT_EQ(handle, 0u) << c.hint;
     const std::string text = diagnostics.str();
-    EXPECT_NE(text.find("USB 1-" + std::to_string(-c.error)), std::string::npos) << text;
+    EXPECT_NE(text.find("USB 1-" + std::to_string(c.port)), std::string::npos) << text;
     EXPECT_NE(text.find(c.hint), std::string::npos) << text;
   }
 }

@@ -228,6 +228,12 @@ std::vector<GoodCase> GoodOptions() {
          EXPECT_EQ(b.SendBlock(1, 1), 0x00)
              << "the script is used up: the bootloader's own verdict";
        }},
+      {"BlockAnswersAsOnTheWire", "block-answers=FF,ff,00,10", "block-answers=0xFF,0xFF,0x00,0x10",
+       [](Bench& b) {
+         b.EnterBootloader(1);
+         for (const int answer : {0xFF, 0xFF, 0x00}) EXPECT_EQ(b.SendBlock(1, 0), answer);
+         EXPECT_EQ(b.SendBlock(1, 1), 0x10);
+       }},
       {"BlockAnswersRepeatTheLast", "block-answers=0,0xff*", "block-answers=0x00,0xFF*",
        [](Bench& b) {
          b.EnterBootloader(1);

@@ -8,32 +8,12 @@
 #include <limits>
 #include <tuple>
 
+#include "link/libftdi/AdapterDiagnosis.h"
 #include "link/libftdi/DeviceIdentity.h"
 #include "link/libftdi/LibUsbBackend.h"
 #include "link/libftdi/UsbTimeouts.h"
 
 namespace tq58 {
-
-namespace {
-
-const char* OpenFailureHint(int error) {
-  switch (error) {
-    case -4:
-      return "no access to the USB device: is the udev rule 60-tq58-ftdi.rules installed "
-             "and the adapter re-plugged?";
-    case -3:
-      return "search the ports again";
-    case -5:
-      return "the adapter is in use by another program, or the ftdi_sio driver could not "
-             "be detached";
-    case -8:
-      return "no permission to detach the ftdi_sio driver from the adapter";
-    default:
-      return "the adapter does not answer";
-  }
-}
-
-}  // namespace
 
 LibFtdi::LibFtdi(Clock& clock) : LibFtdi(clock, MakeLibUsbBackend(), &std::cerr) {}
 
@@ -52,6 +32,7 @@ LibFtdi::OpenPort* LibFtdi::Find(FtHandle handle) {
 FtStatus LibFtdi::CreateDeviceInfoList(std::uint32_t& count) {
   count = 0;
   listed_.clear();
+  lastOpenHint_.clear();
   std::vector<UsbDeviceInfo> devices;
   if (backend_->Enumerate(devices) < 0) return FtOtherError;
   // The bus reports in no fixed order; the port path gives one that holds between runs.
@@ -85,24 +66,25 @@ FtStatus LibFtdi::GetPortId(std::uint32_t index, std::uint32_t& portId) {
   return FtOk;
 }
 
-void LibFtdi::ReportOpenFailure(const Listed& device, int error, const std::string& message) {
-  if (!diagnostics_) return;
-  *diagnostics_ << "tq58: cannot open the adapter at USB "
-                << UsbPathText(device.usb.bus, device.usb.ports) << " (PortId " << device.portId
-                << "): " << message << " [" << error << "] - " << OpenFailureHint(error) << '\n';
+void LibFtdi::ReportOpenFailure(const std::string& hint) {
+  lastOpenHint_ = hint;
+  if (diagnostics_) *diagnostics_ << "tq58: " << hint << '\n';
 }
 
 FtStatus LibFtdi::Open(std::uint32_t index, FtHandle& handle) {
   handle = 0;
+  lastOpenHint_.clear();
   if (index >= listed_.size()) return FtDeviceNotFound;
   const Listed& device = listed_[index];
   UsbOpenResult opened = backend_->Open(device.usb);
   if (!opened.port) {
-    ReportOpenFailure(device, opened.error, opened.message);
+    // Only a failure looks further (sysfs, the other programs' open files).
+    ReportOpenFailure(
+        OpenFailureFinding(*backend_, device.usb, opened, backend_->Use(device.usb)).Line());
     return FtDeviceNotOpened;
   }
-  if (opened.port->SetLatencyTimer(LatencyMs) < 0) {
-    ReportOpenFailure(device, 0, "setting the latency timer failed");
+  if (const int latency = opened.port->SetLatencyTimer(LatencyMs); latency < 0) {
+    ReportOpenFailure(LatencyRefusedFinding(device.usb, latency).Line());
     opened.port->Close();
     return FtDeviceNotOpened;
   }

@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "link/Clock.h"
@@ -46,6 +47,9 @@ class LibFtdi final : public Ftd2xx {
   FtStatus Purge(FtHandle handle, std::uint32_t mask) override;
   FtStatus GetBitMode(FtHandle handle, std::uint8_t& levels) override;
   FtStatus SetBitMode(FtHandle handle, std::uint8_t mask, std::uint8_t mode) override;
+  // The finding of the last failed Open, as tq58ctl doctor words it; cleared by the next list
+  // or open.
+  std::string LastOpenHint() const override { return lastOpenHint_; }
 
   // 2 ms instead of the chip's 16: a short reply is not held back waiting for more.
   static constexpr std::uint8_t LatencyMs = 2;
@@ -77,7 +81,7 @@ class LibFtdi final : public Ftd2xx {
   };
 
   OpenPort* Find(FtHandle handle);
-  void ReportOpenFailure(const Listed& device, int error, const std::string& message);
+  void ReportOpenFailure(const std::string& hint);
   FtStatus DrainRx(UsbPort& usb);
   void ApplyUsbTimeouts(OpenPort& port, std::uint32_t writeCount);
 
@@ -87,6 +91,7 @@ class LibFtdi final : public Ftd2xx {
   std::vector<Listed> listed_;
   std::map<FtHandle, OpenPort> open_;
   FtHandle nextHandle_ = 1;
+  std::string lastOpenHint_;
 };
 
 }  // namespace tq58

@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "link/libftdi/UsbSystem.h"
+
 namespace tq58 {
 
 static_assert(UsbErrorTimeout == LIBUSB_ERROR_TIMEOUT);
@@ -13,6 +15,8 @@ static_assert(BITS_8 == 8 && BITS_7 == 7 && STOP_BIT_1 == 0 && STOP_BIT_2 == 2);
 static_assert(NONE == 0 && ODD == 1 && EVEN == 2 && MARK == 3 && SPACE == 4);
 static_assert(SIO_DISABLE_FLOW_CTRL == 0 && SIO_RTS_CTS_HS == 0x0100 && SIO_DTR_DSR_HS == 0x0200);
 static_assert(BITMODE_CBUS == 0x20);
+static_assert(CbusIoModeFt232r == CBUS_IOMODE && CbusIoModeFtX == CBUSX_IOMODE);
+static_assert(CBUS_TXDEN == 0 && CBUS_BB_RD == 0x0C && CBUSX_TRISTATE == 0 && CBUSX_AWAKE == 21);
 
 namespace {
 
@@ -36,6 +40,12 @@ class FtdiPort final : public UsbPort {
   }
   int SetFlowControl(int flow) override { return ftdi_setflowctrl(ctx_, flow); }
   int SetLatencyTimer(std::uint8_t ms) override { return ftdi_set_latency_timer(ctx_, ms); }
+  int GetLatencyTimer(std::uint8_t& ms) override {
+    unsigned char value = 0;
+    const int result = ftdi_get_latency_timer(ctx_, &value);
+    ms = value;
+    return result;
+  }
   void SetUsbTimeouts(int readMs, int writeMs) override {
     ctx_->usb_read_timeout = readMs;
     ctx_->usb_write_timeout = writeMs;
@@ -60,11 +70,25 @@ class FtdiPort final : public UsbPort {
   int SetBitmode(std::uint8_t mask, std::uint8_t mode) override {
     return ftdi_set_bitmode(ctx_, mask, mode);
   }
+  int ReadCbusFunctions(CbusFunctions& functions) override;
   int Close() override { return ftdi_usb_close(ctx_); }
 
  private:
   ftdi_context* ctx_;
 };
+
+int FtdiPort::ReadCbusFunctions(CbusFunctions& functions) {
+  if (ftdi_read_eeprom(ctx_) < 0) return EepromUnreadable;
+  // An EEPROM of all 0xFF has no size; libftdi's decode would read before its buffer.
+  int size = 0;
+  if (ftdi_get_eeprom_value(ctx_, CHIP_SIZE, &size) < 0 || size <= 0) return EepromBlank;
+  if (ftdi_eeprom_decode(ctx_, 0) < 0) return EepromInvalid;
+  constexpr std::array<ftdi_eeprom_value, 4> kCbus{CBUS_FUNCTION_0, CBUS_FUNCTION_1,
+                                                   CBUS_FUNCTION_2, CBUS_FUNCTION_3};
+  for (std::size_t i = 0; i < kCbus.size(); ++i)
+    if (ftdi_get_eeprom_value(ctx_, kCbus[i], &functions[i]) < 0) return EepromInvalid;
+  return 0;
+}
 
 UsbDeviceInfo Describe(ftdi_context* ctx, libusb_device* dev) {
   UsbDeviceInfo info;
@@ -124,6 +148,10 @@ class LibUsbBackend final : public UsbBackend {
   }
 
   UsbOpenResult Open(const UsbDeviceInfo& device) override;
+  UsbDeviceUse Use(const UsbDeviceInfo& device) override {
+    return ReadDeviceUse(SystemRoots(), device.bus, device.ports);
+  }
+  std::string InstalledAccessRule() override { return FindAccessRule(UdevRuleFolders()); }
 
  private:
   ftdi_context* scan_ = nullptr;  // kept: starting libusb for every port search is costly
@@ -141,6 +169,13 @@ UsbOpenResult LibUsbBackend::Open(const UsbDeviceInfo& device) {
     if (SameLocation(node->dev, device)) dev = node->dev;
   UsbOpenResult result;
   result.error = dev ? ftdi_usb_open_dev(ctx, dev) : -3;
+  // libftdi says -4 for every refusal of libusb_open; asking libusb once more tells a missing
+  // permission from a device that went away.
+  libusb_device_handle* probe = nullptr;
+  if (result.error == -4) {
+    result.accessDenied = libusb_open(dev, &probe) == LIBUSB_ERROR_ACCESS;
+    if (probe) libusb_close(probe);
+  }
   ftdi_list_free(&list);
   if (result.error == 0) {
     result.port = std::make_unique<FtdiPort>(ctx);

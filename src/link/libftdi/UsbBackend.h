@@ -4,6 +4,7 @@
 // included (the baud rate multiplied by 4 while a bit mode is on, reads that return at once),
 // so that the code above it is exercised the way it runs against a real adapter.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -31,6 +32,26 @@ struct UsbDeviceInfo {
   std::string description;
 };
 
+// What the system around libusb tells about one device: who else uses it.
+struct UsbDeviceUse {
+  std::string driver;  // the kernel driver bound to its first interface ("ftdi_sio"); empty: none
+  std::string tty;     // the serial device that driver offers, "/dev/ttyUSB0"; empty: none
+  std::string node;    // the USB device node libusb opens, "/dev/bus/usb/001/005"; empty: unknown
+  // Other programs that have the tty or the node open, "minicom (pid 4242)". Only programs
+  // whose open files the user may see are found.
+  std::vector<std::string> holders;
+};
+
+// The functions the EEPROM gives CBUS0..CBUS3, in libftdi's codes for the chip: ftdi_cbus_func
+// on the FT232R, ftdi_cbusx_func on the FT-X.
+using CbusFunctions = std::array<int, 4>;
+inline constexpr int CbusIoModeFt232r = 0x0A;  // CBUS_IOMODE
+inline constexpr int CbusIoModeFtX = 0x08;     // CBUSX_IOMODE
+// ReadCbusFunctions' failures.
+inline constexpr int EepromUnreadable = -1;
+inline constexpr int EepromBlank = -2;
+inline constexpr int EepromInvalid = -3;  // libftdi cannot decode it (a wrong checksum)
+
 // One opened adapter. Destroying it frees the library context (and closes the device if
 // Close was not called).
 class UsbPort {
@@ -45,6 +66,8 @@ class UsbPort {
   virtual int SetLineProperty(int bits, int stopBits, int parity) = 0;
   virtual int SetFlowControl(int flow) = 0;
   virtual int SetLatencyTimer(std::uint8_t ms) = 0;
+  // ftdi_get_latency_timer.
+  virtual int GetLatencyTimer(std::uint8_t& ms) = 0;
   // Milliseconds libusb may spend on one bulk transfer; 0 would mean forever.
   virtual void SetUsbTimeouts(int readMs, int writeMs) = 0;
   // ftdi_read_data: returns at once with what is there (0 if nothing), or a libusb error.
@@ -62,6 +85,10 @@ class UsbPort {
   // read shows the data bus (TXD, RXD, RTS#, CTS#, ...), not CBUS.
   virtual int ReadPins(std::uint8_t& pins) = 0;
   virtual int SetBitmode(std::uint8_t mask, std::uint8_t mode) = 0;
+  // ftdi_read_eeprom, ftdi_eeprom_decode and ftdi_get_eeprom_value(CBUS_FUNCTION_0..3): what
+  // the EEPROM makes of CBUS0..3 from the next plug-in on. Reads only; the lines keep their
+  // levels. 0, or EepromUnreadable, EepromBlank, EepromInvalid.
+  virtual int ReadCbusFunctions(CbusFunctions& functions) = 0;
   virtual int Close() = 0;
 };
 
@@ -69,6 +96,8 @@ struct UsbOpenResult {
   std::unique_ptr<UsbPort> port;  // empty on failure
   int error = 0;                  // libftdi's code: -4 open, -5 claim, -8 permission, ...
   std::string message;
+  // libusb itself refused the user access to the device (LIBUSB_ERROR_ACCESS behind a -4).
+  bool accessDenied = false;
 };
 
 class UsbBackend {
@@ -78,6 +107,11 @@ class UsbBackend {
   virtual int Enumerate(std::vector<UsbDeviceInfo>& devices) = 0;
   // Opens the device at the bus/port path of `device`.
   virtual UsbOpenResult Open(const UsbDeviceInfo& device) = 0;
+  // Who uses the device besides us: kernel driver, tty, other programs. Nothing is opened.
+  virtual UsbDeviceUse Use(const UsbDeviceInfo& device) = 0;
+  // Where the udev rule that gives users access to the adapters is installed; empty when it
+  // is in none of the folders udev reads.
+  virtual std::string InstalledAccessRule() = 0;
 };
 
 }  // namespace tq58

@@ -18,6 +18,9 @@ class QtPreferences final : public PreferencesStore {
   static constexpr const char* SimulatedApplication = "TQ58-Simulated";
 
   explicit QtPreferences(const char* application = Application);
+  // A stored value of another type than the one asked for (a text where a number belongs, a
+  // list, a byte array, a switch, a fraction, a number beyond 32 bits) counts as missing: it
+  // takes no effect, and what the preferences do for a missing value applies.
   std::optional<std::int32_t> ReadInteger(const std::string& name) const override;
   std::optional<std::string> ReadString(const std::string& name) const override;
   void WriteInteger(const std::string& name, std::int32_t value) override;

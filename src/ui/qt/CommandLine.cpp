@@ -16,6 +16,7 @@ struct Parser {
                "tq58-manager"};
   bool simulate = false, fast = false;
   std::vector<std::string> faults;
+  std::string screenshot;
 
   Parser() {
     cli.set_help_flag("--help", "show this help and exit");
@@ -27,6 +28,9 @@ struct Parser {
     cli.add_option("--fault", faults,
                    "with --simulate: a fault of the simulated devices; --fault help lists them")
         ->type_name("F");
+    cli.add_option("--screenshot", screenshot,
+                   "connect, save a picture of the window to FILE (PNG) and quit")
+        ->type_name("FILE");
   }
 };
 
@@ -51,6 +55,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   line.simulate = parser.simulate;
   line.fast = parser.fast;
+  line.screenshot = parser.screenshot;
   if (std::find(parser.faults.begin(), parser.faults.end(), "help") != parser.faults.end()) {
     line.action = CommandLine::Action::FaultHelp;
     return line;

@@ -14,6 +14,8 @@ struct CommandLine {
   bool simulate = false;  // simulated adapters instead of the USB bus
   bool fast = false;      // with simulate: no time for the line and the pauses
   std::vector<SimFault> faults;
+  // Connect, save a picture of the window here and quit (for the package's screenshot).
+  std::string screenshot;
   std::string error;  // what was not understood
 };
 

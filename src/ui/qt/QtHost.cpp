@@ -50,8 +50,6 @@ std::optional<std::string> QtHost::RunFileDialog(const FileDialog& dialog, bool 
   const QString filter = QtFileFilter(dialog.filter);
   if (!filter.isEmpty()) box.setNameFilter(filter);
   box.setDefaultSuffix(QString::fromStdString(dialog.defaultExt));
-  // An existing settings file is replaced without asking, as the technicians know it.
-  box.setOption(QFileDialog::DontConfirmOverwrite, true);
   if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return std::nullopt;
   return box.selectedFiles().constFirst().toStdString();
 }

@@ -3,6 +3,8 @@
 // parts; this file only adds the window.
 
 #include <QApplication>
+#include <QIcon>
+#include <QTimer>
 #include <exception>
 #include <iostream>
 
@@ -37,6 +39,14 @@ int RunWindow(const tq58::CommandLine& line) {
     tq58::TForm1 window(session.app());
     host.setWindow(&window);
     window.show();
+    if (!line.screenshot.empty()) {
+      // Once the window is up: connected, as a technician sees it, then pictured.
+      QTimer::singleShot(0, &window, [&] {
+        session.app().form.bbConnect.Click();
+        const bool saved = window.grab().save(QString::fromStdString(line.screenshot), "PNG");
+        QApplication::exit(saved ? 0 : 1);
+      });
+    }
     return QApplication::exec();
   } catch (const std::exception& e) {
     host.ShowError(e.what());
@@ -69,5 +79,8 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TQ58"));
   QApplication::setStyle(new tq58::WindowStyle);  // the application takes it over
+  // The installed icon, else the one built in.
+  QApplication::setWindowIcon(
+      QIcon::fromTheme(QStringLiteral("tq58-manager"), QIcon(QStringLiteral(":/tq58-manager.png"))));
   return RunWindow(line);
 }

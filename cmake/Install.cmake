@@ -1,0 +1,62 @@
+# What `cmake --install` and the Debian package put where: both programs, the udev rule that
+# gives the user logged in at the machine access to the adapters, the desktop entry, the icon,
+# the AppStream metainfo and the man pages (made by help2man from the programs' own --help,
+# so that they cannot disagree).
+include(GNUInstallDirs)
+
+set(pkg ${PROJECT_SOURCE_DIR}/packaging)
+install(FILES ${pkg}/60-tq58-ftdi.rules DESTINATION lib/udev/rules.d)
+install(FILES ${pkg}/tq58-manager.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${pkg}/icons/tq58-manager.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${pkg}/icons/tq58-manager-256.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps RENAME tq58-manager.png)
+install(FILES ${pkg}/example.varnelo.TQ58Manager.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+find_program(HELP2MAN help2man)
+if(HELP2MAN AND TARGET tq58-manager AND TARGET tq58ctl)
+  set(man ${CMAKE_BINARY_DIR}/man)
+  add_custom_command(OUTPUT ${man}/tq58-manager.1 ${man}/tq58ctl.1
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${man}
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+            ${HELP2MAN} --no-info --section=1
+            "--name=configure, calibrate and update the TQ58 sensor"
+            --output=${man}/tq58-manager.1 $<TARGET_FILE:tq58-manager>
+    COMMAND ${HELP2MAN} --no-info --section=1
+            "--name=TQ58-Manager operations from the command line"
+            --include=${pkg}/tq58ctl.h2m --output=${man}/tq58ctl.1 $<TARGET_FILE:tq58ctl>
+    DEPENDS tq58-manager tq58ctl ${pkg}/tq58ctl.h2m
+    COMMENT "Man pages from the programs' --help"
+    VERBATIM)
+  add_custom_target(man ALL DEPENDS ${man}/tq58-manager.1 ${man}/tq58ctl.1)
+  install(FILES ${man}/tq58-manager.1 ${man}/tq58ctl.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+# The screenshot of the metainfo, regenerated from the window itself against the simulated
+# device: cmake --build <dir> --target screenshot
+if(TARGET tq58-manager)
+  add_custom_target(screenshot
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:tq58-manager>
+            --simulate --fast --screenshot ${pkg}/screenshot.png
+    DEPENDS tq58-manager
+    COMMENT "The window's picture for the metainfo: packaging/screenshot.png")
+endif()
+
+# cpack -G DEB: tq58-manager_<version>_<arch>.deb, its library dependencies worked out by
+# dpkg-shlibdeps from the programs themselves.
+set(CPACK_PACKAGE_NAME tq58-manager)
+set(CPACK_PACKAGE_VENDOR Varnelo)
+set(CPACK_PACKAGE_CONTACT "Varnelo support <support@varnelo.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Configure, calibrate and update the TQ58 sensor")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window needs a platform plugin, which no program links, so no tool can work it out.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "udev, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${pkg}/debian/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

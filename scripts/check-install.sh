@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs a configured build into a staging folder, checks what it installed, validates the
+# desktop entry and the metainfo, builds the Debian package and shows its contents and
+# dependencies. Usage: scripts/check-install.sh BUILD_DIR (configured with prefix /usr).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$1
+stage=$build/stage
+rm -rf "$stage"
+DESTDIR="$PWD/$stage" cmake --install "$build" > /dev/null
+
+expected=(
+  usr/bin/tq58-manager
+  usr/bin/tq58ctl
+  usr/lib/udev/rules.d/60-tq58-ftdi.rules
+  usr/share/applications/tq58-manager.desktop
+  usr/share/icons/hicolor/scalable/apps/tq58-manager.svg
+  usr/share/icons/hicolor/256x256/apps/tq58-manager.png
+  usr/share/metainfo/example.varnelo.TQ58Manager.metainfo.xml
+  usr/share/man/man1/tq58-manager.1
+  usr/share/man/man1/tq58ctl.1
+)
+# The English catalogue, once the build makes one.
+if [ -f locale/tq58.po ]; then expected+=(usr/share/locale/en/LC_MESSAGES/tq58.mo); fi
+missing=0
+for f in "${expected[@]}"; do
+  if [ -e "$stage/$f" ]; then echo "installed: /$f"; else echo "MISSING: /$f"; missing=1; fi
+done
+[ "$missing" = 0 ]
+
+desktop-file-validate "$stage/usr/share/applications/tq58-manager.desktop"
+appstreamcli validate --no-net "$stage/usr/share/metainfo/example.varnelo.TQ58Manager.metainfo.xml"
+# The man pages agree with --help: every option of the help is in the page.
+for program in tq58-manager tq58ctl; do
+  for option in $("$stage/usr/bin/$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+    grep -q -- "${option//-/\\\\-}\|$option" "$stage/usr/share/man/man1/$program.1" \
+      || { echo "man page of $program lacks $option"; exit 1; }
+  done
+done
+
+(cd "$build" && cpack -G DEB > /dev/null)
+deb=$(ls "$build"/tq58-manager_*_*.deb)
+echo "== $deb"
+dpkg-deb --field "$deb" Package Version Architecture Depends
+dpkg-deb --contents "$deb" | awk '{print $6}'

@@ -1,0 +1,77 @@
+// doctor.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cli/Commands.h"
+#include "link/Adapter.h"
+#include "link/libftdi/AdapterDiagnosis.h"
+#include "link/libftdi/LibUsbBackend.h"
+
+namespace tq58 {
+
+namespace {
+
+int Report(CtlContext& c, const std::vector<std::string>& lines, bool ready) {
+  for (const std::string& line : lines) c.env.out << line << '\n';
+  return ready ? ExitOk : ExitFailed;
+}
+
+// The simulated bench has no USB to go wrong: an adapter is ready when it opens, which only a
+// fault that pulls it out prevents.
+int Simulated(CtlContext& c) {
+  Ftd2xx& ftd = c.app.link.ftd;
+  std::uint32_t portIds[OpenAdapterCapacity];
+  const int count = ListAdapters(ftd, OpenAdapterCapacity, portIds);
+  std::vector<std::string> lines;
+  bool ready = false;
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t portId = portIds[i];
+    if (c.options.port && *c.options.port != portId) continue;
+    const std::string name = "adapter " + std::to_string(portId) + " (simulated)";
+    const FtHandle handle = OpenAdapter(ftd, portId, AdapterBaudRate);
+    if (handle == 0) {
+      lines.push_back(name + ": it does not open -- fix: start the bench without the fault " +
+                      "that pulls it out");
+      continue;
+    }
+    CloseAdapter(ftd, c.app.link.clock, handle);
+    lines.push_back("ready: " + name);
+    ready = true;
+  }
+  if (count == 0)
+    lines.emplace_back(
+        "no simulated adapter on the bench -- fix: start the bench without the "
+        "fault that pulls them out");
+  else if (c.options.port && lines.empty())
+    lines.push_back("no adapter with port ID " + std::to_string(*c.options.port) +
+                    " on the bench -- fix: the simulated adapters are port IDs 1 and 2");
+  return Report(c, lines, ready);
+}
+
+int Real(CtlContext& c) {
+  const AdapterDiagnosis diagnosis = DiagnoseAdapters(*MakeLibUsbBackend());
+  std::vector<std::string> lines = diagnosis.Lines();
+  if (!c.options.port) return Report(c, lines, !diagnosis.ready.empty());
+
+  const std::uint32_t portId = *c.options.port;
+  const bool seen = diagnosis.Ready(portId) ||
+                    std::any_of(diagnosis.findings.begin(), diagnosis.findings.end(),
+                                [portId](const AdapterFinding& f) { return f.portId == portId; });
+  if (!seen)
+    lines.push_back("no adapter with port ID " + std::to_string(portId) +
+                    " on the USB bus -- fix: plug it in; tq58ctl ports lists the port IDs");
+  return Report(c, lines, diagnosis.Ready(portId));
+}
+
+}  // namespace
+
+void AddDoctorCommands(const AddCommand& add, CtlOptions&) {
+  add("doctor",
+      "why an adapter cannot be used: one line a finding with its fix, then the ready ones "
+      "(exit 0 when one is ready, or the one --port names)",
+      [](CtlContext& c) { return c.options.simulate ? Simulated(c) : Real(c); });
+}
+
+}  // namespace tq58

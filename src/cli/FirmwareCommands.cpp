@@ -1,0 +1,87 @@
+// flash, hex-check.
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "cli/Commands.h"
+#include "cli/FlashProgress.h"
+#include "device/Operations.h"
+#include "firmware/Update.h"
+
+namespace tq58 {
+
+namespace {
+
+struct FlashArgs {
+  std::string file;
+  bool noConnect = false;
+};
+
+std::string Hex32(std::uint32_t value) {
+  char text[11];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
+int Flash(CtlContext& c, const FlashArgs& args) {
+  App& app = c.app;
+  const bool terminal = &c.env.out == &std::cout && isatty(STDOUT_FILENO) == 1;
+  const FlashProgress progress(app.form, app.catalogue, c.env.out, terminal);
+  if (!ConfirmUpdate(app)) return ExitStatus(Outcome::Refused(), c.env);
+  if (!args.noConnect) {
+    // The update-mode command is one of the configuration mode's frames.
+    const Outcome connected = ConnectDevice(app, {.readAll = false});
+    if (!connected.ok()) return ExitStatus(connected, c.env);
+  }
+  return ExitStatus(UpdateFirmware(app, args.file), c.env);
+}
+
+// The file read into the application area as the update reads it, and what the bootloader
+// would be sent.
+int HexCheck(CtlContext& c, const std::string& file) {
+  MemoryRegion region;
+  std::vector<std::string> errors;
+  const ImageRead read = ReadApplicationImage(file, region, &errors);
+  if (read == ImageRead::CannotOpen || read == ImageRead::NoMemory) {
+    c.env.err << "tq58ctl: " << file << ": cannot be read\n";
+    return ExitUsage;
+  }
+  std::ostream& out = c.env.out;
+  out << "result: " << (read == ImageRead::Ok ? 0 : -1) << '\n';
+  if (read != ImageRead::Ok && !errors.empty()) out << "error: " << errors.front() << '\n';
+  out << "lowest: " << Hex32(region.lowest) << '\n';
+  out << "highest: " << Hex32(region.highest) << '\n';
+  out << "blocks: " << BlockCount(region) << '\n';
+  const uLong crc =
+      crc32(crc32(0L, Z_NULL, 0), region.buffer.data(), static_cast<uInt>(region.buffer.size()));
+  out << "crc32: " << Hex32(static_cast<std::uint32_t>(crc)) << '\n';
+  return read == ImageRead::Ok ? ExitOk : ExitUsage;
+}
+
+}  // namespace
+
+void AddFirmwareCommands(const AddCommand& add, CtlOptions&) {
+  auto flash = std::make_shared<FlashArgs>();
+  CLI::App* sub = add("flash",
+                      "connect, switch the device into its update mode and program the firmware "
+                      "file (exit 0 only when the programming succeeded)",
+                      [flash](CtlContext& c) { return Flash(c, *flash); });
+  sub->add_option("FILE", flash->file, "the firmware file, an Intel HEX file named *TQ58*.hex")
+      ->required();
+  sub->add_flag("--no-connect", flash->noConnect,
+                "the device is in its configuration mode already: no restart and connect first");
+
+  auto file = std::make_shared<std::string>();
+  add("hex-check",
+      "read an Intel HEX file into the application area as the update would, without a device: "
+      "result, error, lowest, highest, blocks, crc32 (exit 0 for result 0, 2 otherwise)",
+      [file](CtlContext& c) { return HexCheck(c, *file); })
+      ->add_option("FILE", *file, "the Intel HEX file")
+      ->required();
+}
+
+}  // namespace tq58

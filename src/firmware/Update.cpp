@@ -1,0 +1,157 @@
+#include "firmware/Update.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "device/Exchange.h"
+#include "link/Adapter.h"
+#include "link/Frames.h"
+#include "locale/Format.h"
+
+namespace tq58 {
+
+namespace {
+
+// Whatever way the update ends, the window comes back as it was before: Update shown, the
+// label hidden, the log in its window colour, the window enabled.
+class WindowRestore {
+ public:
+  explicit WindowRestore(MainForm& form) : form_(form) {}
+  ~WindowRestore() {
+    form_.lblUpdate.setVisible(false);
+    form_.bbUpdate.setVisible(true);
+    form_.Memo1.setColour(Colour::Window);
+    form_.setEnabled(true);
+  }
+  WindowRestore(const WindowRestore&) = delete;
+  WindowRestore& operator=(const WindowRestore&) = delete;
+
+ private:
+  MainForm& form_;
+};
+
+Outcome Fail(App& app, const std::string& line) {
+  app.Log(line);
+  return Outcome::Failed(line);
+}
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+}  // namespace
+
+bool IsFirmwareFileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+  return Upper(name).find(FirmwareModelWord) != std::string::npos && Upper(extension) == ".HEX";
+}
+
+ImageRead ReadApplicationImage(const std::string& fileName, MemoryRegion& region,
+                               std::vector<std::string>* errors) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(fileName, ec)) return ImageRead::CannotOpen;
+  std::ifstream file(fileName, std::ios::in | std::ios::binary);
+  if (!file.is_open()) return ImageRead::CannotOpen;
+  if (CreateRegion(0, ApplicationAreaSize - 1, 0xFFFFFFFF, ApplicationAreaFill, region) != 0)
+    return ImageRead::NoMemory;
+  const int result = hex2bin(file, 1, &region, errors);
+  file.close();
+  return result == 0 ? ImageRead::Ok : ImageRead::NotIntelHex;
+}
+
+bool ConfirmUpdate(App& app) {
+  app.form.Memo1.setColour(Colour::Window);
+  return !app.WarningsEnabled ||
+         app.host.Confirm(app._(
+             "ACHTUNG:\nDas Update wird auf eigene Gefahr durchgeführt.\n\nWird ein laufendes "
+             "Update unterbrochen,\nso ist das Gerät nicht mehr funktionsfähig!\n\nIch "
+             "erkläre mich damit einverstanden.\n"));
+}
+
+Programming RunUpdate(App& app, const MemoryRegion& region) {
+  Link& link = app.link;
+  // A handle of the run's own; a failed open shows as a handshake without an answer.
+  const FtHandle handle = OpenAdapter(link.ftd, link.SelectedPortId, AdapterBaudRate);
+  Programming run = ProgramBlocks(app, handle, region);
+  if (handle != 0) CloseAdapter(link.ftd, link.clock, handle);
+  return run;
+}
+
+Outcome UpdateFirmware(App& app, const std::string& fileName) {
+  MainForm& f = app.form;
+  Link& link = app.link;
+  const WindowRestore restore(f);
+  app.Log(fileName);
+  if (!IsFirmwareFileName(fileName)) return Fail(app, app._("Fehler: Falsche Datei!!!"));
+
+  // The file is read before the device is switched: once in its update mode the device waits
+  // for the bootloader's handshake and does not come back by itself, so a file that cannot be
+  // programmed must be found out while the device can still be left as it is.
+  MemoryRegion region;
+  switch (ReadApplicationImage(fileName, region)) {
+    case ImageRead::Ok:
+      break;
+    case ImageRead::CannotOpen:
+      return Fail(app, app._("Fehler: kann Datei nicht öffnen"));
+    case ImageRead::NotIntelHex:
+      return Fail(app, Format(app._("Fehler: Datei %s ist kein gueltges Hex-File\n"), {fileName}));
+    case ImageRead::NoMemory:
+      return Fail(app, app._("Fehler: kein Speicher für die Datei"));
+  }
+
+  f.bbUpdate.setVisible(false);
+  f.lblUpdate.setVisible(true);
+  f.setEnabled(false);
+  app.Log(app._("-> schalte Gerät in den Updatemodus !"));
+  if (!EnsureAdapterOpen(app)) {
+    const Outcome failure = Fail(app, app._("-> AUFRUF Updatemodus FEHLGESCHLAGEN!"));
+    app.host.MessageBeep(MB_ICONWARNING);
+    return failure;
+  }
+
+  // Any answer, and none at all within the time-out, counts as the device having switched;
+  // only a failed read stops here.
+  link.SendFrame(FunctionFrame(FnUpdateMode));
+  std::uint8_t answer = 0;
+  const int received = ReadBytes(link.ftd, link.AdapterHandle, &answer, 1);
+  if (received < 0)
+    return Outcome::FailedQuietly("the answer to the update-mode command could not be read");
+  if (link.TraceEnabled) {
+    f.Memo1.Clear();
+    // The second number: how many answer bytes came (0 or 1).
+    app.Log(
+        Format("Read: %d, %d", {static_cast<long long>(answer), static_cast<long long>(received)}));
+  }
+  link.Close();
+  app.Log(app._("Updatemodus eingeschaltet!"));
+  f.bbRead.setEnabled(false);
+  f.sbAbfrage.setEnabled(false);
+  f.bbSend.setEnabled(false);
+  f.Memo1.setColour(Colour::Yellow);
+
+  const Programming run = RunUpdate(app, region);
+  DestroyRegion(region);
+  // Open again for normal work; the port box keeps its colour.
+  link.AdapterHandle = OpenAdapter(link.ftd, link.SelectedPortId, AdapterBaudRate);
+  return run.outcome;
+}
+
+void bbUpdateClick(App& app) {
+  if (!ConfirmUpdate(app)) return;
+  const std::optional<std::string> file = app.host.OpenFileDialog(app.form.dlgOpenHex);
+  if (!file) {
+    const WindowRestore restore(app.form);
+    return;
+  }
+  UpdateFirmware(app, *file);
+}
+
+}  // namespace tq58

@@ -1,0 +1,100 @@
+#include "identity/IdTransfer.h"
+
+#include "device/DeviceImage.h"
+#include "device/Exchange.h"
+#include "locale/Format.h"
+#include "locale/StrToInt.h"
+
+namespace tq58 {
+
+namespace {
+
+constexpr std::int32_t HighestId = 0xFFFF;
+
+}  // namespace
+
+std::string CatalogueResultText(const CatalogueEntry& entry) {
+  return entry.type + ", " + entry.legend + ", " + entry.date;
+}
+
+std::string InvalidIntegerText(const std::string& text) {
+  return Format("'%s' ist kein gültiger Integerwert", {text});
+}
+
+Outcome TransferDeviceId(App& app) {
+  MainForm& f = app.form;
+  if (!app.host.Confirm(app._("ACHTUNG:\nSoll die eingetragene ID übertragen werden ?\n")))
+    return Outcome::Refused();
+
+  const std::optional<std::int32_t> id = StrToInt(f.edID.text());
+  if (!id) {
+    const std::string error = InvalidIntegerText(f.edID.text());
+    app.host.ShowError(error);
+    return Outcome::FailedQuietly(error);
+  }
+  if (*id < 0 || *id > HighestId) {
+    const std::string box =
+        app._("FEHLER:\nDie eingetragene ID ist falsch!\n\n(Bereich 0-65535)\n");
+    app.host.Inform(box);
+    return Outcome::FailedQuietly(box);
+  }
+  const std::string path = f.edPfadID.text();
+  if (path.empty()) {
+    const std::string box = app._("FEHLER:\nKein Pfad für die ID-Datei eingetragen !!!\n");
+    app.host.Inform(box);
+    return Outcome::FailedQuietly(box);
+  }
+
+  CatalogueEntry entry;
+  const int found = LookupCatalogueId(path, *id, entry);
+  f.Memo1.Clear();
+  if (found != 0) {
+    f.lblTypID.setCaption(IdNotFoundText);
+    app.Log(IdNotFoundText);
+    return Outcome::Failed(IdNotFoundText);
+  }
+
+  f.bbSendID.setEnabled(false);
+  const auto high = static_cast<std::uint8_t>(*id >> 8);
+  const auto low = static_cast<std::uint8_t>(*id & 0xFF);
+  // The low byte is written whatever became of the high one.
+  const int h = WriteCellVerified(app, cell::IdHigh, high);
+  const int l = WriteCellVerified(app, cell::IdLow, low);
+  Outcome outcome = Outcome::Ok();
+  if (h == high && l == low) {
+    app.Log(app._("Die ID wurde richtig übertragen."));
+    f.lblHWID.setCaption(std::to_string(*id));
+  } else {
+    const std::string line = app._("Die ID wurde nicht oder falsch übertragen!!!");
+    app.Log(line);
+    outcome = Outcome::Failed(line);
+  }
+  f.lblTypID.setCaption(CatalogueResultText(entry));
+  f.bbSendID.setEnabled(true);
+  return outcome;
+}
+
+void bbSendIDClick(App& app) {
+  TransferDeviceId(app);
+}
+
+void bID_typClick(App& app) {
+  MainForm& f = app.form;
+  if (app.DeviceId == 0) return;
+  CatalogueEntry entry;
+  if (LookupCatalogueId(f.edPfadID.text(), app.DeviceId, entry) != 0) {
+    f.lblTypID.setCaption(IdNotFoundText);
+    app.Log(IdNotFoundText);
+    return;
+  }
+  f.lblTypID.setCaption(CatalogueResultText(entry));
+  app.Log(f.lblTypID.caption());
+  f.bbSendID.setEnabled(true);
+}
+
+void edPfadIDDblClick(App& app) {
+  const std::optional<std::string> path = app.host.OpenFileDialog(app.form.dlgOpenID);
+  if (path) app.form.edPfadID.setText(*path);
+}
+
+}  // namespace tq58

@@ -1,0 +1,99 @@
+#include "storage/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+namespace tq58 {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int NameAttempts = 100;
+
+std::string Reason(const std::string& what, int error) {
+  return what + ": " + std::strerror(error);
+}
+
+// A hidden name beside the file, not in use yet: opened exclusively.
+int CreateTemporary(const fs::path& target, fs::path& name, int& error) {
+  std::random_device random;
+  for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+    name = target.parent_path() /
+           ("." + target.filename().string() + "." + std::to_string(random() % 1000000) + ".tmp");
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  error = errno;
+  return -1;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error) {
+  std::error_code ec;
+  fs::path target = fs::absolute(path, ec);
+  if (ec || !target.has_filename()) {
+    error = "cannot write " + path + ": not a file name";
+    return false;
+  }
+  if (fs::is_symlink(target, ec)) {
+    const fs::path real = fs::canonical(target, ec);
+    if (!ec) target = real;
+  }
+
+  fs::path temporary;
+  int failure = 0;
+  const int fd = CreateTemporary(target, temporary, failure);
+  if (fd < 0) {
+    error = Reason("cannot create a file in " + target.parent_path().string(), failure);
+    return false;
+  }
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    (void)::fchmod(fd, old.st_mode & 07777);  // a file we may replace but not chmod keeps ours
+
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  failure = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    failure = errno;
+  }
+  if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    ok = false;
+    failure = errno;
+  }
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    error = Reason("cannot write " + target.string(), failure);
+    return false;
+  }
+  // The rename itself reaches the disk with the folder.
+  const int folder = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    (void)::fsync(folder);
+    ::close(folder);
+  }
+  return true;
+}
+
+}  // namespace tq58

@@ -1,0 +1,61 @@
+#pragma once
+// The text of an INI file, read and changed as the settings files need it.
+//
+// Bytes become one UTF-8 text: a file that is not valid UTF-8 was written by the tool on
+// Windows, in the Windows code page, and is read as Windows-1252. Leading byte order marks
+// and NUL bytes are no part of the text. Files are always written as UTF-8.
+//
+// Reading goes through SimpleIni, which reads an INI file as the platform's INI class does:
+// section and key names matched without regard to ASCII case, blanks around names and values
+// dropped, comment lines (';' or '#') skipped, a value in double quotes taken without them.
+// When a key is there more than once, the first one counts.
+//
+// Writing changes single keys in place and leaves every other line as it is, byte for byte
+// in a UTF-8 file. SimpleIni would write the file anew (its own spacing, lines it does not
+// understand dropped), so the writer works on the lines itself, and finds sections and keys
+// exactly where SimpleIni's reading finds them, so that a value written is the value read.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tq58 {
+
+struct IniText {
+  std::string text;  // UTF-8
+  bool byteOrderMark = false;
+};
+
+// A file's bytes as text.
+IniText DecodeIniBytes(std::string_view bytes);
+// The text as the file's bytes.
+std::string EncodeIniText(const IniText& file);
+// Valid UTF-8 as it is, anything else read as Windows-1252.
+std::string ToUtf8(std::string_view bytes);
+
+class IniReader {
+ public:
+  explicit IniReader(const IniText& file);
+  ~IniReader();
+  IniReader(const IniReader&) = delete;
+  IniReader& operator=(const IniReader&) = delete;
+
+  // The value of the first key of that name in the section; nullopt when there is none.
+  std::optional<std::string> Read(const std::string& section, const std::string& key) const;
+
+ private:
+  struct Data;
+  std::unique_ptr<Data> data_;
+};
+
+using IniValues = std::vector<std::pair<std::string, std::string>>;
+
+// Sets each key of the section to its value: the key's first line gets the new value, a key
+// that is missing is added after the section's last key, a missing section is added at the
+// end. A value is one line: its line breaks become blanks.
+void WriteIniKeys(IniText& file, const std::string& section, const IniValues& values);
+
+}  // namespace tq58

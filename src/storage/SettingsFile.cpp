@@ -1,0 +1,129 @@
+#include "storage/SettingsFile.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "device/SetupEditor.h"
+#include "locale/Gettext.h"
+#include "locale/StrToInt.h"
+#include "storage/AtomicFile.h"
+#include "storage/IniText.h"
+
+namespace tq58 {
+
+namespace {
+
+constexpr const char* Section = "settings";
+
+static_assert(ProgramVersion >= 0 && ProgramVersion <= 255,
+              "a settings file keeps the program version in 8 bits");
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes;
+  char buffer[8192];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+    bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+std::uint8_t LowByte(const std::optional<std::string>& text) {
+  const std::int32_t n = text ? StrToInt(*text).value_or(0) : 0;
+  return static_cast<std::uint8_t>(static_cast<std::uint32_t>(n) & 0xFF);
+}
+
+}  // namespace
+
+SettingsFile ParseSettingsFile(std::string_view bytes) {
+  const IniReader ini(DecodeIniBytes(bytes));
+  SettingsFile file;
+  file.hwid = ini.Read(Section, "HWID").value_or("");
+  file.version = LowByte(ini.Read(Section, "Version"));
+  for (std::size_t n = 0; n < file.cells.size(); ++n)
+    file.cells[n] = LowByte(ini.Read(Section, std::to_string(n)));
+  file.legend = ini.Read(Section, "Legend").value_or("");
+  return file;
+}
+
+std::optional<SettingsFile> ReadSettingsFile(const std::string& path) {
+  const std::optional<std::string> bytes = ReadWholeFile(path);
+  if (!bytes) return std::nullopt;
+  return ParseSettingsFile(*bytes);
+}
+
+std::string SettingsFileBytes(std::string_view existing, const SettingsFile& values) {
+  IniValues keys;
+  keys.emplace_back("HWID", values.hwid);
+  keys.emplace_back("Version", std::to_string(values.version));
+  for (std::size_t n = 0; n < values.cells.size(); ++n)
+    keys.emplace_back(std::to_string(n), std::to_string(values.cells[n]));
+  keys.emplace_back("Legend", values.legend);
+  IniText file = DecodeIniBytes(existing);
+  WriteIniKeys(file, Section, keys);
+  return EncodeIniText(file);
+}
+
+std::string FileVersionLine(const App& app, std::uint8_t version) {
+  const auto digit = [](int d) { return static_cast<char>('0' + d); };
+  return app._("Datei: V") + digit(version / 100) + "." + digit(version / 10 % 10) +
+         digit(version % 10);
+}
+
+SettingsFile CurrentSettings(const App& app) {
+  SettingsFile file;
+  file.hwid = app.form.lblHWID.caption();
+  file.version = static_cast<std::uint8_t>(ProgramVersion);
+  std::copy_n(app.DeviceImage.begin(), file.cells.size(), file.cells.begin());
+  file.legend = app.form.edComment.text();
+  return file;
+}
+
+void ApplySettingsFile(App& app, const SettingsFile& file) {
+  app.form.lblHWID.setCaption(file.hwid);
+  std::copy(file.cells.begin(), file.cells.end(), app.DeviceImage.begin());
+  app.form.edComment.setText(file.legend);
+  app.Log(FileVersionLine(app, file.version));
+  SetFormA(app);
+}
+
+Outcome LoadSettingsFile(App& app, const std::string& path) {
+  const std::optional<SettingsFile> file = ReadSettingsFile(path);
+  ApplySettingsFile(app, file.value_or(SettingsFile{}));
+  return file ? Outcome::Ok() : Outcome::FailedQuietly("cannot read " + path);
+}
+
+Outcome SaveSettingsFile(App& app, const std::string& path) {
+  // The lines of an existing file that are not ours stay; a file whose lines cannot be read
+  // is not replaced by one without them.
+  std::string existing;
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) {
+    const std::optional<std::string> bytes = ReadWholeFile(path);
+    if (!bytes) return Outcome::FailedQuietly("cannot read " + path + " to keep its other lines");
+    existing = *bytes;
+  }
+  std::string error;
+  if (!ReplaceFile(path, SettingsFileBytes(existing, CurrentSettings(app)), error))
+    return Outcome::FailedQuietly(error);
+  return Outcome::Ok();
+}
+
+void bbLoadClick(App& app) {
+  app.form.Memo1.setColour(Colour::Window);
+  const std::optional<std::string> path = app.host.OpenFileDialog(app.form.dlgOpen);
+  if (path) LoadSettingsFile(app, *path);
+}
+
+void bbSaveClick(App& app) {
+  set_var(app);
+  app.form.Memo1.setColour(Colour::Window);
+  const std::optional<std::string> path = app.host.SaveFileDialog(app.form.dlgSave);
+  if (path) SaveSettingsFile(app, *path);
+}
+
+}  // namespace tq58

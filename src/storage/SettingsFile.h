@@ -1,0 +1,57 @@
+#pragma once
+// Settings files: a setup kept on disk and brought back (the buttons Laden and Speichern of
+// the group Datei). A file has one section "settings" with the keys "HWID", "Version", "0" to
+// "31" and "Legend". Loading fills only the host's device image and the editor; the device
+// gets the setup through the transfer.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/App.h"
+#include "app/Outcome.h"
+#include "device/DeviceImage.h"
+
+namespace tq58 {
+
+struct SettingsFile {
+  std::string hwid;          // the caption of lblHWID
+  std::uint8_t version = 0;  // the low 8 bits of the program version that wrote the file
+  std::array<std::uint8_t, SetupBlockSize> cells{};
+  std::string legend;  // the text of edComment
+};
+
+// What a file's bytes hold, read as the platform's INI class reads a file: a missing key
+// gives an empty text or 0, a number as StrToInt takes it (anything else: 0) keeps its low
+// 8 bits.
+SettingsFile ParseSettingsFile(std::string_view bytes);
+// nullopt when the file cannot be read.
+std::optional<SettingsFile> ReadSettingsFile(const std::string& path);
+// The bytes of a settings file that holds these values. existing is what the file holds now,
+// empty for a new one: its other lines are kept.
+std::string SettingsFileBytes(std::string_view existing, const SettingsFile& values);
+
+// The log line of a loaded file's version: "Datei: V" and 1.32 for 132.
+std::string FileVersionLine(const App& app, std::uint8_t version);
+
+// What a save writes: the shown hardware ID, this program's version, the setup block of the
+// device image and the comment.
+SettingsFile CurrentSettings(const App& app);
+// A loaded file into the window: hardware ID, setup block, comment, the version line, and
+// the editor shows the setup block.
+void ApplySettingsFile(App& app, const SettingsFile& file);
+
+// Loads the file into the window. A file that cannot be read is taken as one without any of
+// the keys, as the platform's INI class reads it; the outcome then says that it could not be
+// read (the window shows nothing more than the version line of such a file).
+Outcome LoadSettingsFile(App& app, const std::string& path);
+// Saves CurrentSettings into the file, replacing it as a whole. A failure is not logged.
+Outcome SaveSettingsFile(App& app, const std::string& path);
+
+void bbLoadClick(App& app);
+// The editor goes into the device image first, also when the user then cancels the dialog.
+void bbSaveClick(App& app);
+
+}  // namespace tq58

@@ -1,0 +1,182 @@
+// tq58ctl flash and hex-check, in-process: files in a temporary folder, the simulated bench
+// for flash.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "../support/HexFiles.h"
+#include "CtlRun.h"
+#include "cli/Ctl.h"
+#include "cli/FlashProgress.h"
+
+namespace tq58 {
+namespace {
+
+using test::DataRecord;
+using test::EndRecord;
+using test::HexRecord;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string Hex32(std::uint32_t v) {
+  char text[11];
+  std::snprintf(text, sizeof text, "0x%08X", v);
+  return text;
+}
+
+// The application area as the update would fill it: 0xFF, then the given bytes.
+std::string AreaCrc(const std::vector<std::pair<std::uint32_t, std::uint8_t>>& bytes) {
+  std::vector<std::uint8_t> area(14848, 0xFF);
+  for (const auto& [address, value] : bytes) area[address] = value;
+  return Hex32(static_cast<std::uint32_t>(crc32(0, area.data(), static_cast<uInt>(area.size()))));
+}
+
+// A whole application area, 16 bytes a record.
+std::string Firmware() {
+  std::string text;
+  for (int a = 0; a < 14848; a += 16)
+    text += DataRecord(static_cast<std::uint16_t>(a),
+                       test::Counting(16, static_cast<std::uint8_t>(a / 16))) +
+            "\n";
+  return text + EndRecord + "\n";
+}
+
+TEST(HexCheckTest, PrintsWhatTheUpdateWouldRead) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+    int status;
+  } const cases[] = {
+      {"two records",
+       DataRecord(0x0000, {1, 2}) + "\n" + DataRecord(0x0041, {3}) + "\n" + EndRecord + "\n",
+       {"result: 0", "lowest: 0x00000000", "highest: 0x00000041", "blocks: 2",
+        "crc32: " + AreaCrc({{0, 1}, {1, 2}, {0x41, 3}})},
+       ExitOk},
+      {"empty",
+       "",
+       {"result: -1", "error: hex2bin error: bad record format", "lowest: 0x000039FF",
+        "highest: 0x00000000", "blocks: 0", "crc32: " + AreaCrc({})},
+       ExitUsage},
+      {"checksum fault after data",
+       DataRecord(0x0100, {7}) + "\n:0100000001FF\n" + EndRecord + "\n",
+       {"result: -1", "error: hex2bin error: crc checksum error", "lowest: 0x00000100",
+        "highest: 0x00000100", "blocks: 5", "crc32: " + AreaCrc({{0x100, 7}})},
+       ExitUsage},
+      {"beyond the area only",
+       DataRecord(0x3A00, {7}) + "\n" + EndRecord,
+       {"result: 0", "lowest: 0x000039FF", "highest: 0x00000000", "blocks: 0",
+        "crc32: " + AreaCrc({})},
+       ExitOk},
+      {"unknown type",
+       HexRecord(0x06, 0, {}) + "\n",
+       {"result: -1", "error: hex2bin error: unknown record type 6", "lowest: 0x000039FF",
+        "highest: 0x00000000", "blocks: 0", "crc32: " + AreaCrc({})},
+       ExitUsage},
+      {"last address of the area",
+       DataRecord(0x39FF, {0}) + "\n" + EndRecord + "\n",
+       {"result: 0", "lowest: 0x000039FF", "highest: 0x000039FF", "blocks: 232",
+        "crc32: " + AreaCrc({{0x39FF, 0}})},
+       ExitOk},
+  };
+  const test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Any name: the check reads what it is given.
+    const CtlRun run = Ctl({"hex-check", dir.Write("image.ihx", c.text)});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.OutLines(), c.lines);
+    EXPECT_EQ(run.err, "");
+  }
+  const CtlRun missing = Ctl({"hex-check", (dir.path() / "none.hex").string()});
+  EXPECT_EQ(missing.status, ExitUsage);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_THAT(missing.err, HasSubstr("none.hex"));
+}
+
+TEST(FlashTest, AgainstTheSimulatedDevice) {
+  const test::TempDir dir;
+  const std::string firmware = dir.Write("fw_TQ58.hex", Firmware());
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string line;  // among the output's lines
+  } const cases[] = {
+      {{"--yes", "flash", firmware}, ExitOk, "Programmierung erfolgreich!"},
+      {{"--fault", "block-answers=FF,FF,00", "--yes", "flash", firmware},
+       ExitFailed,
+       "Programmierung fehlgeschlagen!"},
+      {{"--fault", "block-answers=00,42", "--yes", "flash", firmware},
+       ExitFailed,
+       "Fehler: Unbekannte Blockantwort"},
+      {{"--fault", "block-answers=FF*", "--yes", "flash", firmware},
+       ExitFailed,
+       "Fehler: Block 0 auch nach 10 Wiederholungen fehlerhaft"},
+      // Pulled out a few seconds into the blocks.
+      {{"--fault", "unplug-after=8000", "--yes", "flash", firmware},
+       ExitFailed,
+       "Fehler: Unbekannte Blockantwort"},
+      {{"--yes", "flash", dir.Write("firmware.hex", Firmware())},
+       ExitFailed,
+       "Fehler: Falsche Datei!!!"},
+  };
+  for (const Case& c : cases) {
+    const CtlRun run = Ctl(InGerman(Simulated(c.args)));
+    SCOPED_TRACE(::testing::PrintToString(c.args) + "\n" + run.out + run.err);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_THAT(run.OutLines(), Contains(c.line));
+    EXPECT_THAT(run.out, Not(HasSubstr("\x1b")));  // plain lines off a terminal
+  }
+
+  // Without --yes and without a terminal to ask on, the update is refused.
+  const CtlRun refused = Ctl({"--simulate", "--fast", "flash", firmware});
+  EXPECT_EQ(refused.status, ExitFailed);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_THAT(refused.err, HasSubstr("refused"));
+}
+
+TEST(FlashProgressTest, OnATerminalTheBlockLinesBecomeABar) {
+  const Catalogue german;  // no language chosen: the texts as written
+  MainForm form;
+  std::ostringstream out;
+  {
+    const FlashProgress progress(form, german, out, true);
+    form.Memo1.Append("Updatemodus eingeschaltet!");
+    form.pbAktiv.setMax(2);
+    form.pbAktiv.setVisible(true);
+    for (const char* line :
+         {"Block 0 von 2", "Warte auf Blockprogrammierung:", "Block fehlerhaft!"})
+      form.Memo1.Append(line);
+    form.pbAktiv.setPosition(1);
+    form.Memo1.Append("Block ok");
+    form.Memo1.Append("Fehler: Unbekannte Blockantwort");
+  }
+  const std::string text = out.str();
+  EXPECT_THAT(text, HasSubstr("Updatemodus eingeschaltet!\n"));
+  EXPECT_THAT(text, HasSubstr("\r\x1b[K" + ProgressBarText(0, 2, "Block 0 von 2")));
+  EXPECT_THAT(text, HasSubstr("\r\x1b[KBlock fehlerhaft!\n"));
+  EXPECT_THAT(text, HasSubstr(ProgressBarText(1, 2, "Block ok")));
+  EXPECT_THAT(text, HasSubstr("\r\x1b[KFehler: Unbekannte Blockantwort\n"));
+  EXPECT_THAT(text, Not(HasSubstr("Block 0 von 2\n")));
+  EXPECT_EQ(text.back(), '\n');  // the bar still standing is ended
+  EXPECT_EQ(ProgressBarText(1, 2, ""), "[################................]  1/2");
+
+  // Off a terminal: every line as it is.
+  MainForm plain;
+  std::ostringstream lines;
+  {
+    const FlashProgress progress(plain, german, lines, false);
+    plain.pbAktiv.setVisible(true);
+    plain.Memo1.Append("Block 0 von 1");
+    plain.Memo1.Append("Block ok");
+  }
+  EXPECT_EQ(lines.str(), "Block 0 von 1\nBlock ok\n");
+}
+
+}  // namespace
+}  // namespace tq58

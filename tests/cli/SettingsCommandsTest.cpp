@@ -1,0 +1,235 @@
+// tq58ctl send, save and id against the simulated bench, in-process; and preferences of the
+// wrong type in the platform's store.
+
+#include <cjson/cJSON.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "CtlRun.h"
+#include "cli/ConsoleHost.h"
+#include "cli/Ctl.h"
+#include "session/Session.h"
+#include "storage/Preferences.h"
+#include "storage/SettingsFile.h"
+#include "storage/qt/QtPreferences.h"
+
+namespace tq58 {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::IsSupersetOf;
+using ::testing::Not;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::random_device random;
+    path_ = fs::temp_directory_path() / ("tq58-ctl-" + std::to_string(random()));
+    fs::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  std::string Write(const std::string& name, const std::string& text) const {
+    std::ofstream(File(name), std::ios::binary) << text;
+    return File(name);
+  }
+  std::string Path() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+};
+
+// Values the editor shows as they are, so that the device gets exactly these.
+const std::string SettingsText =
+    "[settings]\r\nHWID=4660\r\nVersion=132\r\n0=5\r\n1=20\r\n2=7\r\n3=17\r\n4=83\r\n5=21\r\n"
+    "6=79\r\n7=25\r\n8=75\r\n9=30\r\n10=31\r\n11=32\r\n15=40\r\n16=20\r\n17=2\r\n18=9\r\n"
+    "19=1\r\n20=144\r\n21=3\r\n25=100\r\n26=3\r\n27=200\r\n29=50\r\nLegend=vom Band\r\n";
+
+TEST(SettingsCommandsTest, SendTransfersTheFileWithReadBack) {
+  TempFolder folder;
+  const std::string file = folder.Write("band.ini", SettingsText);
+  const CtlRun run = Ctl(InGerman(Simulated({"--yes", "--trace", "send", file})));
+  EXPECT_EQ(run.status, ExitOk) << run.out << run.err;
+  // The read-back of the verification, cell by cell: the file's values.
+  EXPECT_THAT(run.OutLines(),
+              IsSupersetOf({std::string("Datei: V1.32"), std::string("Send:5 - Read:5"),
+                            std::string("Send:83 - Read:83"), std::string("Send:144 - Read:144"),
+                            std::string("Send:200 - Read:200"),
+                            std::string("Die Einstellungen wurden übertragen!")}));
+}
+
+TEST(SettingsCommandsTest, SendThatCannotGoAhead) {
+  TempFolder folder;
+  const std::string file = folder.Write("band.ini", SettingsText);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"send", file}, ExitFailed, "refused"},  // nobody to answer the confirmation
+      {{"send", folder.File("fehlt.ini")}, ExitUsage, "cannot read"},
+      {{"send", folder.Path()}, ExitUsage, "cannot read"},
+      {{"--fault", "stuck-cell=3:1", "--yes", "send", file}, ExitFailed, ""},
+  };
+  for (const Case& c : cases) {
+    const CtlRun run = Ctl(Simulated(c.args));
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_THAT(run.err, HasSubstr(c.err));
+    EXPECT_THAT(run.out, Not(HasSubstr("Die Einstellungen wurden übertragen!")));
+  }
+}
+
+TEST(SettingsCommandsTest, SaveWritesTheDevicesSetup) {
+  TempFolder folder;
+  const std::string file = folder.File("geraet.ini");
+  const CtlRun run = Ctl(Simulated({"save", file}));
+  ASSERT_EQ(run.status, ExitOk) << run.out << run.err;
+  const std::optional<SettingsFile> saved = ReadSettingsFile(file);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->hwid, "4660");
+  EXPECT_EQ(saved->version, 132);
+  EXPECT_EQ(saved->legend, "Standardwerte");
+
+  // The same device as read --json shows it.
+  const CtlRun read = Ctl(Simulated({"read", "--json"}));
+  ASSERT_EQ(read.status, ExitOk);
+  std::unique_ptr<cJSON, decltype(&cJSON_Delete)> json(cJSON_Parse(read.out.c_str()), cJSON_Delete);
+  const cJSON* cells = cJSON_GetObjectItemCaseSensitive(json.get(), "cells");
+  ASSERT_EQ(cJSON_GetArraySize(cells), 32);
+  for (int n = 0; n < 32; ++n)
+    EXPECT_EQ(saved->cells[static_cast<std::size_t>(n)], cJSON_GetArrayItem(cells, n)->valueint)
+        << n;
+
+  const CtlRun failed = Ctl(Simulated({"save", folder.Path()}));
+  EXPECT_EQ(failed.status, ExitFailed);
+  EXPECT_THAT(failed.err, HasSubstr("cannot read"));
+}
+
+const std::string Catalogue =
+    R"({"DATE": "2024-03", "IDS": [{"ID": 4711, "TYP": "TQ58-A", "TK": 5, "LEGENDE": "Tank"},
+                                   {"ID": 12, "TYP": "TQ58-B"}]})";
+
+TEST(SettingsCommandsTest, IdLooksUp) {
+  TempFolder folder;
+  const std::string ids = folder.Write("ids.json", Catalogue);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"id", ids, "4711"},
+       ExitOk,
+       "result: 0\ntype: TQ58-A\ntk: 5\nlegend: Tank\ndate: 2024-03\n"},
+      {{"id", ids, "$C"}, ExitOk, "result: 0\ntype: TQ58-B\ntk: -1\nlegend: \ndate: 2024-03\n"},
+      {{"id", ids, "4712"}, ExitFailed, "result: -1\ntype: \ntk: -1\nlegend: \ndate: 2024-03\n"},
+      {{"id", ids, "-1"}, ExitFailed, "result: -1\ntype: \ntk: -1\nlegend: \ndate: 2024-03\n"},
+      {{"id", folder.Write("kaputt.json", "{\"DATE\":"), "1"},
+       ExitFailed,
+       "result: -1\ntype: \ntk: -1\nlegend: \ndate: \n"},
+      {{"id", ids, "47x1"}, ExitUsage, ""},
+      {{"id", folder.File("fehlt.json"), "4711"}, ExitUsage, ""},
+      {{"id", ids}, ExitUsage, ""},
+      {{"id", ids, "70000", "--write"}, ExitUsage, ""},
+  };
+  for (const Case& c : cases) {
+    const CtlRun run = Ctl(c.args);
+    EXPECT_EQ(run.status, c.status) << ::testing::PrintToString(c.args) << run.err;
+    EXPECT_EQ(run.out, c.out) << ::testing::PrintToString(c.args);
+    if (c.status == ExitUsage) {
+      EXPECT_NE(run.err, "");
+    }
+  }
+}
+
+TEST(SettingsCommandsTest, IdWriteGoesIntoTheSimulatedDevice) {
+  TempFolder folder;
+  const std::string ids = folder.Write("ids.json", Catalogue);
+  // 4711 is 0x1267: each cell written, then read back the same.
+  CtlRun run = Ctl(InGerman(Simulated({"--yes", "--trace", "id", ids, "4711", "--write"})));
+  EXPECT_EQ(run.status, ExitOk) << run.out << run.err;
+  std::vector<std::string> lines = run.OutLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Adr:200 -> 0x12 (18)"), 2);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Adr:201 -> 0x67 (103)"), 2);
+  EXPECT_THAT(lines, Contains("Die ID wurde richtig übertragen."));
+
+  run = Ctl(
+      InGerman(Simulated({"--yes", "--fault", "stuck-cell=201", "id", ids, "4711", "--write"})));
+  EXPECT_EQ(run.status, ExitFailed);
+  EXPECT_THAT(run.OutLines(), Contains("Die ID wurde nicht oder falsch übertragen!!!"));
+
+  // The ID transfer asks whatever the preferences say; here nobody answers.
+  run = Ctl(Simulated({"id", ids, "4711", "--write"}));
+  EXPECT_EQ(run.status, ExitFailed);
+  EXPECT_THAT(run.err, HasSubstr("refused"));
+  EXPECT_THAT(run.out, Not(HasSubstr("Die ID wurde")));
+}
+
+TEST(PreferencesTypeTest, AValueOfTheWrongTypeCountsAsMissing) {
+  TempFolder folder;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     QString::fromStdString(folder.Path()));
+  fs::create_directories(folder.File("Varnelo"));
+  // Each line holds a value of another type than the one its name stands for: byte arrays,
+  // lists, a rectangle, texts and fractions where numbers belong.
+  folder.Write("Varnelo/TQ58-Simulated.conf",
+               "[General]\n"
+               "ComPort=@ByteArray(2)\n"
+               "ComPortIndex=zwei\n"
+               "Warning=0.0\n"
+               "Admin=true\n"
+               "Setup5=@Rect(1 2 3 4)\n"
+               "Setup6=1.5\n"
+               "Setup7=9\n"
+               "edPfadID=/daten/a, b.json\n"
+               "Startwert=@ByteArray(3)\n"
+               "Zielwert=99999999999\n");
+  QtPreferences store(QtPreferences::SimulatedApplication);
+  for (const char* name : {"ComPort", "ComPortIndex", "Warning", "Admin", "Setup5", "Setup6",
+                           "edPfadID", "Startwert", "Zielwert"})
+    EXPECT_EQ(store.ReadInteger(name), std::nullopt) << name;
+  for (const char* name : {"edPfadID", "ComPort", "Setup5"})
+    EXPECT_EQ(store.ReadString(name), std::nullopt) << name;
+  EXPECT_EQ(store.ReadInteger("Setup7"), 9);
+
+  // The start goes on with the defaults of missing values.
+  std::istringstream in;
+  std::ostringstream err;
+  ConsoleHost host(in, err, false, false);
+  SessionOptions options;
+  options.simulate = true;
+  Session session(options, host);
+  App& app = session.app();
+  app.DeviceImage[5] = 50;
+  app.DeviceImage[6] = 60;
+  app.form.udStartwert.setPosition(7);
+  app.form.udZielwert.setPosition(70);
+  LoadPreferences(app);
+  EXPECT_EQ(app.link.SelectedPortId, 1u);
+  EXPECT_EQ(app.PortComboIndex, 0);
+  EXPECT_TRUE(app.WarningsEnabled);
+  EXPECT_FALSE(app.AdminMode);
+  EXPECT_EQ(app.DeviceImage[5], 50);
+  EXPECT_EQ(app.DeviceImage[6], 60);
+  EXPECT_EQ(app.DeviceImage[7], 9);
+  EXPECT_EQ(app.form.edPfadID.text(), "ID.txt");
+  EXPECT_EQ(app.form.udStartwert.position(), 7);
+  EXPECT_EQ(app.form.udZielwert.position(), 70);
+}
+
+}  // namespace
+}  // namespace tq58

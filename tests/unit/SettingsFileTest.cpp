@@ -1,0 +1,342 @@
+// Settings files: what a file's lines give on loading, what a save writes and keeps, and
+// that a save either replaces the whole file or leaves it as it was.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+
+#include "device/SetupEditor.h"
+#include "locale/StrToInt.h"
+#include "storage/IniText.h"
+#include "storage/SettingsFile.h"
+#include "support/AppFixture.h"
+
+namespace tq58::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::random_device random;
+    path_ = fs::temp_directory_path() / ("tq58-settings-" + std::to_string(random()));
+    fs::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_))
+      names.push_back(entry.path().filename());
+    return names;
+  }
+
+ private:
+  fs::path path_;
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(StrToIntTest, TakesWhatThePlatformTakes) {
+  const std::pair<const char*, std::optional<std::int32_t>> cases[] = {
+      {"0", 0},
+      {"132", 132},
+      {"-1", -1},
+      {"+7", 7},
+      {"  42", 42},
+      {"007", 7},
+      {"$1F", 31},
+      {"0x1f", 31},
+      {"X10", 16},
+      {"-$10", -16},
+      {"$FFFFFFFF", -1},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"", std::nullopt},
+      {" ", std::nullopt},
+      {"-", std::nullopt},
+      {"$", std::nullopt},
+      {"0x", std::nullopt},
+      {"42 ", std::nullopt},
+      {"4 2", std::nullopt},
+      {"abc", std::nullopt},
+      {"1.5", std::nullopt},
+      {"2147483648", std::nullopt},
+      {"$100000000", std::nullopt},
+      {"\t1", std::nullopt},
+      {"--1", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(StrToInt(text), value) << '"' << text << '"';
+}
+
+TEST(SettingsFileTest, WhatTheLinesGive) {
+  // Each case: the section's lines, and one field of what loading gives.
+  using Field = std::function<std::string(const SettingsFile&)>;
+  const Field version = [](const SettingsFile& f) { return std::to_string(f.version); };
+  const Field cell5 = [](const SettingsFile& f) { return std::to_string(f.cells[5]); };
+  const Field hwid = [](const SettingsFile& f) { return f.hwid; };
+  const Field legend = [](const SettingsFile& f) { return f.legend; };
+  struct Case {
+    std::string lines;
+    Field field;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"Version=132", version, "132"},
+      {"", version, "0"},
+      {"Version=300", version, "44"},
+      {"Version=-1", version, "255"},
+      {"5=256", cell5, "0"},
+      {"5=-1", cell5, "255"},
+      {"5=", cell5, "0"},
+      {"5=viel", cell5, "0"},
+      {"5=0x2A", cell5, "42"},
+      {"5 =  17  ", cell5, "17"},        // blanks around '=' and the value
+      {"5=17 ; Kommentar", cell5, "0"},  // no comment after a value: not a number
+      {"5=1\r\n5=2", cell5, "1"},        // the first of a key held twice
+      {"; 5=9\r\n# 5=8", cell5, "0"},    // comment lines
+      {"", hwid, ""},
+      {"HWID=HW-ID?", hwid, "HW-ID?"},
+      {"hwid=4660", hwid, "4660"},  // names without regard to case
+      {"Legend=  Prüfstand 3  ", legend, "Prüfstand 3"},
+      {"Legend=\"  mit Rand  \"", legend, "  mit Rand  "},
+      {"Legend=\"", legend, "\""},
+      {"Legend=Gr\xFC\xDF"
+       "e, Stra\xDF"
+       "e \x80 5",
+       legend, "Grüße, Straße € 5"},  // Windows-1252
+      {"LEGEND=a=b", legend, "a=b"},
+  };
+  for (const Case& c : cases) {
+    const SettingsFile file = ParseSettingsFile("[settings]\r\n" + c.lines + "\r\n");
+    EXPECT_EQ(c.field(file), c.expected) << c.lines;
+  }
+}
+
+TEST(SettingsFileTest, OnlyTheSectionSettingsCounts) {
+  const SettingsFile file = ParseSettingsFile(
+      "5=1\n[andere]\n5=2\n[ Settings ]\nVersion=132\n[settings\n5=3\n[SETTINGS]\n6=4\n");
+  EXPECT_EQ(file.cells[5], 0);  // before any section, another section, a broken header
+  EXPECT_EQ(file.cells[6], 4);  // a second "settings" section adds to the first
+  EXPECT_EQ(file.version, 132);
+}
+
+class SettingsWindowTest : public AppFixture {
+ protected:
+  TempFolder folder;
+  const std::string path = folder.File("geraet.ini");
+};
+
+TEST_F(SettingsWindowTest, ANewFileHoldsTheKeysInOrder) {
+  for (std::size_t n = 0; n < 32; ++n) app.DeviceImage[n] = static_cast<std::uint8_t>(n * 8);
+  app.form.edComment.setText("Linie 2");
+  ASSERT_TRUE(SaveSettingsFile(app, path).ok());
+  std::string expected = "[settings]\r\nHWID=HW-ID?\r\nVersion=132\r\n";
+  for (int n = 0; n < 32; ++n) expected += std::to_string(n) + "=" + std::to_string(n * 8) + "\r\n";
+  expected += "Legend=Linie 2\r\n";
+  EXPECT_EQ(ReadBytes(path), expected);
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(SettingsWindowTest, LoadingShowsTheFileAndItsVersion) {
+  WriteBytes(path,
+             "[settings]\r\nHWID=4660\r\nVersion=132\r\n0=6\r\n3=15\r\n9=2\r\n13=99\r\n19=1\r\n"
+             "20=44\r\nLegend=Kunde A\r\n");
+  app.form.Memo1.setColour(Colour::Yellow);
+  host.files = {path};
+  bbLoadClick(app);
+  EXPECT_THAT(Log(), ElementsAre("Datei: V1.32"));
+  EXPECT_EQ(app.form.Memo1.colour(), Colour::Window);
+  EXPECT_EQ(app.form.lblHWID.caption(), "4660");
+  EXPECT_EQ(app.form.edComment.text(), "Kunde A");
+  EXPECT_EQ(app.DeviceImage[13], 99);          // every cell, also those no control shows
+  EXPECT_EQ(app.DeviceImage[9], 2);            // the image as the file has it...
+  EXPECT_EQ(app.form.udW1Hyst.position(), 4);  // ...the editor as it can show it
+  EXPECT_EQ(app.form.cbOutTyp.itemIndex(), 2);
+  EXPECT_EQ(app.form.cbOutputNONC.itemIndex(), 1);
+  EXPECT_EQ(app.form.udW1Min.position(), 15);
+  EXPECT_EQ(app.form.udRefStartMin.position(), 300);
+  EXPECT_TRUE(ftd.writes.empty());  // the device is untouched
+}
+
+TEST_F(SettingsWindowTest, ALoadWithoutVersionOrWithAWrongOne) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"[settings]\r\n0=1\r\n", "Datei: V0.00"},
+      {"[settings]\r\nVersion=300\r\n", "Datei: V0.44"},
+  };
+  for (const auto& [text, line] : cases) {
+    app.form.Memo1.Clear();
+    WriteBytes(path, text);
+    EXPECT_TRUE(LoadSettingsFile(app, path).ok());
+    EXPECT_EQ(Log().front(), line);
+  }
+}
+
+TEST_F(SettingsWindowTest, CancelledDialogs) {
+  app.Log("vorher");
+  app.form.udW1Max.setPosition(77);
+  bbLoadClick(app);
+  bbSaveClick(app);
+  EXPECT_THAT(Log(), ElementsAre("vorher"));
+  EXPECT_EQ(app.DeviceImage[4], 77);  // the save's set_var ran before its dialog
+  EXPECT_TRUE(folder.Names().empty());
+}
+
+TEST_F(SettingsWindowTest, WhatASaveWritesLoadsBackTheSame) {
+  const std::string legends[] = {
+      "Standardwerte",    "",           "  Rand  ",  "\"zitiert\"", "\"",
+      "; kein Kommentar", "[settings]", "Grüße € ☃", "a=b",         "zwei\nZeilen"};
+  for (const std::string& legend : legends) {
+    for (std::size_t n = 0; n < 32; ++n)
+      app.DeviceImage[n] = static_cast<std::uint8_t>(255 - n * 3);
+    app.form.edComment.setText(legend);
+    app.form.lblHWID.setCaption("HW-ID?");
+    ASSERT_TRUE(SaveSettingsFile(app, path).ok());
+    const std::optional<SettingsFile> file = ReadSettingsFile(path);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->legend, legend == "zwei\nZeilen" ? "zwei Zeilen" : legend);
+    EXPECT_EQ(file->hwid, "HW-ID?");
+    EXPECT_EQ(file->version, 132);
+    for (std::size_t n = 0; n < 32; ++n) EXPECT_EQ(file->cells[n], app.DeviceImage[n]) << n;
+  }
+}
+
+TEST_F(SettingsWindowTest, SavingIntoAFileKeepsItsOtherLines) {
+  const std::string before =
+      "; Anlage 7, Linie 2\r\n"
+      "[Kunde]\r\n"
+      "Name = Müller\r\n"
+      "\r\n"
+      "[Settings]\r\n"
+      "legend = alt\r\n"
+      "Bemerkung=bitte nicht ändern\r\n"
+      "5=1\r\n"
+      "[Ende]\r\n"
+      "x=1";
+  WriteBytes(path, before);
+  app.form.edComment.setText("erste");
+  ASSERT_TRUE(SaveSettingsFile(app, path).ok());
+  app.form.edComment.setText("zweite");
+  ASSERT_TRUE(SaveSettingsFile(app, path).ok());
+
+  const std::string after = ReadBytes(path);
+  std::vector<std::string> lines;
+  std::istringstream s(after);
+  for (std::string line; std::getline(s, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 10u + 33u);  // the 33 missing keys added to the section
+  EXPECT_EQ(lines[0], "; Anlage 7, Linie 2\r");
+  EXPECT_EQ(lines[2], "Name = Müller\r");
+  EXPECT_EQ(lines[5], "legend = zweite\r");  // the key's own line, spelling and blanks
+  EXPECT_EQ(lines[6], "Bemerkung=bitte nicht ändern\r");
+  EXPECT_EQ(lines[7], "5=" + std::to_string(app.DeviceImage[5]) + "\r");
+  EXPECT_EQ(lines[8], "HWID=HW-ID?\r");  // after the section's last key
+  EXPECT_EQ(lines[9], "Version=132\r");
+  EXPECT_EQ(lines[lines.size() - 2], "[Ende]\r");
+  EXPECT_EQ(lines.back(), "x=1");
+  EXPECT_EQ(after.substr(after.size() - 5), "\r\nx=1");  // still without a line break
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Legend=zweite\r"), 0);
+  EXPECT_EQ(ReadSettingsFile(path)->legend, "zweite");
+}
+
+TEST_F(SettingsWindowTest, AWindowsFileIsSavedAsUtf8) {
+  WriteBytes(path,
+             "[settings]\r\nLegend=Gr\xFC\xDF"
+             "e\r\n[Notiz]\r\nText=F\xFC"
+             "r Herrn M\xFC"
+             "ller\r\n");
+  ASSERT_TRUE(SaveSettingsFile(app, path).ok());
+  EXPECT_THAT(ReadBytes(path), HasSubstr("[Notiz]\r\nText=Für Herrn Müller\r\n"));
+}
+
+TEST_F(SettingsWindowTest, AFailedSaveLeavesTheOldFileWhole) {
+  const std::string old = "[settings]\r\nLegend=alt\r\n";
+  WriteBytes(path, old);
+  const std::string folderPath = folder.File("ordner.ini");
+  fs::create_directory(folderPath);
+  app.form.edComment.setText(std::string(4000, 'x'));  // more than the disk takes below
+
+  struct Case {
+    const char* what;
+    std::string target;
+    std::function<void()> before, after;
+  };
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  const rlimit full{64, limit.rlim_max};
+  const Case cases[] = {
+      {"the target is a folder", folderPath, [] {}, [] {}},
+      // Writes beyond 64 bytes fail as on a full disk (the signal that would end the
+      // program is ignored, so that the write reports it).
+      {"the disk is full", path,
+       [&] {
+         std::signal(SIGXFSZ, SIG_IGN);
+         setrlimit(RLIMIT_FSIZE, &full);
+       },
+       [&] {
+         setrlimit(RLIMIT_FSIZE, &limit);
+         std::signal(SIGXFSZ, SIG_DFL);
+       }},
+  };
+  for (const Case& c : cases) {
+    c.before();
+    const Outcome outcome = SaveSettingsFile(app, c.target);
+    c.after();
+    EXPECT_TRUE(outcome.failed()) << c.what;
+    EXPECT_FALSE(outcome.logged()) << c.what;
+    EXPECT_EQ(ReadBytes(path), old) << c.what;
+    EXPECT_TRUE(fs::is_directory(folderPath)) << c.what;
+    EXPECT_THAT(folder.Names(), ::testing::UnorderedElementsAre("geraet.ini", "ordner.ini"))
+        << c.what;
+  }
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST(IniTextTest, AValueWrittenIsTheValueRead) {
+  // Files of odd layout: each key written reads back, and no line but the key's changes.
+  const std::string texts[] = {
+      "",
+      "x=1",
+      "[settings]",
+      "[settings]\rHWID=1\r",
+      "[\n\n  settings ] rest\nHWID=1\n",  // a header whose name is on the next line
+      "[settings\nHWID=alt\n",             // a broken header begins no section
+      "[settings]\nHWID=alt\n[andere]\n[settings]\nHWID=zweite\n",
+      "[andere]\nHWID=fremd\n[",  // a header without a name at the end
+      "\xEF\xBB\xBF[SETTINGS]\n  hwid  =  alt  \n",
+      "[settings]\n=ohne Schlüssel\nHWID\n;HWID=kommentar\n",
+  };
+  for (const std::string& text : texts) {
+    IniText file = DecodeIniBytes(text);
+    WriteIniKeys(file, "settings", {{"HWID", "neu"}, {"Legend", " \"x\" "}});
+    const IniText again = DecodeIniBytes(EncodeIniText(file));
+    const IniReader ini(again);
+    EXPECT_EQ(ini.Read("settings", "HWID"), "neu") << text;
+    EXPECT_EQ(ini.Read("settings", "Legend"), " \"x\" ") << text;
+    EXPECT_EQ(again.byteOrderMark, text.rfind("\xEF\xBB\xBF", 0) == 0) << text;
+  }
+}
+
+}  // namespace
+}  // namespace tq58::test
