@@ -83,7 +83,11 @@ TEST(QtHostTest, OpenDialogOffersTheFilterAndNeedsAnExistingFile) {
 TEST(QtHostTest, SaveDialogAddsTheDefaultExtension) {
   QtHost host;
   const FileDialog dialog("dlgSave", "Einstellungen (*.ini)|*.ini", "ini", false);
-  const QString folder = QDir::tempPath();
+  // A folder of its own: a "geraet.ini" left in the shared temp folder would make the dialog
+  // ask whether to replace it, and no one would answer.
+  const QTemporaryDir scratch;
+  ASSERT_TRUE(scratch.isValid());
+  const QString folder = scratch.path();
   WhenModal<QFileDialog>([folder](QFileDialog& box) {
     EXPECT_EQ(box.acceptMode(), QFileDialog::AcceptSave);
     box.setDirectory(folder);
