@@ -24,9 +24,9 @@ struct CtlEnvironment {
   SessionOptions::Preferences preferences = SessionOptions::Preferences::Platform;
   // Where the backups before a write go and `backups` looks; nothing: the user's state folder
   // (storage/Backups.h).
-  std::optional<std::filesystem::path> backupDir;
+  std::optional<std::filesystem::path> backupDir = std::nullopt;
   // Called with the session once the command has run: the tests look at the simulated devices.
-  std::function<void(Session&)> inspect;
+  std::function<void(Session&)> inspect = nullptr;
 };
 
 // args without the program name.

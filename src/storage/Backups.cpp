@@ -120,12 +120,15 @@ std::optional<fs::path> BackupStore::Save(std::uint16_t deviceId, const Settings
     error = "cannot create " + dir_.string() + ": " + ec.message();
     return std::nullopt;
   }
+  // Within one millisecond the serial follows the highest one there, so that the newest
+  // backup also sorts last when older ones have been pruned.
   const std::int64_t stamp = BackupStamp(now_());
-  fs::path path;
-  for (int serial = 1;; ++serial) {
-    path = dir_ / BackupFileName(deviceId, stamp, serial);
-    if (!fs::exists(fs::symlink_status(path, ec))) break;
-  }
+  int serial = 1;
+  for (const BackupEntry& e : List())
+    if (e.deviceId == deviceId && e.stamp == stamp) serial = std::max(serial, e.serial + 1);
+  fs::path path = dir_ / BackupFileName(deviceId, stamp, serial);
+  while (fs::exists(fs::symlink_status(path, ec)))
+    path = dir_ / BackupFileName(deviceId, stamp, ++serial);
   if (!ReplaceFile(path.string(), SettingsFileBytes({}, file), error)) return std::nullopt;
   Prune(deviceId);
   return path;

@@ -45,7 +45,8 @@ TEST(BackupFileNameTest, NamesCarryTheIdAndTheUtcTimeAndReadBack) {
   EXPECT_EQ(BackupFileName(4660, stamp, 1), "4660-20261215T113749.123Z.ini");
   EXPECT_EQ(BackupFileName(0, stamp, 12), "0-20261215T113749.123Z-12.ini");
 
-  for (const auto& [id, serial] : {std::pair{4660, 1}, {0, 2}, {65535, 37}}) {
+  const std::pair<int, int> named[] = {{4660, 1}, {0, 2}, {65535, 37}};
+  for (const auto& [id, serial] : named) {
     const auto id16 = static_cast<std::uint16_t>(id);
     const std::optional<BackupEntry> entry =
         ParseBackupFileName(BackupFileName(id16, stamp, serial));
@@ -96,7 +97,7 @@ TEST_F(BackupStoreTest, ABackupIsASettingsFileThatLoadsBack) {
   const std::optional<fs::path> saved = store.Save(4660, Setup(7), error);
   ASSERT_TRUE(saved) << error;
   EXPECT_EQ(saved->parent_path(), dir.path() / "backups");
-  EXPECT_EQ(saved->filename(), "4660-20261215T113749.000Z.ini");
+  EXPECT_EQ(saved->filename().string(), "4660-20261215T113749.000Z.ini");
   const std::optional<SettingsFile> read = ReadSettingsFile(saved->string());
   ASSERT_TRUE(read);
   EXPECT_EQ(read->hwid, "4660");
@@ -111,7 +112,9 @@ TEST_F(BackupStoreTest, TheNewestHundredOfEachDeviceAreKept) {
   std::vector<fs::path> saved;
   for (int n = 0; n < 101; ++n) {
     saved.push_back(store.Save(4660, Setup(static_cast<std::uint8_t>(n)), error).value());
-    if (n == 50) ASSERT_TRUE(store.Save(4661, Setup(0), error));  // another device, in between
+    if (n == 50) {
+      ASSERT_TRUE(store.Save(4661, Setup(0), error));  // another device, in between
+    }
   }
   const std::vector<BackupEntry> entries = store.List();
   ASSERT_EQ(entries.size(), 101u);

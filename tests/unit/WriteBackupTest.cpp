@@ -44,6 +44,7 @@ class WriteBackupTest : public ::testing::Test {
     KeepBackups(app, BackupStore(dir.path() / "backups", [] {
                   return std::chrono::system_clock::time_point(std::chrono::hours(500000));
                 }));
+    app.form.Memo1.onLineAdded = [this](const std::string& line) { logged.push_back(line); };
     // The device's frames when a backup is made, to see that none of them wrote.
     BackupHook keep = std::move(app.BackupSetup);
     app.BackupSetup = [this, keep](std::uint16_t id, const SetupCells& cells) {
@@ -65,6 +66,8 @@ class WriteBackupTest : public ::testing::Test {
   ScriptedHost host;
   App app{*bench, host, clock};
   std::vector<std::size_t> framesAtBackup;
+  // Every line logged, also those that a later clear of the log took away.
+  std::vector<std::string> logged;
 };
 
 struct WritingOperation {
@@ -104,7 +107,9 @@ TEST_F(WriteBackupTest, EveryWritingOperationKeepsTheSetupFirst) {
     framesAtBackup.clear();
     ASSERT_TRUE(ConnectDevice(app).ok());
     const SetupCells before = DeviceCells();
+    const std::uint16_t id = Device().Id();
     const std::size_t start = Device().Frames().size();
+    logged.clear();
 
     EXPECT_TRUE(op.run(app, dir).ok());
 
@@ -119,10 +124,9 @@ TEST_F(WriteBackupTest, EveryWritingOperationKeepsTheSetupFirst) {
     const std::optional<SettingsFile> kept = ReadSettingsFile(backups[0].file.string());
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->cells, before);
-    EXPECT_EQ(kept->hwid, std::to_string(Device().Id()));
-    EXPECT_EQ(backups[0].deviceId, Device().Id());
-    EXPECT_THAT(app.form.Memo1.lines(),
-                Contains("Device settings backed up to " + backups[0].file.string()));
+    EXPECT_EQ(kept->hwid, std::to_string(id));
+    EXPECT_EQ(backups[0].deviceId, id);
+    EXPECT_THAT(logged, Contains("Device settings backed up to " + backups[0].file.string()));
   }
 }
 
