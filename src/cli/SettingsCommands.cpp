@@ -109,7 +109,9 @@ void AddSettingsCommands(const AddCommand& add, CtlOptions&) {
       ->add_option("FILE", diff->file, "the settings file (.ini)")
       ->required();
 
-  add("backups", "list the setups kept before each write: device ID, time (UTC), file",
+  add("backups",
+      "list the setups kept before each write: device ID, time (UTC), file (with --simulate: "
+      "those of the simulated devices)",
       [](CtlContext& c) { return ListBackups(c); });
 
   auto saveFile = std::make_shared<std::string>();

@@ -10,6 +10,9 @@
 
 namespace tq58 {
 
+static_assert(std::tuple_size_v<SetupCells> == SetupBlockSize &&
+              std::tuple_size_v<decltype(ReadOutSetup::cells)> == SetupBlockSize);
+
 namespace {
 
 Outcome NotBackedUp(App& app, const std::string& reason) {
