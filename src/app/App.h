@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,24 @@
 namespace tq58 {
 
 inline constexpr int DeviceImageSize = 255;
+
+// The setup block as the last successful read-out brought it from a device, verify-only
+// read-outs included: what the device holds as far as the program knows.
+struct ReadOutSetup {
+  bool valid = false;
+  std::uint32_t portId = 0;  // the adapter it came through
+  std::uint16_t deviceId = 0;
+  std::array<std::uint8_t, 32> cells{};
+};
+
+// Where a backup of a device's setup went, or why there is none.
+struct BackupResult {
+  bool saved = false;
+  std::string text;  // the file when saved, the reason otherwise
+};
+// Keeps a device's setup before it is overwritten; the session installs the program's.
+using BackupHook =
+    std::function<BackupResult(std::uint16_t deviceId, const std::array<std::uint8_t, 32>& cells)>;
 
 class App {
  public:
@@ -45,6 +64,12 @@ class App {
   int PortComboIndex = -1;
   std::array<std::uint8_t, DeviceImageSize> DeviceImage{};
   std::uint16_t DeviceId = 0;
+  ReadOutSetup LastReadOut;
+  // Called before anything overwrites the device's setup (device/WriteBackup.h); without it
+  // no backups are kept.
+  BackupHook BackupSetup;
+  // Set while an operation's backup covers the writes of the operations it runs in turn.
+  bool SetupBackedUp = false;
 
   bool WarningsEnabled = true;
   bool AdminMode = false;

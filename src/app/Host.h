@@ -16,8 +16,10 @@ inline constexpr unsigned MB_ICONHAND = 0x10;     // error
 class Host {
  public:
   virtual ~Host() = default;
-  // Caption "Info", buttons Yes and No, exclamation icon, No as default. True for Yes.
-  virtual bool Confirm(const std::string& text) = 0;
+  // Caption "Info", buttons Yes and No, exclamation icon, No as default. True for Yes. The
+  // detail, when there is one, is shown apart from the question (what a transfer changes).
+  virtual bool Confirm(const std::string& text, const std::string& detail) = 0;
+  bool Confirm(const std::string& text) { return Confirm(text, std::string()); }
   // Caption "Info", OK button, exclamation icon.
   virtual void Inform(const std::string& text) = 0;
   // The platform's standard error box, for errors that escape an operation.

@@ -5,6 +5,7 @@
 #include "device/DeviceImage.h"
 #include "device/Exchange.h"
 #include "device/Operations.h"
+#include "device/WriteBackup.h"
 #include "locale/Format.h"
 
 namespace tq58 {
@@ -86,6 +87,7 @@ Outcome RunCalibrationCommand(App& app, const CalibrationCommand& command, bool 
   const CommandRunning running(app, command);
   app.Log(app._(command.startLine));
   if (!EnsureAdapterOpen(app)) return Outcome::FailedQuietly(NoAdapterReason(app.link.SelectedPortId));
+  if (const Outcome backup = BackUpSetup(app); !backup.ok()) return backup;
   if (!Acknowledged(app, command)) {
     const Outcome failure = Outcome::Failed(app._(command.failureLine));
     app.Log(failure.reason());
@@ -112,6 +114,9 @@ Outcome RunAutoAdjustment(App& app, int start, std::optional<int> target) {
   MainForm& f = app.form;
   Link& link = app.link;
   const auto settle = [&] { app.Pause(SettlingPause(f.cbZyklen.itemIndex())); };
+  // One backup before the first pulse width, for the calibrations at the end as well.
+  if (const Outcome backup = BackUpSetup(app); !backup.ok()) return backup;
+  const BackupCover covered(app);
 
   Outcome outcome = Outcome::FailedQuietly("the start value lies above " + std::to_string(LastStep));
   for (int s = start; s <= LastStep; ++s) {

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,6 +46,8 @@ using AddCommand = std::function<CLI::App*(const char* name, const char* help, C
 // The exit status of an operation's outcome; a failure the log does not show is said on the
 // error stream.
 int ExitStatus(const Outcome& outcome, CtlEnvironment& env);
+// The folder of the backups before a write, of simulated devices with --simulate.
+std::filesystem::path BackupFolder(const CtlEnvironment& env, const CtlOptions& options);
 
 void AddDeviceCommands(const AddCommand& add, CtlOptions& options);
 void AddCalibrationCommands(const AddCommand& add, CtlOptions& options);

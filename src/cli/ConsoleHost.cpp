@@ -15,7 +15,8 @@ std::string OneLine(const std::string& text) {
   return line;
 }
 
-bool ConsoleHost::Confirm(const std::string& text) {
+bool ConsoleHost::Confirm(const std::string& text, const std::string& detail) {
+  if (!detail.empty()) err_ << detail << (detail.back() == '\n' ? "" : "\n");
   if (assumeYes_) return true;
   if (!interactive_) {
     err_ << "tq58ctl: " << OneLine(text) << " -- refused: no terminal to ask on (use --yes)\n";

@@ -14,7 +14,9 @@ class ConsoleHost final : public Host {
   ConsoleHost(std::istream& in, std::ostream& err, bool interactive, bool assumeYes)
       : in_(in), err_(err), interactive_(interactive), assumeYes_(assumeYes) {}
 
-  bool Confirm(const std::string& text) override;
+  using Host::Confirm;
+  // The detail goes before the question, line by line, also when --yes answers it.
+  bool Confirm(const std::string& text, const std::string& detail) override;
   void Inform(const std::string& text) override;
   void ShowError(const std::string& text) override;
   std::optional<std::string> OpenFileDialog(const FileDialog& dialog) override;

@@ -8,6 +8,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ConsoleHost.h"
+#include "storage/Backups.h"
 #include "storage/Preferences.h"
 
 namespace tq58 {
@@ -33,6 +34,7 @@ int Run(const Command& command, const CtlOptions& options, CtlEnvironment& env) 
   session.simulate = options.simulate;
   session.fast = options.fast;
   session.preferences = env.preferences;
+  session.backupDir = BackupFolder(env, options);
   if (!ParseFaults(options, session.faults, env.err)) return ExitUsage;
 
   ConsoleHost host(env.in, env.err, env.interactive, options.yes);
@@ -48,10 +50,16 @@ int Run(const Command& command, const CtlOptions& options, CtlEnvironment& env) 
   app.link.TraceEnabled = options.trace;
 
   CtlContext context{app, env, options};
-  return command(context);
+  const int status = command(context);
+  if (env.inspect) env.inspect(s);
+  return status;
 }
 
 }  // namespace
+
+std::filesystem::path BackupFolder(const CtlEnvironment& env, const CtlOptions& options) {
+  return env.backupDir.value_or(DefaultBackupDirectory(options.simulate));
+}
 
 int ExitStatus(const Outcome& outcome, CtlEnvironment& env) {
   if (outcome.failed() && !outcome.logged()) env.err << "tq58ctl: " << outcome.reason() << "\n";

@@ -2,6 +2,7 @@
 // tq58ctl: the window's operations from the command line, for production lines and support.
 // Output is the log the window would show, line by line; the exit status tells the outcome.
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ struct CtlEnvironment {
   bool interactive = false;  // stdin is a terminal: confirmations are asked there
   // The tests keep the user's preferences out of it.
   SessionOptions::Preferences preferences = SessionOptions::Preferences::Platform;
+  // Where the backups before a write go and `backups` looks; nothing: the user's state folder
+  // (storage/Backups.h).
+  std::optional<std::filesystem::path> backupDir = std::nullopt;
+  // Called with the session once the command has run: the tests look at the simulated devices.
+  std::function<void(Session&)> inspect = nullptr;
 };
 
 // args without the program name.

@@ -1,4 +1,5 @@
-// send, save: settings files; id: the ID catalogue and the ID transfer.
+// send, save, diff: settings files; backups: those kept before a write; id: the ID catalogue
+// and the ID transfer.
 
 #include <memory>
 #include <optional>
@@ -7,8 +8,10 @@
 #include "cli/Commands.h"
 #include "device/Operations.h"
 #include "device/SetupEditor.h"
+#include "device/WriteBackup.h"
 #include "identity/IdTransfer.h"
 #include "locale/StrToInt.h"
+#include "storage/Backups.h"
 #include "storage/SettingsFile.h"
 
 namespace tq58 {
@@ -22,16 +25,34 @@ int Unusable(CtlContext& c, const std::string& what) {
   return ExitUsage;
 }
 
+struct SendArguments {
+  std::string file;
+  bool dryRun = false;
+};
+
 // The file is read before the device is touched: one that cannot be used changes nothing.
-int Send(CtlContext& c, const std::string& path) {
-  const std::optional<SettingsFile> file = ReadSettingsFile(path);
-  if (!file) return Unusable(c, "cannot read " + path);
+// Without a transfer, the difference it would make is printed and nothing is written.
+int Send(CtlContext& c, const SendArguments& a, bool transfer) {
+  const std::optional<SettingsFile> file = ReadSettingsFile(a.file);
+  if (!file) return Unusable(c, "cannot read " + a.file);
   const Outcome connected = ConnectDevice(c.app);
   if (!connected.ok()) return ExitStatus(connected, c.env);
   // As Laden: the file into the image and the editor, which the transfer then sends.
   c.app.form.Memo1.setColour(Colour::Window);
   ApplySettingsFile(c.app, *file);
-  return ExitStatus(TransferSettings(c.app), c.env);
+  if (transfer) return ExitStatus(TransferSettings(c.app), c.env);
+  c.env.out << TransferDifference(c.app) << "\n";
+  return ExitOk;
+}
+
+// Oldest first: the device ID, the time and the file, one backup a line.
+int ListBackups(CtlContext& c) {
+  const BackupStore store(BackupFolder(c.env, c.options));
+  const std::vector<BackupEntry> entries = store.List();
+  if (entries.empty()) c.env.err << "tq58ctl: no backups in " << store.dir().string() << "\n";
+  for (const BackupEntry& e : entries)
+    c.env.out << e.deviceId << "  " << BackupTimeText(e.stamp) << "  " << e.file.string() << "\n";
+  return ExitOk;
 }
 
 int Save(CtlContext& c, const std::string& path) {
@@ -74,11 +95,24 @@ int Id(CtlContext& c, const IdArguments& a) {
 }  // namespace
 
 void AddSettingsCommands(const AddCommand& add, CtlOptions&) {
-  auto sendFile = std::make_shared<std::string>();
-  add("send", "connect, load a settings file as Laden does, transfer it verified",
-      [sendFile](CtlContext& c) { return Send(c, *sendFile); })
-      ->add_option("FILE", *sendFile, "the settings file (.ini)")
+  auto send = std::make_shared<SendArguments>();
+  CLI::App* sendCommand =
+      add("send", "connect, load a settings file (or a backup) as Laden does, transfer it verified",
+          [send](CtlContext& c) { return Send(c, *send, !send->dryRun); });
+  sendCommand->add_option("FILE", send->file, "the settings file (.ini)")->required();
+  sendCommand->add_flag("--dry-run", send->dryRun,
+                        "print what the transfer would change on the device; write nothing");
+
+  auto diff = std::make_shared<SendArguments>();
+  add("diff", "connect, read out and print how a settings file differs from the device",
+      [diff](CtlContext& c) { return Send(c, *diff, false); })
+      ->add_option("FILE", diff->file, "the settings file (.ini)")
       ->required();
+
+  add("backups",
+      "list the setups kept before each write: device ID, time (UTC), file (with --simulate: "
+      "those of the simulated devices)",
+      [](CtlContext& c) { return ListBackups(c); });
 
   auto saveFile = std::make_shared<std::string>();
   add("save", "connect, read out, save the setup into a file as Speichern does",

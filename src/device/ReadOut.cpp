@@ -2,6 +2,7 @@
 #include "device/Exchange.h"
 #include "device/Operations.h"
 #include "device/SetupEditor.h"
+#include "device/WriteBackup.h"
 #include "locale/Format.h"
 
 namespace tq58 {
@@ -80,6 +81,7 @@ Outcome ReadOut(App& app, ReadOutOptions options) {
   int failed = 0;
   while (!app.ReadOutOk && failed < ReadOutAttempts) {
     if (ReadOutAttempt(app)) {
+      RecordReadOut(app, app.link.ReplyBuffer.data());
       f.gbDongle.setColour(Colour::Lime);
       if (!options.verifyOnly) TakeReadOut(app, options.quiet);
       app.ReadOutOk = true;

@@ -2,6 +2,7 @@
 #include "device/Exchange.h"
 #include "device/Operations.h"
 #include "device/SetupEditor.h"
+#include "device/WriteBackup.h"
 #include "locale/Format.h"
 
 namespace tq58 {
@@ -10,7 +11,7 @@ namespace {
 
 constexpr int TransferAttempts = 3;
 
-enum class Attempted { ReadBackFailed, Mismatch, Verified };
+enum class Attempted { NotBackedUp, ReadBackFailed, Mismatch, Verified };
 
 void SendSetupBlock(App& app) {
   for (int n = 0; n < SetupBlockSize; ++n) {
@@ -33,7 +34,9 @@ Attempted Compare(App& app) {
   return Attempted::Verified;
 }
 
-Attempted Attempt(App& app) {
+// The backup is made once, in the first attempt that sends, after the log is cleared so that
+// its line stays in sight. A failed backup leaves its line in `failure`.
+Attempted Attempt(App& app, bool& backedUp, std::string& failure) {
   MainForm& f = app.form;
   if (app.link.AdapterHandle == 0) return Attempted::ReadBackFailed;
   f.Memo1.Clear();
@@ -41,6 +44,14 @@ Attempted Attempt(App& app) {
   f.bbSend.setEnabled(false);
   f.pbAktiv.setVisible(true);
   f.pbAktiv.setMax(31);
+  if (!backedUp) {
+    const Outcome backup = BackUpSetup(app);
+    if (!backup.ok()) {
+      failure = backup.reason();
+      return Attempted::NotBackedUp;
+    }
+    backedUp = true;
+  }
   set_var(app);
   SendSetupBlock(app);
   app.Pause(450);
@@ -55,15 +66,21 @@ Outcome TransferSettings(App& app) {
   MainForm& f = app.form;
   f.Memo1.setColour(Colour::Window);
   if (app.WarningsEnabled &&
-      !app.host.Confirm(app._("ACHTUNG:\nSollen alle Einstellungen übertragen werden ?\n")))
+      !app.host.Confirm(app._("ACHTUNG:\nSollen alle Einstellungen übertragen werden ?\n"),
+                        TransferDifference(app)))
     return Outcome::Refused();
   EnsureAdapterOpen(app);
 
   int failed = 0;
+  bool backedUp = false;
   std::string lastFailure;
   while (failed < TransferAttempts) {
-    const Attempted attempt = Attempt(app);
+    const Attempted attempt = Attempt(app, backedUp, lastFailure);
     if (attempt == Attempted::Verified) break;
+    if (attempt == Attempted::NotBackedUp) {
+      failed = TransferAttempts;  // nothing was sent, and nothing will be
+      break;
+    }
     ++failed;
     if (attempt == Attempted::ReadBackFailed) {
       lastFailure = app._("Fehler beim Auslesen der Einstellungen!");

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "device/Exchange.h"
+#include "device/WriteBackup.h"
 #include "link/Adapter.h"
 #include "link/Frames.h"
 #include "locale/Format.h"
@@ -116,6 +117,7 @@ Outcome UpdateFirmware(App& app, const std::string& fileName) {
     app.host.MessageBeep(MB_ICONWARNING);
     return failure;
   }
+  if (const Outcome backup = BackUpSetup(app); !backup.ok()) return backup;
 
   // Any answer, and none at all within the time-out, counts as the device having switched;
   // only a failed read stops here.

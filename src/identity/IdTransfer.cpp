@@ -2,6 +2,7 @@
 
 #include "device/DeviceImage.h"
 #include "device/Exchange.h"
+#include "device/WriteBackup.h"
 #include "locale/Format.h"
 #include "locale/StrToInt.h"
 
@@ -54,6 +55,7 @@ Outcome TransferDeviceId(App& app) {
     return Outcome::Failed(IdNotFoundText);
   }
 
+  if (const Outcome backup = BackUpSetup(app); !backup.ok()) return backup;
   f.bbSendID.setEnabled(false);
   const auto high = static_cast<std::uint8_t>(*id >> 8);
   const auto low = static_cast<std::uint8_t>(*id & 0xFF);

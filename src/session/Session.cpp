@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "link/libftdi/LibFtdi.h"
+#include "storage/Backups.h"
 #include "storage/qt/QtPreferences.h"
 
 namespace tq58 {
@@ -83,6 +84,7 @@ Session::Session(const SessionOptions& options, Host& host) : clock_(MakeClock(o
   app_ = std::make_unique<App>(*adapters_, host, *clock_);
   app_->preferences = MakePreferences(options);
   app_->catalogue = Catalogue(FindCatalogue(options.localeDirs));
+  if (options.backupDir) KeepBackups(*app_, BackupStore(*options.backupDir));
   if (log_) app_->form.Memo1.onLineAdded = [this](const std::string& line) { log_->Append(line); };
 }
 

@@ -35,6 +35,9 @@ struct SessionOptions {
   std::vector<SimFault> faults;
   // Every log line also goes here, with a timestamp.
   std::optional<std::filesystem::path> logFile;
+  // Before the device is written, its setup is kept in this folder (storage/Backups.h);
+  // without it no backups are made.
+  std::optional<std::filesystem::path> backupDir;
   enum class Preferences {
     Platform,  // the user's stored preferences (apart for simulated sessions)
     Memory     // nothing read or stored

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "device/Exchange.h"
+#include "device/WriteBackup.h"
 #include "locale/Format.h"
 
 namespace tq58 {
@@ -37,6 +38,7 @@ bool ConfirmCellWrite(App& app) {
 Outcome WriteCellUnverified(App& app, std::uint8_t address, std::uint8_t value, bool confirmed) {
   if (!confirmed && !ConfirmCellWrite(app)) return Outcome::Refused();
   if (!EnsureAdapterOpen(app)) return NoAdapter(app);
+  if (const Outcome backup = BackUpSetup(app); !backup.ok()) return backup;
   Button& bWrite = app.form2.bWrite;
   bWrite.setEnabled(false);
   app.link.SendFrame(CellWriteFrame(address, value));

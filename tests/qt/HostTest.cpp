@@ -58,6 +58,21 @@ TEST(QtHostTest, ConfirmAsksWithNoAsTheDefault) {
   EXPECT_TRUE(host.Confirm("Wirklich?"));
 }
 
+TEST(QtHostTest, ConfirmShowsItsDetailApart) {
+  QtHost host;
+  WhenModal<QMessageBox>([](QMessageBox& box) {
+    EXPECT_EQ(box.text(), "Übertragen?");
+    EXPECT_EQ(box.detailedText(), "W1Max: 60% -> 90%\nWTmin: 20ms -> 35ms");
+    box.button(QMessageBox::Yes)->click();
+  });
+  EXPECT_TRUE(host.Confirm("Übertragen?", "W1Max: 60% -> 90%\nWTmin: 20ms -> 35ms"));
+  WhenModal<QMessageBox>([](QMessageBox& box) {
+    EXPECT_EQ(box.detailedText(), "");
+    box.button(QMessageBox::No)->click();
+  });
+  EXPECT_FALSE(host.Confirm("Übertragen?"));
+}
+
 TEST(QtHostTest, ErrorBoxIsCritical) {
   QtHost host;
   WhenModal<QMessageBox>([](QMessageBox& box) {

@@ -67,7 +67,8 @@ class RecordingHost final : public Host {
  public:
   std::vector<std::string> confirmations, errors;
 
-  bool Confirm(const std::string& text) override {
+  using Host::Confirm;
+  bool Confirm(const std::string& text, const std::string&) override {
     confirmations.push_back(text);
     return false;
   }

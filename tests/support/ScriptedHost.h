@@ -14,8 +14,10 @@ namespace tq58::test {
 
 class ScriptedHost : public Host {
  public:
-  bool Confirm(const std::string& text) override {
+  using Host::Confirm;
+  bool Confirm(const std::string& text, const std::string& detail) override {
     confirmations.push_back(text);
+    details.push_back(detail);
     if (answers.empty()) return defaultAnswer;
     const bool a = answers.front();
     answers.pop_front();
@@ -34,7 +36,7 @@ class ScriptedHost : public Host {
   std::deque<bool> answers;
   bool defaultAnswer = true;
   std::deque<std::optional<std::string>> files;
-  std::vector<std::string> confirmations, informs, errors;
+  std::vector<std::string> confirmations, details, informs, errors;
   std::vector<unsigned> beeps;
   int processed = 0;
   std::function<void()> onProcessMessages;

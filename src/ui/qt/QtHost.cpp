@@ -22,9 +22,10 @@ QWidget* QtHost::Owner() const {
   return active ? active : window_.data();
 }
 
-bool QtHost::Confirm(const std::string& text) {
+bool QtHost::Confirm(const std::string& text, const std::string& detail) {
   QMessageBox box(QMessageBox::Warning, BoxCaption(), QString::fromStdString(text),
                   QMessageBox::Yes | QMessageBox::No, Owner());
+  if (!detail.empty()) box.setDetailedText(QString::fromStdString(detail));
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;

@@ -14,7 +14,8 @@ class QtHost final : public Host {
   // Boxes and dialogs belong to the active window, else to this one.
   void setWindow(QWidget* window) { window_ = window; }
 
-  bool Confirm(const std::string& text) override;
+  using Host::Confirm;
+  bool Confirm(const std::string& text, const std::string& detail) override;
   void Inform(const std::string& text) override;
   void ShowError(const std::string& text) override;
   std::optional<std::string> OpenFileDialog(const FileDialog& dialog) override;

@@ -10,6 +10,7 @@
 
 #include "app/LogFile.h"
 #include "session/Session.h"
+#include "storage/Backups.h"
 #include "ui/qt/CommandLine.h"
 #include "ui/qt/QtHost.h"
 #include "ui/qt/TForm1.h"
@@ -35,6 +36,7 @@ int RunWindow(const tq58::CommandLine& line) {
     options.fast = line.fast;
     options.faults = line.faults;
     options.logFile = tq58::LogFile::DefaultPath();
+    options.backupDir = tq58::DefaultBackupDirectory(line.simulate);
     tq58::Session session(options, host);
     tq58::TForm1 window(session.app());
     host.setWindow(&window);
