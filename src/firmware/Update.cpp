@@ -16,11 +16,14 @@ namespace tq58 {
 namespace {
 
 // Whatever way the update ends, the window comes back as it was before: Update shown, the
-// label hidden, the log in its window colour, the window enabled.
+// label and the progress bar hidden, the log in its window colour, the window enabled.
 class WindowRestore {
  public:
   explicit WindowRestore(MainForm& form) : form_(form) {}
   ~WindowRestore() {
+    // A bootloader fault leaves the bar where it stopped; the log says which block it was.
+    form_.pbAktiv.setVisible(false);
+    form_.pbAktiv.setBarColour(Colour::Blue);
     form_.lblUpdate.setVisible(false);
     form_.bbUpdate.setVisible(true);
     form_.Memo1.setColour(Colour::Window);
@@ -111,19 +114,19 @@ Outcome UpdateFirmware(App& app, const std::string& fileName) {
   f.lblUpdate.setVisible(true);
   f.setEnabled(false);
   app.Log(app._("-> schalte Gerät in den Updatemodus !"));
-  if (!EnsureAdapterOpen(app)) {
+  const auto switchFailed = [&app] {
     const Outcome failure = Fail(app, app._("-> AUFRUF Updatemodus FEHLGESCHLAGEN!"));
     app.host.MessageBeep(MB_ICONWARNING);
     return failure;
-  }
+  };
+  if (!EnsureAdapterOpen(app)) return switchFailed();
 
   // Any answer, and none at all within the time-out, counts as the device having switched;
-  // only a failed read stops here.
+  // only a failed read stops here: the adapter is gone, and with it the command.
   link.SendFrame(FunctionFrame(FnUpdateMode));
   std::uint8_t answer = 0;
-  const int received = ReadBytes(link.ftd, link.AdapterHandle, &answer, 1);
-  if (received < 0)
-    return Outcome::FailedQuietly("the answer to the update-mode command could not be read");
+  const int received = link.ReadReply(&answer, 1);
+  if (received < 0) return switchFailed();
   if (link.TraceEnabled) {
     f.Memo1.Clear();
     // The second number: how many answer bytes came (0 or 1).

@@ -149,8 +149,9 @@ std::vector<std::string> Conversions(const std::string& text) {
 TEST(CatalogueTest, EveryEnglishTextKeepsItsPlaceholdersBreaksAndExclamations) {
   const std::optional<MoCatalogue> mo = MoCatalogue::Read(*BuiltInCatalogue("en"));
   ASSERT_TRUE(mo);
-  // The window's 149 texts and two of the update's own failure lines.
-  EXPECT_EQ(mo->entries().size(), 151u);
+  // The window's 149 texts, two of the update's own failure lines, the missing adapter's hint
+  // and the failed disconnect.
+  EXPECT_EQ(mo->entries().size(), 153u);
   for (const auto& [id, english] : mo->entries()) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Conversions(english), Conversions(id));
