@@ -33,6 +33,8 @@ int Run(const Command& command, const CtlOptions& options, CtlEnvironment& env) 
   session.simulate = options.simulate;
   session.fast = options.fast;
   session.preferences = env.preferences;
+  // The log is what tq58ctl prints.
+  session.openHintsOnStderr = false;
   if (!ParseFaults(options, session.faults, env.err)) return ExitUsage;
 
   ConsoleHost host(env.in, env.err, env.interactive, options.yes);

@@ -78,9 +78,9 @@ Session::Session(const SessionOptions& options, Host& host) : clock_(MakeClock(o
     bench_ = bench.get();
     adapters_ = std::move(bench);
   } else {
-    // Why an open failed goes into the log (EnsureAdapterOpen), which both programs show; the
-    // library's own copy on the error stream would say it a second time beside it.
-    adapters_ = std::make_unique<LibFtdi>(*clock_, MakeLibUsbBackend(), nullptr);
+    adapters_ = options.openHintsOnStderr
+                    ? std::make_unique<LibFtdi>(*clock_)
+                    : std::make_unique<LibFtdi>(*clock_, MakeLibUsbBackend(), nullptr);
   }
   if (options.logFile) log_ = std::make_unique<LogFile>(*options.logFile);
   app_ = std::make_unique<App>(*adapters_, host, *clock_);
