@@ -184,7 +184,8 @@ struct Operation {
   const char* name;
   // The control that starts it, usable again afterwards.
   std::function<Button&(App&)> control;
-  // Lines that say the operation did what it was asked; none may appear under a fault.
+  // Lines that say the operation did what it was asked; none may appear under a fault. An
+  // operation without any logs nothing at all, done or not.
   std::vector<const char*> claims;
   // Its worst case in virtual time: every read it makes waiting out its time-out.
   Millis within;
@@ -471,7 +472,7 @@ const Cell Cells[] = {
     {&IdTransferOp, "stuck-cell=200:0", "Die ID wurde nicht oder falsch übertragen!!!"},
     {&IdTransferOp, "unplug-on-write=2", "Die ID wurde nicht oder falsch übertragen!!!"},
 
-    // Written without a read-back: nothing is claimed, whether or not the cell took it.
+    // Written without a read-back: nothing is said, whether or not the cell took it.
     {&MemoryWriteOp, "stuck-cell=100", nullptr},
     {&MemoryWriteOp, "unplug-on-write=1", nullptr},
 
@@ -516,6 +517,9 @@ TEST_P(FaultMatrixTest, EndsInTimeWithItsFailureLineNothingClaimedAndTheWindowUs
   }
   for (const char* claim : op.claims)
     EXPECT_FALSE(Logged(w, Shown(w.app, claim))) << ::testing::PrintToString(log);
+  if (op.claims.empty()) {
+    EXPECT_THAT(log, IsEmpty());
+  }
   ExpectWindowUsable(w.app);
   EXPECT_TRUE(control.effectivelyEnabled()) << control.name();
   EXPECT_THAT(w.watch.misuse, IsEmpty());
