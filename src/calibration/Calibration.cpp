@@ -119,19 +119,27 @@ Outcome RunAutoAdjustment(App& app, int start, std::optional<int> target) {
   const BackupCover covered(app);
 
   Outcome outcome = Outcome::FailedQuietly("the start value lies above " + std::to_string(LastStep));
+  // A calibration that the device did not acknowledge fails the adjustment; one the user
+  // declined is the user's choice.
+  const auto calibrate = [&](Row row) {
+    const Outcome run = RunCalibrationCommand(app, Commands[row]);
+    if (run.failed() && outcome.ok()) outcome = run;
+  };
   for (int s = start; s <= LastStep; ++s) {
     f.udOn.setPosition(s);
     if (EnsureAdapterOpen(app))
       link.SendFrame(CellWriteFrame(PulseWidthCell, static_cast<std::uint8_t>(s & 0xFF)));
     settle();
-    ReadOut(app, {.quiet = true});
+    // Only a read-out that came through measured anything: bytes left in the buffer by an
+    // earlier one, or a reply with a bad checksum, would claim a target the device never
+    // reached.
+    const bool measuredNow = ReadOut(app, {.quiet = true}).ok();
     app.Pause(50);
-    // The measurement as the read-out left it, whether or not it succeeded.
     const int measured = BigEndian16(&link.ReplyBuffer[32]);
-    if (target.value_or(f.udZielwert.position()) <= measured) {
+    if (measuredNow && target.value_or(f.udZielwert.position()) <= measured) {
       outcome = Outcome::Ok();
       app.Log(app._("Abgleichwert erfolgreich erreicht!"));
-      bbDAC_MaxClick(app);
+      calibrate(DacMax);
       break;
     }
     if (s >= LastStep) {
@@ -140,7 +148,7 @@ Outcome RunAutoAdjustment(App& app, int start, std::optional<int> target) {
     }
   }
   settle();
-  bbAbgleichRefClick(app);
+  calibrate(Ref);
   settle();
   ReadOut(app, {.quiet = true});
   return outcome;

@@ -35,6 +35,8 @@ int Run(const Command& command, const CtlOptions& options, CtlEnvironment& env) 
   session.fast = options.fast;
   session.preferences = env.preferences;
   session.backupDir = BackupFolder(env, options);
+  // The log is what tq58ctl prints.
+  session.openHintsOnStderr = false;
   if (!ParseFaults(options, session.faults, env.err)) return ExitUsage;
 
   ConsoleHost host(env.in, env.err, env.interactive, options.yes);

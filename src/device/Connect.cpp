@@ -73,7 +73,16 @@ Outcome ConnectDevice(App& app, ConnectOptions options) {
 Outcome DisconnectDevice(App& app) {
   MainForm& f = app.form;
   if (!HoldDeviceInReset(app)) return Outcome::FailedQuietly(NoAdapterReason(app.link.SelectedPortId));
-  app.link.ControlLines(Cbus2High);  // CBUS3 stays low: the device starts in its operating mode
+  // CBUS3 stays low: the device starts in its operating mode. Nothing answers a disconnect, so
+  // the adapter taking the line changes is all there is to go by: one pulled out meanwhile has
+  // restarted nothing, and the controls stay as they are.
+  if (!app.link.ControlLines(Cbus2High)) {
+    f.setEnabled(true);
+    const Outcome failure =
+        Outcome::Failed(app._("Gerät NICHT getrennt, Adapter nicht erreichbar !"));
+    app.Log(failure.reason());
+    return failure;
+  }
   f.gbDongle.setColour(Colour::BtnFace);
   app.Log(app._("Verbindung getrennt, Gerät im Betriebsmodus !"));
   DisableDeviceControls(app);

@@ -1,17 +1,33 @@
 #include "device/Exchange.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "link/Adapter.h"
+#include "locale/Format.h"
 
 namespace tq58 {
 
 namespace {
 
-// The backend's explanation of a failed open, untranslated like the library's own messages:
-// it names files and commands. The adjustment retries the open in every step and once more in
-// its read-out; the same hint twice in a row says nothing new.
+// True when the selected adapter is among those OpenAdapter looks at.
+bool SelectedPortListed(App& app) {
+  std::uint32_t portIds[OpenAdapterCapacity];
+  const int n = ListAdapters(app.link.ftd, OpenAdapterCapacity, portIds);
+  return std::find(portIds, portIds + n, app.link.SelectedPortId) != portIds + n;
+}
+
+// Why the open failed, when there is something to say: the backend's explanation, untranslated
+// like the library's own messages (it names files and commands), or else, when the adapter is
+// not there at all (pulled out, or another one chosen), that a port search is what helps. The
+// adjustment retries the open in every step and once more in its read-out; the same hint twice
+// in a row says nothing new.
 void LogOpenHint(App& app) {
-  const std::string hint = app.link.ftd.LastOpenHint();
+  std::string hint = app.link.ftd.LastOpenHint();
+  if (hint.empty() && !SelectedPortListed(app))
+    hint = Format(app._("Kein Adapter mit Port-ID %lu gefunden, bitte Ports suchen !"),
+                  {static_cast<long long>(app.link.SelectedPortId)});
   const std::vector<std::string>& lines = app.form.Memo1.lines();
   if (hint.empty() || (!lines.empty() && lines.back() == hint)) return;
   app.Log(hint);

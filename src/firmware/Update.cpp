@@ -17,7 +17,8 @@ namespace tq58 {
 namespace {
 
 // Whatever way the update ends, the window comes back as it was before: Update shown, the
-// label hidden, the log in its window colour, the window enabled.
+// label hidden, the log in its window colour, the window enabled. A bootloader fault leaves
+// the progress bar standing red at the block where it stopped, next to the fault's line.
 class WindowRestore {
  public:
   explicit WindowRestore(MainForm& form) : form_(form) {}
@@ -112,20 +113,20 @@ Outcome UpdateFirmware(App& app, const std::string& fileName) {
   f.lblUpdate.setVisible(true);
   f.setEnabled(false);
   app.Log(app._("-> schalte Gerät in den Updatemodus !"));
-  if (!EnsureAdapterOpen(app)) {
+  const auto switchFailed = [&app] {
     const Outcome failure = Fail(app, app._("-> AUFRUF Updatemodus FEHLGESCHLAGEN!"));
     app.host.MessageBeep(MB_ICONWARNING);
     return failure;
-  }
+  };
+  if (!EnsureAdapterOpen(app)) return switchFailed();
   if (const Outcome backup = BackUpSetup(app); !backup.ok()) return backup;
 
   // Any answer, and none at all within the time-out, counts as the device having switched;
-  // only a failed read stops here.
+  // only a failed read stops here: the adapter is gone, and with it the command.
   link.SendFrame(FunctionFrame(FnUpdateMode));
   std::uint8_t answer = 0;
-  const int received = ReadBytes(link.ftd, link.AdapterHandle, &answer, 1);
-  if (received < 0)
-    return Outcome::FailedQuietly("the answer to the update-mode command could not be read");
+  const int received = link.ReadReply(&answer, 1);
+  if (received < 0) return switchFailed();
   if (link.TraceEnabled) {
     f.Memo1.Clear();
     // The second number: how many answer bytes came (0 or 1).

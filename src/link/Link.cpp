@@ -21,20 +21,29 @@ void Link::Close() {
 }
 
 void Link::SendFrame(const CommandFrame& frame) {
+  if (AdapterHandle == 0) return;
   WriteBytes(ftd, AdapterHandle, frame.data(), 3);
-  ReadBytes(ftd, AdapterHandle, ReplyBuffer.data(), 3);
+  // A failed write shows in the echo's read as well.
+  if (ReadBytes(ftd, AdapterHandle, ReplyBuffer.data(), 3) < 0) Close();
 }
 
 int Link::ReadReply(std::uint8_t* buffer, int count) {
   if (AdapterHandle == 0) return -1;
-  return ReadBytes(ftd, AdapterHandle, buffer, count);
+  const int received = ReadBytes(ftd, AdapterHandle, buffer, count);
+  if (received < 0) Close();
+  return received;
 }
 
-void Link::Purge() { PurgeAdapter(ftd, AdapterHandle); }
+void Link::Purge() {
+  if (AdapterHandle != 0) PurgeAdapter(ftd, AdapterHandle);
+}
 
-void Link::ControlLines(std::uint8_t change) {
+bool Link::ControlLines(std::uint8_t change) {
   constexpr std::uint8_t AllCbusOutputs = 0x0F;
-  SetControlLines(ftd, AdapterHandle, AllCbusOutputs, change);
+  if (AdapterHandle == 0) return false;
+  if (SetControlLines(ftd, AdapterHandle, AllCbusOutputs, change) == 0) return true;
+  Close();
+  return false;
 }
 
 void Link::Trace(const std::string& line) const {

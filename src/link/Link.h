@@ -38,14 +38,20 @@ class Link {
   bool EnsureOpen();
   // Closes the open adapter, if any.
   void Close();
+
+  // The exchanges below do nothing (a read: -1) while no adapter is open. An adapter call that
+  // fails, rather than running into its time-out, means the adapter is gone (pulled out, or
+  // dead): its handle is closed and forgotten there and then, so that the next operation opens
+  // the adapter anew or finds it missing, instead of talking into a handle that leads nowhere.
+
   // Writes the frame and reads its echo into ReplyBuffer bytes 0 to 2; neither is judged.
   void SendFrame(const CommandFrame& frame);
   // Reads count reply bytes into buffer; the count received, or -1 on an adapter error or
   // when no adapter is open.
   int ReadReply(std::uint8_t* buffer, int count);
   void Purge();
-  // Drives CBUS0..3 as outputs; see SetControlLines.
-  void ControlLines(std::uint8_t change);
+  // Drives CBUS0..3 as outputs; see SetControlLines. False when the adapter failed it.
+  bool ControlLines(std::uint8_t change);
   void Pause(Millis ms) { clock.Sleep(ms); }
   // A line for the trace, whether or not tracing is on; callers decide.
   void Trace(const std::string& line) const;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "link/libftdi/LibFtdi.h"
+#include "link/libftdi/LibUsbBackend.h"
 #include "storage/Backups.h"
 #include "storage/qt/QtPreferences.h"
 
@@ -78,7 +79,9 @@ Session::Session(const SessionOptions& options, Host& host) : clock_(MakeClock(o
     bench_ = bench.get();
     adapters_ = std::move(bench);
   } else {
-    adapters_ = std::make_unique<LibFtdi>(*clock_);
+    adapters_ = options.openHintsOnStderr
+                    ? std::make_unique<LibFtdi>(*clock_)
+                    : std::make_unique<LibFtdi>(*clock_, MakeLibUsbBackend(), nullptr);
   }
   if (options.logFile) log_ = std::make_unique<LogFile>(*options.logFile);
   app_ = std::make_unique<App>(*adapters_, host, *clock_);

@@ -33,6 +33,10 @@ struct SessionOptions {
   bool fast = false;
   // With simulate: what the simulated devices do wrong.
   std::vector<SimFault> faults;
+  // With real adapters: a failed open is also explained on the error stream. The log says it
+  // all the same (EnsureAdapterOpen); a program whose log is on the terminal already leaves
+  // this off, or the line stands there twice.
+  bool openHintsOnStderr = true;
   // Every log line also goes here, with a timestamp.
   std::optional<std::filesystem::path> logFile;
   // Before the device is written, its setup is kept in this folder (storage/Backups.h);

@@ -43,6 +43,11 @@ Outcome WriteCellUnverified(App& app, std::uint8_t address, std::uint8_t value, 
   bWrite.setEnabled(false);
   app.link.SendFrame(CellWriteFrame(address, value));
   bWrite.setEnabled(true);
+  // The cell is not read back, but an adapter that failed the frame has not sent it.
+  if (app.link.AdapterHandle == 0)
+    return Outcome::FailedQuietly("the adapter with port ID " +
+                                  std::to_string(app.link.SelectedPortId) +
+                                  " was lost during the write");
   return Outcome::Ok();
 }
 

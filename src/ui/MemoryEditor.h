@@ -19,7 +19,8 @@ inline constexpr std::uint8_t UpdateCounterCell = 255;
 // The write's question. Asked always, whatever WarningsEnabled says.
 bool ConfirmCellWrite(App& app);
 // Sends the cell-write frame; neither its echo nor the cell is checked afterwards. Refused
-// when the user said No; `confirmed`: the caller has asked already.
+// when the user said No; `confirmed`: the caller has asked already. Failed (without a log
+// line) when the adapter failed the frame, pulled out.
 Outcome WriteCellUnverified(App& app, std::uint8_t address, std::uint8_t value,
                             bool confirmed = false);
 // Clears the log and lists every cell from first to last that answers with two equal bytes;

@@ -94,10 +94,10 @@ TEST(CtlTest, ADeviceThatFailsEndsWithItsFailureLineAndStatus1) {
   }
 }
 
-TEST(CtlTest, AnAdapterThatCannotBeOpenedIsSaidOnTheErrorStream) {
+TEST(CtlTest, AnAdapterThatIsNotThereIsSaidInTheLogAndOnTheErrorStream) {
   const CtlRun run = Ctl(Simulated({"--port", "7", "connect"}));
   EXPECT_EQ(run.status, ExitFailed);
-  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.out, "No adapter with port ID 7 found, please search the ports!\n");
   EXPECT_THAT(run.err, HasSubstr("port ID 7"));
 }
 

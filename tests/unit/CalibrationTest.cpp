@@ -125,11 +125,12 @@ TEST_F(CalibrationTest, ASuccessWithTraceClearsTheLogForTheTraceLine) {
   EXPECT_EQ(Log().back(), "Gerät wurde ausgelesen!");
 }
 
-TEST_F(CalibrationTest, WithoutAnAdapterOnlyTheStartLine) {
+TEST_F(CalibrationTest, WithoutAnAdapterOnlyTheStartLineAndWhatHelps) {
   ftd.adapters.clear();
   const Outcome outcome = RunCalibrationCommand(app, *FindCalibrationCommand("REF"));
   EXPECT_TRUE(outcome.failed());
-  EXPECT_THAT(Log(), ElementsAre("-> Referenzwertübernahme wird ausgeführt !"));
+  EXPECT_THAT(Log(), ElementsAre("-> Referenzwertübernahme wird ausgeführt !",
+                                 "Kein Adapter mit Port-ID 1 gefunden, bitte Ports suchen !"));
   EXPECT_EQ(app.form.cbCom.colour(), Colour::Red);
   EXPECT_TRUE(app.form.bbAbgleichRef.visible());
   EXPECT_TRUE(app.form.enabled());

@@ -149,9 +149,10 @@ std::vector<std::string> Conversions(const std::string& text) {
 TEST(CatalogueTest, EveryEnglishTextKeepsItsPlaceholdersBreaksAndExclamations) {
   const std::optional<MoCatalogue> mo = MoCatalogue::Read(*BuiltInCatalogue("en"));
   ASSERT_TRUE(mo);
-  // The window's 149 texts, two of the update's own failure lines and seven of the backups
-  // before a write and the transfer's difference.
-  EXPECT_EQ(mo->entries().size(), 158u);
+  // The window's 149 texts, two of the update's own failure lines, the missing adapter's hint,
+  // the failed disconnect, and seven of the backups before a write and the transfer's
+  // difference.
+  EXPECT_EQ(mo->entries().size(), 160u);
   for (const auto& [id, english] : mo->entries()) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Conversions(english), Conversions(id));

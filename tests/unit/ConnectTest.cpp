@@ -151,11 +151,12 @@ TEST_F(ConnectTest, OutcomesNameTheFailure) {
   EXPECT_FALSE(outcome.logged());
 }
 
-TEST_F(ConnectTest, NoAdapterDoesNothingButColourThePortBox) {
+TEST_F(ConnectTest, NoAdapterDoesNothingButColourThePortBoxAndSayWhatHelps) {
   ftd.adapters.clear();
   ConnectDevice(app);
   DisconnectDevice(app);
-  EXPECT_TRUE(Log().empty());
+  // Said once: the same hint twice in a row says nothing new.
+  EXPECT_THAT(Log(), ElementsAre("Kein Adapter mit Port-ID 1 gefunden, bitte Ports suchen !"));
   EXPECT_EQ(app.form.cbCom.colour(), Colour::Red);
   EXPECT_TRUE(ftd.bitModes.empty());
 }

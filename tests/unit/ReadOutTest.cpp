@@ -161,7 +161,9 @@ TEST_F(ReadOutTest, NoAdapterFailsThreeTimesWithoutSending) {
   bbReadClick(app);
   EXPECT_FALSE(app.ReadOutOk);
   EXPECT_TRUE(ftd.writes.empty());
-  EXPECT_EQ(Log().size(), 3u);
+  // What helps, then the failure lines once.
+  EXPECT_EQ(Log().size(), 4u);
+  EXPECT_EQ(Log().front(), "Kein Adapter mit Port-ID 1 gefunden, bitte Ports suchen !");
 }
 
 class ContinuousReadOutTest : public ReadOutTest {

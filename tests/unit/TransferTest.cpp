@@ -192,7 +192,8 @@ TEST_F(TransferTest, NoAdapterReportsThreeReadBackFailuresWithoutSending) {
   app.WarningsEnabled = false;
   bbSendClick(app);
   EXPECT_TRUE(ftd.writes.empty());
-  EXPECT_THAT(Log(), ElementsAre("Fehler beim Auslesen der Einstellungen!",
+  EXPECT_THAT(Log(), ElementsAre("Kein Adapter mit Port-ID 1 gefunden, bitte Ports suchen !",
+                                 "Fehler beim Auslesen der Einstellungen!",
                                  "Fehler beim Auslesen der Einstellungen!",
                                  "Fehler beim Auslesen der Einstellungen!"));
 }

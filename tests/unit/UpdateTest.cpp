@@ -209,14 +209,17 @@ TEST_F(UpdateTest, AnyAnswerToTheUpdateModeCommandCountsOnlyAReadErrorStops) {
     EXPECT_EQ(ftd.writes.size(), 4u);
   }
 
+  // A read that fails is an adapter gone: the switch failed, and its handle is forgotten.
   app.link.Close();
   ftd.readFails = true;
   logged.clear();
   ftd.writes.clear();
+  host.beeps.clear();
   Update(path);
   EXPECT_THAT(ftd.writes, ElementsAre(UpdateModeFrame));
-  EXPECT_EQ(logged.back(), "-> schalte Gerät in den Updatemodus !");
-  EXPECT_NE(app.link.AdapterHandle, 0u);  // left open
+  EXPECT_EQ(logged.back(), "-> AUFRUF Updatemodus FEHLGESCHLAGEN!");
+  EXPECT_THAT(host.beeps, ElementsAre(MB_ICONWARNING));
+  EXPECT_EQ(app.link.AdapterHandle, 0u);
   ExpectRestored();
 }
 

@@ -100,11 +100,11 @@ TEST_F(VersionTest, DisablesTheButtonBeforeTheExchangeAndPurgesAfter) {
   EXPECT_EQ(ftd.calls.back(), "Purge(3)");
 }
 
-TEST_F(VersionTest, NoAdapterLeavesTheButtonDisabledAndLogsNothing) {
+TEST_F(VersionTest, NoAdapterLeavesTheButtonDisabledAndLogsOnlyWhatHelps) {
   ftd.adapters.clear();
   QueryVersion(app);
   EXPECT_FALSE(app.form.bbReadVersion.enabled());
-  EXPECT_TRUE(Log().empty());
+  EXPECT_THAT(Log(), ElementsAre("Kein Adapter mit Port-ID 1 gefunden, bitte Ports suchen !"));
   EXPECT_EQ(app.form.cbCom.colour(), Colour::Red);
 }
 
