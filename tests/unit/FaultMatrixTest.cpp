@@ -176,7 +176,9 @@ void ExpectWindowUsable(const App& app) {
     EXPECT_TRUE(c->visible()) << c->name();
   EXPECT_FALSE(f.lblUpdate.visible());
   EXPECT_EQ(f.Memo1.colour(), Colour::Window);
-  if (f.pbAktiv.visible()) EXPECT_EQ(f.pbAktiv.barColour(), Colour::Red);
+  if (f.pbAktiv.visible()) {
+    EXPECT_EQ(f.pbAktiv.barColour(), Colour::Red);
+  }
   EXPECT_TRUE(app.form2.bWrite.enabled());
   EXPECT_TRUE(app.form2.bRead.enabled());
 }
