@@ -2,6 +2,7 @@
 // standard output and, with --csv, in a file, until --count read-outs are done, a read-out
 // fails or Ctrl-C stops it.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -74,9 +75,7 @@ void SetLive(App& app, bool down) {
 int Watch(CtlContext& c, const WatchOptions& o) {
   App& app = c.app;
   const InterruptScope interrupt;
-  const Outcome connected = ConnectDevice(app);
-  if (connected.failed()) return ExitStatus(connected, c.env);
-
+  // The file first: one that cannot be written leaves the device alone.
   Clock& clock = app.link.clock;
   const CsvOrigin origin{clock.Now(), std::chrono::system_clock::now()};
   CsvRecorder recorder;
@@ -84,6 +83,9 @@ int Watch(CtlContext& c, const WatchOptions& o) {
     c.env.err << "tq58ctl: cannot write " << o.csv->string() << "\n";
     return ExitUsage;
   }
+  const Outcome connected = ConnectDevice(app);
+  if (connected.failed()) return ExitStatus(connected, c.env);
+
   bool fileFailed = false;
   long long taken = 0;
   c.env.out << CsvHeader() << '\n' << std::flush;

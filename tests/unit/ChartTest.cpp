@@ -77,9 +77,11 @@ TEST(ChartBandsTest, FromTheSetupsPercentagesAndTheReference) {
 TEST(ChartBandsTest, LieWhereTheSimulatedDeviceJudges) {
   SimCells cells(0x1234, 0);
   for (int i = 0; i < 32; ++i) cells.Set(i, 0);
+  const std::uint8_t lows[] = {0, 13, 40, 99, 100};
+  const std::uint8_t highs[] = {0, 7, 60, 100};
   for (int reference : {1, 99, 400, 519, 777, 1023}) {
-    for (std::uint8_t low : {0, 13, 40, 99, 100}) {
-      for (std::uint8_t high : {0, 7, 60, 100}) {
+    for (std::uint8_t low : lows) {
+      for (std::uint8_t high : highs) {
         const Setup setup = WithWindows({low, high, high, low, low, low});
         for (int i = 0; i < 32; ++i) cells.Set(i, setup[static_cast<std::size_t>(i)]);
         const WindowBands bands = BandsOf(setup, reference);
@@ -309,15 +311,15 @@ TEST_F(ChartFromSimulatedDeviceTest, EachLiveReadOutIsASampleWithTheDevicesWindo
   f.sbAbfrage.Click();
   for (int i = 0; i < 10; ++i) Tick();
   ASSERT_EQ(history.samples().size(), 10u);
-  const ChartSample free = history.samples().back();
-  EXPECT_EQ(f.lblADC.caption(), "ADC:" + std::to_string(free.adc));
-  EXPECT_EQ(f.lblADC_Ref.caption(), "ADC_RefStart:" + std::to_string(free.adcRefStart));
-  EXPECT_EQ(f.lblDAC.caption(), DacText(static_cast<std::uint16_t>(free.dac)));
-  ASSERT_GT(free.adcRefStart, 0);
+  const ChartSample freeSensor = history.samples().back();
+  EXPECT_EQ(f.lblADC.caption(), "ADC:" + std::to_string(freeSensor.adc));
+  EXPECT_EQ(f.lblADC_Ref.caption(), "ADC_RefStart:" + std::to_string(freeSensor.adcRefStart));
+  EXPECT_EQ(f.lblDAC.caption(), DacText(static_cast<std::uint16_t>(freeSensor.dac)));
+  ASSERT_GT(freeSensor.adcRefStart, 0);
   // A free sensor measures its reference: above every window the factory set.
-  EXPECT_EQ(free.window(), 0);
-  EXPECT_FALSE(free.output());
-  EXPECT_GT(free.adc, free.bands[2].high);
+  EXPECT_EQ(freeSensor.window(), 0);
+  EXPECT_FALSE(freeSensor.output());
+  EXPECT_GT(freeSensor.adc, freeSensor.bands[2].high);
 
   // An object leaves half the level: inside window 1, which switches the output.
   Device().SetSignalPercent(50);
@@ -339,6 +341,20 @@ TEST_F(ChartFromSimulatedDeviceTest, EachLiveReadOutIsASampleWithTheDevicesWindo
     EXPECT_GE(history.samples()[i].t - history.samples()[i - 1].t, 500);
   }
   EXPECT_LE(history.samples().back().t - history.samples().front().t, ShortestChartSpan);
+}
+
+TEST_F(ChartFromSimulatedDeviceTest, TheButtonAndBothConsoleWordsAskForTheChart) {
+  int asked = 0;
+  app.onShowChart = [&asked] { ++asked; };
+  app.form.bGrafik.Click();
+  EXPECT_EQ(asked, 1);
+  for (const char* words : {"pexo2", "TUBIL"}) {
+    app.form.Memo1.SetText(std::string("x ") + words);
+    app.form.Memo1.onKeyDown();
+  }
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(app.form.Memo1.lines(),
+            std::vector<std::string>{"Chart data output was activated temporarily!"});
 }
 
 TEST_F(ChartFromSimulatedDeviceTest, AFailedReadOutAddsNoSampleAndTheFeedLetsGo) {
