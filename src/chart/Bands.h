@@ -16,7 +16,10 @@ struct WindowBand {
   // A window whose minimum lies above its maximum, or one judged against no reference yet.
   bool empty() const { return high < low; }
   bool Contains(int value) const { return low <= value && value <= high; }
-  bool operator==(const WindowBand&) const = default;
+  // Two empty windows are alike wherever their bounds lie: neither contains anything.
+  bool operator==(const WindowBand& other) const {
+    return (empty() && other.empty()) || (low == other.low && high == other.high);
+  }
 };
 
 using WindowBands = std::array<WindowBand, 3>;

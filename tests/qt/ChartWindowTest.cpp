@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QAreaSeries>
 #include <QChartView>
 #include <QLabel>
 #include <QLineSeries>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QValueAxis>
@@ -126,7 +128,12 @@ TEST_F(ChartWindowTest, ThePointerShowsTheNearestReadOut) {
   // The view maps the pointer to the chart's time.
   auto* view = chart.findChild<QChartView*>();
   ASSERT_NE(view, nullptr);
-  QTest::mouseMove(view->viewport(), view->viewport()->rect().center());
+  chart.pointerLine()->clear();
+  const QPoint centre = view->viewport()->rect().center();
+  QMouseEvent move(QEvent::MouseMove, QPointF(centre),
+                   view->viewport()->mapToGlobal(QPointF(centre)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(view->viewport(), &move);
   EXPECT_FALSE(chart.pointerLine()->text().isEmpty());
 }
 

@@ -25,13 +25,20 @@
 #include "support/ScriptedHost.h"
 #include "ui/MainWindow.h"
 
-namespace tq58::test {
+namespace tq58 {
+
+// Failures show the bands as ranges.
+void PrintTo(const WindowBand& band, std::ostream* os) {
+  *os << "[" << band.low << ".." << band.high << "]";
+}
+
+namespace test {
 namespace {
 
-using Setup = std::array<std::uint8_t, 32>;
+using SetupCells = std::array<std::uint8_t, 32>;
 
-Setup WithWindows(std::array<std::uint8_t, 6> percents) {
-  Setup setup{};
+SetupCells WithWindows(std::array<std::uint8_t, 6> percents) {
+  SetupCells setup{};
   for (std::size_t i = 0; i < percents.size(); ++i) setup[3 + i] = percents[i];
   return setup;
 }
@@ -82,7 +89,7 @@ TEST(ChartBandsTest, LieWhereTheSimulatedDeviceJudges) {
   for (int reference : {1, 99, 400, 519, 777, 1023}) {
     for (std::uint8_t low : lows) {
       for (std::uint8_t high : highs) {
-        const Setup setup = WithWindows({low, high, high, low, low, low});
+        const SetupCells setup = WithWindows({low, high, high, low, low, low});
         for (int i = 0; i < 32; ++i) cells.Set(i, setup[static_cast<std::size_t>(i)]);
         const WindowBands bands = BandsOf(setup, reference);
         for (int k = 0; k < 3; ++k) {
@@ -374,4 +381,5 @@ TEST_F(ChartFromSimulatedDeviceTest, AFailedReadOutAddsNoSampleAndTheFeedLetsGo)
 }
 
 }  // namespace
-}  // namespace tq58::test
+}  // namespace test
+}  // namespace tq58
