@@ -149,8 +149,8 @@ std::vector<std::string> Conversions(const std::string& text) {
 TEST(CatalogueTest, EveryEnglishTextKeepsItsPlaceholdersBreaksAndExclamations) {
   const std::optional<MoCatalogue> mo = MoCatalogue::Read(*BuiltInCatalogue("en"));
   ASSERT_TRUE(mo);
-  // The window's 149 texts and two of the update's own failure lines.
-  EXPECT_EQ(mo->entries().size(), 151u);
+  // The window's 149 texts, two of the update's own failure lines and the chart window's 21.
+  EXPECT_EQ(mo->entries().size(), 172u);
   for (const auto& [id, english] : mo->entries()) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Conversions(english), Conversions(id));

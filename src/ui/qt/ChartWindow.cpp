@@ -1,6 +1,7 @@
 #include "ui/qt/ChartWindow.h"
 
 #include <QAreaSeries>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -128,7 +129,7 @@ void ChartWindow::BuildChart() {
   series_.adcRefStart->setName(QStringLiteral("ADC_RefStart"));
   series_.adcRefStart->setPen(QPen(QColor(60, 60, 60), 1, Qt::DashLine));
   series_.dac = new QLineSeries;
-  series_.dac->setName(Q(app_._("DAC [V]")));
+  series_.dac->setName(Q(app_._("DAC-Ausgang [V]")));
   series_.dac->setPen(QPen(QColor(128, 0, 160), 1));
   for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(series_.adc),
                              static_cast<QAbstractSeries*>(series_.adcRefStart),
@@ -142,7 +143,7 @@ void ChartWindow::BuildChart() {
   adcAxis_->setTitleText(QStringLiteral("ADC"));
   adcAxis_->setLabelFormat(QStringLiteral("%.0f"));
   dacAxis_ = new QValueAxis;
-  dacAxis_->setTitleText(Q(app_._("DAC [V]")));
+  dacAxis_->setTitleText(Q(app_._("DAC-Ausgang [V]")));
   dacAxis_->setLabelFormat(QStringLiteral("%.1f"));
   chart_->addAxis(timeAxis_, Qt::AlignBottom);
   chart_->addAxis(adcAxis_, Qt::AlignLeft);
@@ -152,11 +153,14 @@ void ChartWindow::BuildChart() {
     s->attachAxis(s == series_.dac ? dacAxis_ : adcAxis_);
   }
 
+  // The strip: each bit in a lane of its own, named on the left, low when clear and high when
+  // set, drawn on the main chart's time scale.
   strip_ = new QChart;
-  strip_->legend()->setAlignment(Qt::AlignRight);
+  strip_->legend()->hide();
   strip_->setAnimationOptions(QChart::NoAnimation);
   series_.output = new QLineSeries;
   series_.output->setName(Q(app_._("Schaltausgang Q")));
+  series_.output->setPen(QPen(QColor(31, 119, 180), 2));
   series_.sensorError = new QLineSeries;
   series_.sensorError->setName(Q(app_._("Sensorfehler")));
   series_.sensorError->setPen(QPen(QColor(220, 0, 0), 2));
@@ -164,9 +168,11 @@ void ChartWindow::BuildChart() {
   strip_->addSeries(series_.sensorError);
   stripTimeAxis_ = new QValueAxis;
   stripTimeAxis_->setLabelsVisible(false);
-  auto* lanes = new QValueAxis;
-  lanes->setRange(-0.2, ErrorLane + BitHeight + 0.2);
-  lanes->setLabelsVisible(false);
+  auto* lanes = new QCategoryAxis;
+  lanes->setRange(OutputLane - 0.2, ErrorLane + BitHeight + 0.2);
+  lanes->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+  lanes->append(Q(app_._("Q")), (OutputLane + BitHeight + ErrorLane) / 2);
+  lanes->append(Q(app_._("Fehler")), ErrorLane + BitHeight + 0.2);
   lanes->setGridLineVisible(false);
   strip_->addAxis(stripTimeAxis_, Qt::AlignBottom);
   strip_->addAxis(lanes, Qt::AlignLeft);
@@ -174,6 +180,12 @@ void ChartWindow::BuildChart() {
     s->attachAxis(stripTimeAxis_);
     s->attachAxis(lanes);
   }
+  // The strip's time runs under the main chart's: the same left and right edge.
+  connect(chart_, &QChart::plotAreaChanged, this, [this](const QRectF& area) {
+    constexpr double Margin = 8;
+    const double height = strip_->size().height() - 2 * Margin;
+    if (height > 0) strip_->setPlotArea(QRectF(area.left(), Margin, area.width(), height));
+  });
 }
 
 void ChartWindow::BuildControls() {
@@ -186,7 +198,7 @@ void ChartWindow::BuildControls() {
   autoscaleBox_->setToolTip(Q(app_._("Achsen dem Verlauf anpassen statt ADC 0..1023 und 0..10 V")));
   connect(autoscaleBox_, &QCheckBox::toggled, this, [this](bool on) { SetAutoscale(on); });
 
-  pauseButton_ = new QPushButton(Q(app_._("Pause")));
+  pauseButton_ = new QPushButton(Q(app_._("Anhalten")));
   pauseButton_->setCheckable(true);
   pauseButton_->setToolTip(Q(app_._("Anzeige anhalten; die Aufzeichnung läuft weiter")));
   connect(pauseButton_, &QPushButton::toggled, this, [this](bool on) { SetPaused(on); });
