@@ -82,6 +82,12 @@ class App {
   // Set while an operation runs; see OperationGuard.
   bool Busy = false;
 
+  // Hooks for what listens above the operations. After each successful read-out of the
+  // continuous read-out, its reply still in link.ReplyBuffer: the chart and its recording.
+  std::function<void()> onContinuousReadOut;
+  // The chart window asked for, by its button or the console's words for the chart output.
+  std::function<void()> onShowChart;
+
   // The translation of a German message identifier, or the identifier when the catalogue has
   // no entry for it. A format is looked up first and filled in afterwards.
   std::string _(std::string_view msgid) const { return catalogue.Lookup(msgid); }

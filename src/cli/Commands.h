@@ -55,5 +55,6 @@ void AddMemoryCommands(const AddCommand& add, CtlOptions& options);
 void AddFirmwareCommands(const AddCommand& add, CtlOptions& options);
 void AddDoctorCommands(const AddCommand& add, CtlOptions& options);
 void AddSettingsCommands(const AddCommand& add, CtlOptions& options);
+void AddWatchCommands(const AddCommand& add, CtlOptions& options);
 
 }  // namespace tq58

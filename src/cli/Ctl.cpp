@@ -102,6 +102,7 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
   AddFirmwareCommands(add, options);
   AddDoctorCommands(add, options);
   AddSettingsCommands(add, options);
+  AddWatchCommands(add, options);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {

@@ -11,7 +11,9 @@ namespace {
 
 constexpr int ReadOutAttempts = 3;
 
-std::string Decimal(unsigned v) { return std::to_string(v); }
+std::string Decimal(unsigned v) {
+  return std::to_string(v);
+}
 
 void ShowLiveValues(App& app, const ReadOutReply& r) {
   MainForm& f = app.form;
@@ -141,6 +143,7 @@ void Timer1Timer(App& app) {
   f.Timer1.setEnabled(false);
   f.bbRead.setEnabled(true);
   const Outcome outcome = ReadOut(app, {});
+  if (outcome.ok() && app.onContinuousReadOut) app.onContinuousReadOut();
   // Released by the user during the read-out's event round, Live has enabled Read again, and
   // it stays so. While Live is still down the tick takes Read away, and so does a failed
   // read-out, which leaves the controls of the continuous read-out disabled.

@@ -72,6 +72,7 @@ MainForm::MainForm() : Form("Form1", 885, 690, "") {
       {&bbSave, "Alle Einstellungen in Datei speichern..."},
       {&bbRead, "Alle Daten aus dem Gerät auslesen..."},
       {&sbAbfrage, "Gerät dauernd auslesen..."},
+      {&bGrafik, "Messwert, Referenz und Fenster über der Zeit zeigen..."},
       {&bbSend, "Alle Einstellungen in das Gerät übertragen"},
       {&bbUpdate, "Prgramm flashen..."},
       {&bbSearchCom, "Suche Ports..."},

@@ -143,6 +143,8 @@ class MainForm : public Form {
   GroupBox& gbGeraet = add<GroupBox>("gbGeraet", this, Rect{257, 584, 376, 97}, "Gerät");
   Button& bbRead = add<Button>("bbRead", &gbGeraet, Rect{8, 22, 86, 32}, "Read");
   SpeedButton& sbAbfrage = add<SpeedButton>("sbAbfrage", &gbGeraet, Rect{8, 58, 86, 32}, "Live");
+  // Opens the chart window; it lies in the group's free space beside Live, which feeds it.
+  Button& bGrafik = add<Button>("bGrafik", &gbGeraet, Rect{100, 58, 90, 32}, "Grafik");
   Button& bbSend = add<Button>("bbSend", &gbGeraet, Rect{100, 22, 90, 32}, "Übertragen");
   Button& bbUpdate = add<Button>("bbUpdate", &gbGeraet, Rect{196, 22, 86, 32}, "&Update");
   Button& bInfo = add<Button>("bInfo", &gbGeraet, Rect{288, 22, 80, 32}, "Info");

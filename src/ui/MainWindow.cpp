@@ -74,6 +74,10 @@ void WireMainForm(App& app) {
   f.bbReadVersion.onClick = Guarded(app, bbReadVersionClick);
   f.bbRead.onClick = Guarded(app, bbReadClick);
   f.sbAbfrage.onClick = [&app] { sbAbfrageEntered(app); };
+  // Opening the chart touches no device: it is not refused while an operation runs.
+  f.bGrafik.onClick = [&app] {
+    if (app.onShowChart) app.onShowChart();
+  };
   // A tick that finds an operation running is dropped; the timer fires again.
   f.Timer1.onTimer = Guarded(app, Timer1Timer);
   f.bbSend.onClick = Guarded(app, bbSendClick);

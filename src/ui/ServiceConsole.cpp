@@ -62,8 +62,14 @@ const ConsoleRule Rules[] = {
      true,
      "Datenausgabe1 wurde temporär aktiviert !",
      [](App& app) { app.link.TraceEnabled = true; }},
-    // The line only: the program has no chart output for it to switch on.
-    {{"pexo2", "tubil"}, {}, true, "Grafik Datenausgabe wurde temporär aktiviert !", nullptr},
+    // The chart output is the chart window: the words open it.
+    {{"pexo2", "tubil"},
+     {},
+     true,
+     "Grafik Datenausgabe wurde temporär aktiviert !",
+     [](App& app) {
+       if (app.onShowChart) app.onShowChart();
+     }},
 };
 
 bool Contains(std::string_view text, std::string_view word) {

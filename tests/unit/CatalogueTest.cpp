@@ -150,9 +150,9 @@ TEST(CatalogueTest, EveryEnglishTextKeepsItsPlaceholdersBreaksAndExclamations) {
   const std::optional<MoCatalogue> mo = MoCatalogue::Read(*BuiltInCatalogue("en"));
   ASSERT_TRUE(mo);
   // The window's 149 texts, two of the update's own failure lines, the missing adapter's hint,
-  // the failed disconnect, and seven of the backups before a write and the transfer's
-  // difference.
-  EXPECT_EQ(mo->entries().size(), 160u);
+  // the failed disconnect, seven of the backups before a write and the transfer's difference,
+  // and the chart window's 21.
+  EXPECT_EQ(mo->entries().size(), 181u);
   for (const auto& [id, english] : mo->entries()) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Conversions(english), Conversions(id));

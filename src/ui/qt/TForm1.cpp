@@ -2,7 +2,9 @@
 
 #include <QCloseEvent>
 
+#include "chart/LiveFeed.h"
 #include "ui/MainWindow.h"
+#include "ui/qt/ChartWindow.h"
 #include "ui/qt/TForm2.h"
 
 namespace tq58 {
@@ -20,10 +22,15 @@ TForm1::TForm1(App& app)
   FormCreate(app);
   view_->RenderAll();
   form2_ = std::make_unique<TForm2>(app);
+  chart_ = std::make_unique<ChartWindow>(app);
+  feed_ = std::make_unique<LiveFeed>(app, [this](const ChartSample& s) { chart_->Add(s); });
+  app.onShowChart = [this] { chart_->ShowAndRaise(); };
   CentreOnScreen(*this);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  app_.onShowChart = nullptr;
+}
 
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -43,6 +50,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
   }
   RunReportingErrors(app_.host, [this] { FormClose(app_); });
   form2_->hide();
+  chart_->hide();
   event->accept();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The main window: the rendered MainForm with the window's life around it. Created, it wires
 // the controls to their operations and runs the construction steps; first shown, FormShow;
-// closed, FormClose. It owns the memory editor window, created hidden.
+// closed, FormClose. It owns the memory editor window and the chart window, created hidden; the
+// continuous read-out feeds the chart from the start, whether it is shown or not.
 
 #include <QWidget>
 #include <memory>
@@ -11,6 +12,8 @@
 
 namespace tq58 {
 
+class ChartWindow;
+class LiveFeed;
 class TForm2;
 
 class TForm1 final : public QWidget {
@@ -20,6 +23,7 @@ class TForm1 final : public QWidget {
 
   FormView& view() { return *view_; }
   TForm2& form2() { return *form2_; }
+  ChartWindow& chart() { return *chart_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -29,6 +33,8 @@ class TForm1 final : public QWidget {
   App& app_;
   std::unique_ptr<FormView> view_;
   std::unique_ptr<TForm2> form2_;
+  std::unique_ptr<ChartWindow> chart_;
+  std::unique_ptr<LiveFeed> feed_;
   bool shown_ = false;
 };
 

@@ -1,0 +1,137 @@
+// watch: the window's continuous read-out without a window, one line per read-out on the
+// standard output and, with --csv, in a file, until --count read-outs are done, a read-out
+// fails or Ctrl-C stops it.
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+#include "chart/Csv.h"
+#include "chart/LiveFeed.h"
+#include "cli/Commands.h"
+#include "device/Operations.h"
+
+namespace tq58 {
+
+namespace {
+
+struct WatchOptions {
+  Millis interval = 0;  // 0: Timer1's own interval
+  std::optional<std::filesystem::path> csv;
+  long long count = 0;  // 0: until stopped
+};
+
+// Set by SIGINT; read between read-outs. A lock-free atomic is safe to store in a handler.
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void OnInterrupt(int) {
+  interrupted.store(true);
+}
+
+// Ctrl-C ends the watch at the next read-out's end instead of the process in the middle of a
+// line; the handler that was there before comes back afterwards.
+class InterruptScope {
+ public:
+  InterruptScope() {
+    interrupted.store(false);
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &previous_);
+  }
+  ~InterruptScope() { sigaction(SIGINT, &previous_, nullptr); }
+  InterruptScope(const InterruptScope&) = delete;
+  InterruptScope& operator=(const InterruptScope&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
+
+// The pause between read-outs, in short steps so that Ctrl-C need not wait out a long
+// interval; false when interrupted.
+bool Wait(Clock& clock, Millis ms) {
+  constexpr Millis Step = 100;
+  const Millis until = clock.Now() + ms;
+  while (!interrupted.load()) {
+    const Millis now = clock.Now();
+    if (now >= until) return true;
+    clock.SleepUntil(std::min(until, now + Step));
+  }
+  return false;
+}
+
+// Presses or releases Live, as the window's speed button does.
+void SetLive(App& app, bool down) {
+  app.form.sbAbfrage.setDown(down);
+  sbAbfrageClick(app);
+}
+
+int Watch(CtlContext& c, const WatchOptions& o) {
+  App& app = c.app;
+  const InterruptScope interrupt;
+  // The file first: one that cannot be written leaves the device alone.
+  Clock& clock = app.link.clock;
+  const CsvOrigin origin{clock.Now(), std::chrono::system_clock::now()};
+  CsvRecorder recorder;
+  if (o.csv && !recorder.Open(*o.csv, origin)) {
+    c.env.err << "tq58ctl: cannot write " << o.csv->string() << "\n";
+    return ExitUsage;
+  }
+  const Outcome connected = ConnectDevice(app);
+  if (connected.failed()) return ExitStatus(connected, c.env);
+
+  bool fileFailed = false;
+  long long taken = 0;
+  c.env.out << CsvHeader() << '\n' << std::flush;
+  const LiveFeed feed(app, [&](const ChartSample& sample) {
+    c.env.out << CsvLine(sample, origin) << '\n' << std::flush;
+    if (recorder.isOpen() && !recorder.Write(sample)) fileFailed = true;
+    ++taken;
+  });
+
+  const Millis interval = o.interval > 0 ? o.interval : app.form.Timer1.interval();
+  SetLive(app, true);
+  while (!fileFailed && (o.count == 0 || taken < o.count) && Wait(clock, interval)) {
+    // The read-out re-arms the timer when it succeeds; a failed one releases Live.
+    if (!app.form.Timer1.enabled()) break;
+    Timer1Timer(app);
+  }
+  const bool readOutFailed = !app.form.sbAbfrage.down();
+  if (!readOutFailed) SetLive(app, false);
+  recorder.Close();
+  if (fileFailed) {
+    c.env.err << "tq58ctl: cannot write " << o.csv->string() << "\n";
+    return ExitFailed;
+  }
+  return readOutFailed ? ExitFailed : ExitOk;
+}
+
+}  // namespace
+
+void AddWatchCommands(const AddCommand& add, CtlOptions& options) {
+  auto o = std::make_shared<WatchOptions>();
+  CLI::App* watch =
+      add("watch",
+          "connect and read out continuously, as Live does: a CSV line per read-out until Ctrl-C",
+          [o](CtlContext& c) { return Watch(c, *o); });
+  // The output is the lines; the log goes to the error stream.
+  watch->preparse_callback([&options](std::size_t) { options.logToErr = true; });
+  watch
+      ->add_option("--interval", o->interval,
+                   "milliseconds between the end of a read-out and the next (default: 500)")
+      ->type_name("MS")
+      ->check(CLI::Range(1LL, 3'600'000LL));
+  watch->add_option("--csv", o->csv, "record the lines in FILE as well, flushed line by line")
+      ->type_name("FILE");
+  watch->add_option("--count", o->count, "stop after N read-outs")
+      ->type_name("N")
+      ->check(CLI::Range(1LL, 1'000'000'000LL));
+}
+
+}  // namespace tq58
