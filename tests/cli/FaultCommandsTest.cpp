@@ -93,7 +93,13 @@ TEST(FaultCommandsTest, EveryFailingCommandEndsWithStatusOneAndSaysWhy) {
        "unplug-on-write=5",
        "Die ID wurde nicht oder falsch übertragen!!!"},
 
-      {{"poke", "100", "85"}, "unplug-on-write=2", nullptr, "lost during the write"},
+      // poke and flash connect without a read-out, so their backup reads the device first:
+      // its frame is the second write.
+      {{"poke", "100", "85"},
+       "unplug-on-write=2",
+       "KEINE Sicherung der Einstellungen (das Gerät wurde nicht ausgelesen), es wird nichts "
+       "geschrieben !!!"},
+      {{"poke", "100", "85"}, "unplug-on-write=3", nullptr, "lost during the write"},
       {{"cells", "10", "12"}, "silent", "NICHT verbunden(1) !"},
       {{"cells", "10", "12"}, "unplug-on-write=3", nullptr, "cells gave no valid answer"},
       {{"counter"}, "unplug-on-write=2", nullptr, "no valid answer for its update counter"},
@@ -103,8 +109,8 @@ TEST(FaultCommandsTest, EveryFailingCommandEndsWithStatusOneAndSaysWhy) {
        "block-answer-ff",
        "Fehler: Block 0 auch nach 10 Wiederholungen fehlerhaft"},
       {{"flash", files.firmware}, "block-answers=0x55", "Fehler: Unbekannte Blockantwort"},
-      {{"flash", files.firmware}, "unplug-on-write=2", "-> AUFRUF Updatemodus FEHLGESCHLAGEN!"},
-      {{"flash", files.firmware}, "unplug-on-write=4", "Fehler: Unbekannte Blockantwort"},
+      {{"flash", files.firmware}, "unplug-on-write=3", "-> AUFRUF Updatemodus FEHLGESCHLAGEN!"},
+      {{"flash", files.firmware}, "unplug-on-write=5", "Fehler: Unbekannte Blockantwort"},
   };
   for (const Row& row : rows) {
     std::vector<std::string> args{"--yes", "--fault", row.fault};
