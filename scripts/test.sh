@@ -4,7 +4,7 @@
 # number of inputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev
+scripts/deps.sh clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev libbenchmark-dev
 jobs=$(nproc)
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ58_SANITIZE=ON -DTQ58_WERROR=ON
@@ -12,9 +12,10 @@ cmake --build build/test -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build/test --output-on-failure -j "$jobs"
 
 # The programs as the run command builds them, optimised, warnings as errors: they must build
-# too, the command line must answer, and they install and package as a user gets them.
+# too, the command line must answer, and they install and package as a user gets them. The
+# benchmarks are built with them (not run: speed is theirs to measure, not the test's).
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ58_BUILD_TESTS=OFF \
-  -DTQ58_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr
+  -DTQ58_BUILD_BENCH=ON -DTQ58_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr
 cmake --build build/release -j "$jobs"
 QT_QPA_PLATFORM=offscreen build/release/src/ui/qt/tq58-manager --version
 build/release/src/cli/tq58ctl --simulate --fast --yes read > /dev/null
