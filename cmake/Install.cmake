@@ -1,7 +1,7 @@
 # What `cmake --install` and the Debian package put where: both programs, the udev rule that
 # gives the user logged in at the machine access to the adapters, the desktop entry, the icon,
-# the AppStream metainfo and the man pages (made by help2man from the programs' own --help,
-# so that they cannot disagree).
+# the AppStream metainfo, the English catalogue and the man pages (made by help2man from the
+# programs' own --help, so that they cannot disagree).
 include(GNUInstallDirs)
 
 set(pkg ${PROJECT_SOURCE_DIR}/packaging)
@@ -13,6 +13,9 @@ install(FILES ${pkg}/icons/tq58-manager-256.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps RENAME tq58-manager.png)
 install(FILES ${pkg}/example.varnelo.TQ58Manager.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The English catalogue, also built into the programs: installed where they look for one
+# before they take their own, so a translator can replace it without a rebuild.
+install(FILES ${catalogue_mo} DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/en/LC_MESSAGES)
 
 find_program(HELP2MAN help2man)
 if(HELP2MAN AND TARGET tq58-manager AND TARGET tq58ctl)
