@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 
+#include "app/Files.h"
 #include "cli/Commands.h"
 #include "device/Operations.h"
 #include "device/SetupEditor.h"
@@ -75,7 +76,7 @@ int Id(CtlContext& c, const IdArguments& a) {
   if (!id) return Unusable(c, "the ID '" + a.id + "' is not an integer");
   if (a.write && (*id < 0 || *id > HighestId))
     return Unusable(c, "the ID " + a.id + " lies outside 0 to 65535");
-  const std::optional<std::string> json = ReadCatalogueFile(a.catalogue);
+  const std::optional<std::string> json = ReadWholeFile(a.catalogue);
   if (!json) return Unusable(c, "cannot read " + a.catalogue);
 
   CatalogueEntry entry;

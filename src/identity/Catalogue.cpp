@@ -2,9 +2,9 @@
 
 #include <cjson/cJSON.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
+
+#include "app/Files.h"
 
 namespace tq58 {
 
@@ -49,21 +49,8 @@ int LookupCatalogueText(const std::string& json, std::int32_t id, CatalogueEntry
   return found ? 0 : -1;
 }
 
-std::optional<std::string> ReadCatalogueFile(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes;
-  char buffer[8192];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-    bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 int LookupCatalogueId(const std::string& path, std::int32_t id, CatalogueEntry& entry) {
-  const std::optional<std::string> json = ReadCatalogueFile(path);
+  const std::optional<std::string> json = ReadWholeFile(path);
   if (!json) return -1;
   return LookupCatalogueText(*json, id, entry);
 }

@@ -30,7 +30,5 @@ struct CatalogueEntry {
 int LookupCatalogueId(const std::string& path, std::int32_t id, CatalogueEntry& entry);
 // The same for the catalogue's text.
 int LookupCatalogueText(const std::string& json, std::int32_t id, CatalogueEntry& entry);
-// The catalogue file's text, read whole; nullopt when it cannot be read.
-std::optional<std::string> ReadCatalogueFile(const std::string& path);
 
 }  // namespace tq58

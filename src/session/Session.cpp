@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
+#include "app/Files.h"
 #include "link/libftdi/LibFtdi.h"
 #include "link/libftdi/LibUsbBackend.h"
 #include "storage/Backups.h"
@@ -42,10 +41,7 @@ std::string ReadCatalogueFile(const std::filesystem::path& file) {
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(file, ec);
   if (ec || size > MaxCatalogueBytes) return {};
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return in ? bytes.str() : std::string();
+  return ReadWholeFile(file.string()).value_or(std::string());
 }
 
 }  // namespace

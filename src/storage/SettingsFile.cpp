@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
+#include "app/Files.h"
 #include "device/SetupEditor.h"
 #include "locale/Gettext.h"
 #include "locale/StrToInt.h"
@@ -18,19 +18,6 @@ constexpr const char* Section = "settings";
 
 static_assert(ProgramVersion >= 0 && ProgramVersion <= 255,
               "a settings file keeps the program version in 8 bits");
-
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes;
-  char buffer[8192];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-    bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
 
 std::uint8_t LowByte(const std::optional<std::string>& text) {
   const std::int32_t n = text ? StrToInt(*text).value_or(0) : 0;

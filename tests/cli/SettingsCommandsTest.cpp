@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <sstream>
 
+#include "../support/TempDir.h"
 #include "CtlRun.h"
 #include "cli/ConsoleHost.h"
 #include "cli/Ctl.h"
@@ -30,28 +30,6 @@ using ::testing::HasSubstr;
 using ::testing::IsSupersetOf;
 using ::testing::Not;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() / ("tq58-ctl-" + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  std::string Write(const std::string& name, const std::string& text) const {
-    std::ofstream(File(name), std::ios::binary) << text;
-    return File(name);
-  }
-  std::string Path() const { return path_.string(); }
-
- private:
-  fs::path path_;
-};
-
 // Values the editor shows as they are, so that the device gets exactly these.
 const std::string SettingsText =
     "[settings]\r\nHWID=4660\r\nVersion=132\r\n0=5\r\n1=20\r\n2=7\r\n3=17\r\n4=83\r\n5=21\r\n"
@@ -59,7 +37,7 @@ const std::string SettingsText =
     "19=1\r\n20=144\r\n21=3\r\n25=100\r\n26=3\r\n27=200\r\n29=50\r\nLegend=vom Band\r\n";
 
 TEST(SettingsCommandsTest, SendTransfersTheFileWithReadBack) {
-  TempFolder folder;
+  const test::TempDir folder;
   const std::string file = folder.Write("band.ini", SettingsText);
   const CtlRun run = Ctl(InGerman(Simulated({"--yes", "--trace", "send", file})));
   EXPECT_EQ(run.status, ExitOk) << run.out << run.err;
@@ -72,7 +50,7 @@ TEST(SettingsCommandsTest, SendTransfersTheFileWithReadBack) {
 }
 
 TEST(SettingsCommandsTest, SendThatCannotGoAhead) {
-  TempFolder folder;
+  const test::TempDir folder;
   const std::string file = folder.Write("band.ini", SettingsText);
   struct Case {
     std::vector<std::string> args;
@@ -82,7 +60,7 @@ TEST(SettingsCommandsTest, SendThatCannotGoAhead) {
   const Case cases[] = {
       {{"send", file}, ExitFailed, "refused"},  // nobody to answer the confirmation
       {{"send", folder.File("fehlt.ini")}, ExitUsage, "cannot read"},
-      {{"send", folder.Path()}, ExitUsage, "cannot read"},
+      {{"send", folder.path().string()}, ExitUsage, "cannot read"},
       {{"--fault", "stuck-cell=3:1", "--yes", "send", file}, ExitFailed, ""},
   };
   for (const Case& c : cases) {
@@ -94,7 +72,7 @@ TEST(SettingsCommandsTest, SendThatCannotGoAhead) {
 }
 
 TEST(SettingsCommandsTest, SaveWritesTheDevicesSetup) {
-  TempFolder folder;
+  const test::TempDir folder;
   const std::string file = folder.File("geraet.ini");
   const CtlRun run = Ctl(Simulated({"save", file}));
   ASSERT_EQ(run.status, ExitOk) << run.out << run.err;
@@ -114,7 +92,7 @@ TEST(SettingsCommandsTest, SaveWritesTheDevicesSetup) {
     EXPECT_EQ(saved->cells[static_cast<std::size_t>(n)], cJSON_GetArrayItem(cells, n)->valueint)
         << n;
 
-  const CtlRun failed = Ctl(Simulated({"save", folder.Path()}));
+  const CtlRun failed = Ctl(Simulated({"save", folder.path().string()}));
   EXPECT_EQ(failed.status, ExitFailed);
   EXPECT_THAT(failed.err, HasSubstr("cannot read"));
 }
@@ -124,7 +102,7 @@ const std::string Catalogue =
                                    {"ID": 12, "TYP": "TQ58-B"}]})";
 
 TEST(SettingsCommandsTest, IdLooksUp) {
-  TempFolder folder;
+  const test::TempDir folder;
   const std::string ids = folder.Write("ids.json", Catalogue);
   struct Case {
     std::vector<std::string> args;
@@ -157,7 +135,7 @@ TEST(SettingsCommandsTest, IdLooksUp) {
 }
 
 TEST(SettingsCommandsTest, IdWriteGoesIntoTheSimulatedDevice) {
-  TempFolder folder;
+  const test::TempDir folder;
   const std::string ids = folder.Write("ids.json", Catalogue);
   // 4711 is 0x1267: each cell written, then read back the same.
   CtlRun run = Ctl(InGerman(Simulated({"--yes", "--trace", "id", ids, "4711", "--write"})));
@@ -180,9 +158,9 @@ TEST(SettingsCommandsTest, IdWriteGoesIntoTheSimulatedDevice) {
 }
 
 TEST(PreferencesTypeTest, AValueOfTheWrongTypeCountsAsMissing) {
-  TempFolder folder;
+  const test::TempDir folder;
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                     QString::fromStdString(folder.Path()));
+                     QString::fromStdString(folder.path().string()));
   fs::create_directories(folder.File("Varnelo"));
   // Each line holds a value of another type than the one its name stands for: byte arrays,
   // lists, a rectangle, texts and fractions where numbers belong.

@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "TestDoubles.h"
-#include "app/App.h"
+#include "MainWindowFixture.h"
 #include "ui/MainWindow.h"
 #include "ui/qt/TForm1.h"
 #include "ui/qt/TForm2.h"
@@ -23,16 +22,8 @@
 namespace tq58 {
 namespace {
 
-class AccessibilityTest : public ::testing::Test {
+class AccessibilityTest : public test::MainWindowFixture {
  protected:
-  QWidget* WidgetOf(const Control& control) {
-    QWidget* w = window.view().WidgetOf(control);
-    EXPECT_NE(w, nullptr) << control.name();
-    return w;
-  }
-  QToolButton* Arrow(const UpDown& upDown, bool up) {
-    return WidgetOf(upDown)->findChild<QToolButton*>(up ? "up" : "down");
-  }
   static QAccessibleInterface* Accessible(QObject* object) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
     EXPECT_NE(iface, nullptr);
@@ -44,13 +35,6 @@ class AccessibilityTest : public ::testing::Test {
     return actions;
   }
   static QString Name(QObject* object) { return Accessible(object)->text(QAccessible::Name); }
-
-  test::ThreeAdapters adapters;
-  test::RecordingHost host;
-  VirtualClock clock;
-  App app{adapters, host, clock};
-  MainForm& f = app.form;
-  TForm1 window{app};
 };
 
 TEST_F(AccessibilityTest, TheWindowsReadAsWindowsNamedByTheirCaption) {

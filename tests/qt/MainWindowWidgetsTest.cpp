@@ -19,8 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "TestDoubles.h"
-#include "app/App.h"
+#include "MainWindowFixture.h"
 #include "ui/MainWindow.h"
 #include "ui/qt/TForm1.h"
 #include "ui/qt/TForm2.h"
@@ -28,7 +27,7 @@
 namespace tq58 {
 namespace {
 
-class MainWindowWidgetsTest : public ::testing::Test {
+class MainWindowWidgetsTest : public test::MainWindowFixture {
  protected:
   template <typename W>
   W* Widget(const Control& control) {
@@ -36,21 +35,11 @@ class MainWindowWidgetsTest : public ::testing::Test {
     EXPECT_NE(w, nullptr) << control.name();
     return w;
   }
-  QToolButton* Arrow(const UpDown& upDown, bool up) {
-    return Widget<QWidget>(upDown)->findChild<QToolButton*>(up ? "up" : "down");
-  }
   // Replaces the edit's text by typing, key by key.
   void TypeInto(QLineEdit* edit, const QString& keys) {
     edit->selectAll();
     QTest::keyClicks(edit, keys);
   }
-
-  test::ThreeAdapters adapters;
-  test::RecordingHost host;
-  VirtualClock clock;
-  App app{adapters, host, clock};
-  MainForm& f = app.form;
-  TForm1 window{app};
 };
 
 struct Placed {

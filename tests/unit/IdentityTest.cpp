@@ -3,20 +3,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <random>
 #include <set>
 
 #include "identity/Catalogue.h"
 #include "identity/IdTransfer.h"
 #include "support/AppFixture.h"
+#include "support/TempDir.h"
 
 namespace tq58::test {
 namespace {
 
-namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 
 struct Found {
@@ -103,28 +100,6 @@ TEST(CatalogueTest, Lookups) {
   }
 }
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() / ("tq58-identity-" + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string Write(const std::string& name, const std::string& text) const {
-    const std::string file = (path_ / name).string();
-    std::ofstream(file, std::ios::binary) << text;
-    return file;
-  }
-  std::string Path() const { return path_.string(); }
-
- private:
-  fs::path path_;
-};
-
 const std::string Catalogue =
     R"({"DATE": "2024-03", "IDS": [
          {"ID": 65535, "TYP": "TQ58-X", "TK": 1, "LEGENDE": "Prüfling"},
@@ -133,11 +108,12 @@ const std::string Catalogue =
          {"ID": 256, "TYP": "doppelt", "TK": 4, "LEGENDE": "nie"}]})";
 
 TEST(CatalogueTest, TheFileIsReadWhole) {
-  TempFolder folder;
+  const TempDir folder;
   CatalogueEntry entry = Preset();
   EXPECT_EQ(LookupCatalogueId(folder.Write("ids.json", Catalogue), 256, entry), 0);
   EXPECT_EQ(entry.legend, "Tank");
-  for (const std::string& unreadable : {folder.Path() + "/fehlt.json", folder.Path()}) {
+  for (const std::string& unreadable :
+       {folder.path().string() + "/fehlt.json", folder.path().string()}) {
     entry = Preset();
     EXPECT_EQ(LookupCatalogueId(unreadable, 256, entry), -1) << unreadable;
     EXPECT_EQ(entry.date, "vorher") << unreadable;
@@ -171,7 +147,7 @@ class IdTransferTest : public AppFixture {
     app.form.edPfadID.setText(folder.Write("ids.json", Catalogue));
     app.Log("vorher");
   }
-  TempFolder folder;
+  const TempDir folder;
   CellMemory device{ftd};
 };
 
@@ -241,7 +217,8 @@ TEST_F(IdTransferTest, NothingIsSentBeforeTheChecksPass) {
 }
 
 TEST_F(IdTransferTest, AnIdTheCatalogueDoesNotHoldIsNotWritten) {
-  for (const std::string& path : {app.form.edPfadID.text(), folder.Path() + "/fehlt.json"}) {
+  for (const std::string& path :
+       {app.form.edPfadID.text(), folder.path().string() + "/fehlt.json"}) {
     app.form.edPfadID.setText(path);
     app.form.edID.setText("17");
     const Outcome outcome = TransferDeviceId(app);

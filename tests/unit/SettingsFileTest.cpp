@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <sstream>
 
 #include "device/SetupEditor.h"
@@ -18,6 +17,7 @@
 #include "storage/IniText.h"
 #include "storage/SettingsFile.h"
 #include "support/AppFixture.h"
+#include "support/TempDir.h"
 
 namespace tq58::test {
 namespace {
@@ -25,29 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() / ("tq58-settings-" + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_))
-      names.push_back(entry.path().filename());
-    return names;
-  }
-
- private:
-  fs::path path_;
-};
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -145,7 +122,7 @@ TEST(SettingsFileTest, OnlyTheSectionSettingsCounts) {
 
 class SettingsWindowTest : public AppFixture {
  protected:
-  TempFolder folder;
+  const TempDir folder;
   const std::string path = folder.File("geraet.ini");
 };
 
