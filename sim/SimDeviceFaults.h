@@ -31,6 +31,9 @@ class SimDeviceFaults {
   // The next `count` replies carry byte `byteIndex` (SimLastByte: the last, the checksum or
   // the second byte of a cell read) with its lowest bit flipped.
   void CorruptReplies(int count, int byteIndex = SimLastByte);
+  // The next `count` read-out replies carry a bad checksum (its lowest bit flipped); the
+  // other replies and the bootloader stay as they are: a firmware whose read-out is broken.
+  void CorruptReadOuts(int count) { readOut_ = {count, 0}; }
   // The next `count` calibration functions are not run and acknowledged with `ack`.
   void WrongCalibrationAck(std::uint8_t ack, int count = SimAlways);
   // The cell ignores every write from now on (it keeps whatever it holds).
@@ -46,6 +49,7 @@ class SimDeviceFaults {
   // --- applied by the device
   void ShapeReply(std::vector<std::uint8_t>& reply);
   std::optional<std::uint8_t> TakeCalibrationAck();
+  bool TakeReadOutCorruption() { return readOut_.Take(); }
   bool RefusesWrite(int address);
   std::optional<std::uint8_t> TakeBlockAnswer();
 
@@ -55,7 +59,7 @@ class SimDeviceFaults {
     int value = 0;
     bool Take();
   };
-  Counted cut_, corrupt_, ack_;
+  Counted cut_, corrupt_, ack_, readOut_;
   std::map<int, int> stuck_;
   std::deque<std::uint8_t> blockAnswers_;
   bool repeatLastAnswer_ = false;

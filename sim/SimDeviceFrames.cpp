@@ -88,7 +88,9 @@ std::vector<std::uint8_t> SimDevice::ReadOutReply(std::uint8_t, LineTime) {
   reply.push_back(cells_.Get(simcell::IdHigh));
   reply.push_back(cells_.Get(simcell::IdLow));
   reply.push_back(config_.requiredToolVersion);
-  return WithChecksum(std::move(reply));
+  reply = WithChecksum(std::move(reply));
+  if (faults_.TakeReadOutCorruption()) reply.back() ^= 0x01;
+  return reply;
 }
 
 std::vector<std::uint8_t> SimDevice::Calibrate(std::uint8_t function, LineTime at) {

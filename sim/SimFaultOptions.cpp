@@ -25,6 +25,8 @@ constexpr FaultName FaultNames[] = {
      "the next N replies (no N, or *: all) keep their first K bytes (default half)"},
     {"bad-checksum", SimFaultKind::BadChecksum, "bad-checksum[=N]",
      "the next N replies (no N, or *: all) get a bad checksum (last byte flipped)"},
+    {"bad-readout", SimFaultKind::BadReadOut, "bad-readout[=N]",
+     "the next N read-out replies (no N, or *: all) get a bad checksum; the rest stays good"},
     {"stuck-cell", SimFaultKind::StuckCell, "stuck-cell=A[:V]",
      "cell A (0..255) ignores every write; with V it holds V"},
     {"drop-writes", SimFaultKind::DropWrites, "drop-writes=A[:N]",
@@ -176,7 +178,8 @@ bool ReadValue(SimFault& f, std::string_view value, std::string& problem) {
       }
       return true;
     }
-    case SimFaultKind::BadChecksum: {
+    case SimFaultKind::BadChecksum:
+    case SimFaultKind::BadReadOut: {
       const auto count = ReadCount(value, "reply count", problem);
       if (!count) return false;
       f.count = *count;
@@ -257,6 +260,7 @@ Takes ValueTaken(const FaultName& name) {
       return Takes::Nothing;
     case SimFaultKind::CutReplies:
     case SimFaultKind::BadChecksum:
+    case SimFaultKind::BadReadOut:
       return Takes::Optional;
     default:
       return Takes::Required;
@@ -298,6 +302,9 @@ void ApplyToDevice(SimDevice& device, const SimFault& f) {
       break;
     case SimFaultKind::BadChecksum:
       faults.CorruptReplies(f.count, SimLastByte);
+      break;
+    case SimFaultKind::BadReadOut:
+      faults.CorruptReadOuts(f.count);
       break;
     case SimFaultKind::StuckCell:
       if (f.value) {
@@ -377,6 +384,7 @@ std::string SimFaultText(const SimFault& f) {
       if (f.keep != SimKeepHalf) text += ":" + std::to_string(f.keep);
       break;
     case SimFaultKind::BadChecksum:
+    case SimFaultKind::BadReadOut:
       if (f.count != SimAlways) text += "=" + CountText(f.count);
       break;
     case SimFaultKind::StuckCell:

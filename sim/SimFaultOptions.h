@@ -33,6 +33,7 @@ enum class SimFaultKind {
   Silent,          // silent
   CutReplies,      // cut-replies[=N[:K]]
   BadChecksum,     // bad-checksum[=N]
+  BadReadOut,      // bad-readout[=N]
   StuckCell,       // stuck-cell=A[:V]
   DropWrites,      // drop-writes=A[:N]
   CalibrationAck,  // calibration-ack=V
@@ -43,7 +44,7 @@ enum class SimFaultKind {
 
 struct SimFault {
   SimFaultKind kind = SimFaultKind::Help;
-  // CutReplies, BadChecksum: how many replies (SimAlways: every one); DropWrites: how many
+  // CutReplies, BadChecksum, BadReadOut: how many replies (SimAlways: every one); DropWrites: how many
   // writes; UnplugOnWrite: the write that finds the adapter gone (1: the first).
   int count = SimAlways;
   // CutReplies: the bytes each reply keeps (SimKeepHalf: the first half).

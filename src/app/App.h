@@ -37,6 +37,9 @@ struct BackupResult {
   bool saved = false;
   std::string text;  // the file when saved, the reason otherwise
 };
+// What a write does when the setup cannot be kept before it: the window asks the user, the
+// command line refuses unless told to write anyway.
+enum class WithoutBackup { Ask, Refuse, Write };
 // Keeps a device's setup before it is overwritten; the session installs the program's.
 using BackupHook =
     std::function<BackupResult(std::uint16_t deviceId, const std::array<std::uint8_t, 32>& cells)>;
@@ -70,6 +73,7 @@ class App {
   BackupHook BackupSetup;
   // Set while an operation's backup covers the writes of the operations it runs in turn.
   bool SetupBackedUp = false;
+  WithoutBackup WriteWithoutBackup = WithoutBackup::Ask;
 
   bool WarningsEnabled = true;
   bool AdminMode = false;

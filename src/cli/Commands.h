@@ -23,6 +23,8 @@ struct CtlOptions {
   std::vector<std::string> faults;
   std::optional<std::uint32_t> port;
   bool yes = false;
+  // A write whose backup cannot be made goes ahead (otherwise it is refused).
+  bool noBackup = false;
   bool trace = false;
   // The language of the log lines and questions: "en", as the window, or "de", the program's
   // own texts.

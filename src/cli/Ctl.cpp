@@ -48,6 +48,10 @@ int Run(const Command& command, const CtlOptions& options, CtlEnvironment& env) 
   // The adapter, the switches and the last setup, as the window starts with them; the setup
   // is shown in the (headless) editor only by a read-out or a settings file.
   LoadPreferences(app);
+  // The warnings switch is the window's: a script writes only when it says --yes or a person
+  // answered, whatever the service console set.
+  app.WarningsEnabled = true;
+  app.WriteWithoutBackup = options.noBackup ? WithoutBackup::Write : WithoutBackup::Refuse;
   if (options.port) app.link.SelectedPortId = *options.port;
   app.link.TraceEnabled = options.trace;
 
@@ -84,6 +88,8 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
   cli.add_option("--port", options.port, "the adapter's port ID (default: the stored one, 1)")
       ->type_name("ID");
   cli.add_flag("--yes", options.yes, "answer Yes to every confirmation");
+  cli.add_flag("--no-backup", options.noBackup,
+               "write even when the device's setup cannot be backed up first (default: refuse)");
   cli.add_flag("--trace", options.trace, "the frame trace in the log, as the service console");
   cli.add_option("--lang", options.language,
                  "the language of the log and the questions: en (default, as the window) or de")

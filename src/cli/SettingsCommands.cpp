@@ -86,11 +86,13 @@ int Id(CtlContext& c, const IdArguments& a) {
   if (result != 0) return ExitFailed;
   if (!a.write) return ExitOk;
 
+  // Asked before the connect, so that a refusal leaves the device as it was.
+  if (!ConfirmIdTransfer(c.app)) return ExitStatus(Outcome::Refused(), c.env);
   const Outcome connected = ConnectDevice(c.app);
   if (!connected.ok()) return ExitStatus(connected, c.env);
   c.app.form.edID.setText(a.id);
   c.app.form.edPfadID.setText(a.catalogue);
-  return ExitStatus(TransferDeviceId(c.app), c.env);
+  return ExitStatus(TransferDeviceId(c.app, true), c.env);
 }
 
 }  // namespace

@@ -15,7 +15,20 @@ static_assert(std::tuple_size_v<SetupCells> == SetupBlockSize &&
 
 namespace {
 
+// The setup could not be kept: the write goes ahead only when the user or the caller says so.
 Outcome NotBackedUp(App& app, const std::string& reason) {
+  const bool write =
+      app.WriteWithoutBackup == WithoutBackup::Write ||
+      (app.WriteWithoutBackup == WithoutBackup::Ask &&
+       app.host.Confirm(app._("ACHTUNG:\nDie Einstellungen des Geräts konnten nicht gesichert "
+                              "werden.\nSoll trotzdem ohne Sicherung geschrieben werden ?\n"),
+                        reason));
+  if (write) {
+    app.Log(Format(app._("KEINE Sicherung der Einstellungen (%s), es wird ohne Sicherung "
+                         "geschrieben !"),
+                   {reason}));
+    return Outcome::Ok();
+  }
   const Outcome failure = Outcome::Failed(Format(
       app._("KEINE Sicherung der Einstellungen (%s), es wird nichts geschrieben !!!"), {reason}));
   app.Log(failure.reason());

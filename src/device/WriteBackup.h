@@ -22,8 +22,10 @@ bool ReadOutOfSelectedDevice(const App& app);
 // Called by every operation that writes the device, after its confirmation and before its
 // first write. Without a read-out of the device it reads one first (verify-only: the editor
 // keeps what it shows). Ok when the setup was kept, when the program keeps no backups, or
-// when the backup of an enclosing operation covers this one. Failed with the logged line
-// otherwise: the caller then writes nothing.
+// when the backup of an enclosing operation covers this one. When it cannot be kept,
+// App::WriteWithoutBackup decides: the user is asked (whatever WarningsEnabled says, No by
+// default), the write is refused, or it goes ahead; either way a line says so. Not ok means
+// the caller writes nothing.
 Outcome BackUpSetup(App& app);
 
 // Held by an operation that runs other writing operations in turn (the automatic adjustment

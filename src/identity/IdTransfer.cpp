@@ -22,10 +22,13 @@ std::string InvalidIntegerText(const std::string& text) {
   return Format("'%s' ist kein gültiger Integerwert", {text});
 }
 
-Outcome TransferDeviceId(App& app) {
+bool ConfirmIdTransfer(App& app) {
+  return app.host.Confirm(app._("ACHTUNG:\nSoll die eingetragene ID übertragen werden ?\n"));
+}
+
+Outcome TransferDeviceId(App& app, bool confirmed) {
   MainForm& f = app.form;
-  if (!app.host.Confirm(app._("ACHTUNG:\nSoll die eingetragene ID übertragen werden ?\n")))
-    return Outcome::Refused();
+  if (!confirmed && !ConfirmIdTransfer(app)) return Outcome::Refused();
 
   const std::optional<std::int32_t> id = StrToInt(f.edID.text());
   if (!id) {

@@ -24,7 +24,9 @@ std::string InvalidIntegerText(const std::string& text);
 // first, whatever WarningsEnabled says, and checks nothing before the answer. Ok when both
 // cells read back the ID; Refused at No; a failure otherwise (an ID that is no integer or is
 // out of range and an empty path are boxes, the rest log lines).
-Outcome TransferDeviceId(App& app);
+Outcome TransferDeviceId(App& app, bool confirmed = false);
+// The ID transfer's question; asked by TransferDeviceId unless its caller asked it already.
+bool ConfirmIdTransfer(App& app);
 void bbSendIDClick(App& app);
 // Looks up DeviceId, the ID the device reported last, without addressing the device.
 void bID_typClick(App& app);

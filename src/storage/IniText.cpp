@@ -229,12 +229,50 @@ IniText DecodeIniBytes(std::string_view bytes) {
     rest.remove_prefix(ByteOrderMark.size());
     file.byteOrderMark = true;
   }
+  if (!IsValidUtf8(rest)) file.encoding = IniEncoding::Windows1252;
   file.text = ToUtf8(rest);
   return file;
 }
 
+std::optional<std::string> ToWindows1252(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (utf8.size() - i < length) return std::nullopt;
+    char32_t code = length == 1   ? lead
+                    : length == 2 ? lead & 0x1F
+                    : length == 3 ? lead & 0x0F
+                                  : lead & 0x07;
+    for (std::size_t k = 1; k < length; ++k)
+      code = code << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += length;
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
+      out += static_cast<char>(code);
+      continue;
+    }
+    const auto high = std::find(std::begin(Cp1252High), std::end(Cp1252High), code);
+    if (high == std::end(Cp1252High)) return std::nullopt;
+    out += static_cast<char>(0x80 + (high - std::begin(Cp1252High)));
+  }
+  return out;
+}
+
+IniBytes EncodeIni(const IniText& file) {
+  const std::string mark = file.byteOrderMark ? std::string(ByteOrderMark) : std::string();
+  if (file.encoding == IniEncoding::Windows1252) {
+    // Kept only when the bytes read back as this very text: bytes of the code page that
+    // happen to be valid UTF-8 would be read as UTF-8 next time.
+    const std::optional<std::string> bytes = ToWindows1252(file.text);
+    if (bytes && DecodeIniBytes(mark + *bytes).text == file.text) return {mark + *bytes, false};
+    return {mark + file.text, true};
+  }
+  return {mark + file.text, false};
+}
+
 std::string EncodeIniText(const IniText& file) {
-  return (file.byteOrderMark ? std::string(ByteOrderMark) : std::string()) + file.text;
+  return EncodeIni(file).bytes;
 }
 
 struct IniReader::Data {

@@ -3,7 +3,9 @@
 //
 // Bytes become one UTF-8 text: a file that is not valid UTF-8 was written by the tool on
 // Windows, in the Windows code page, and is read as Windows-1252. Leading byte order marks
-// and NUL bytes are no part of the text. Files are always written as UTF-8.
+// and NUL bytes are no part of the text. A file goes back in the encoding it was read in, so
+// that the Windows tool sharing it still reads its other lines: Windows-1252 when every
+// character fits and the bytes read back the same, UTF-8 otherwise; new files are UTF-8.
 //
 // Reading goes through SimpleIni, which reads an INI file as the platform's INI class does:
 // section and key names matched without regard to ASCII case, blanks around names and values
@@ -24,17 +26,29 @@
 
 namespace tq58 {
 
+enum class IniEncoding { Utf8, Windows1252 };
+
 struct IniText {
   std::string text;  // UTF-8
   bool byteOrderMark = false;
+  IniEncoding encoding = IniEncoding::Utf8;  // what the file's bytes were
 };
 
 // A file's bytes as text.
 IniText DecodeIniBytes(std::string_view bytes);
-// The text as the file's bytes.
+
+struct IniBytes {
+  std::string bytes;
+  // The file was Windows-1252, but its text no longer fits: it was written as UTF-8.
+  bool codePageLost = false;
+};
+// The text as the file's bytes, in the file's encoding where it can be kept.
+IniBytes EncodeIni(const IniText& file);
 std::string EncodeIniText(const IniText& file);
 // Valid UTF-8 as it is, anything else read as Windows-1252.
 std::string ToUtf8(std::string_view bytes);
+// Valid UTF-8 in Windows-1252; nothing when a character has no byte there.
+std::optional<std::string> ToWindows1252(std::string_view utf8);
 
 class IniReader {
  public:

@@ -5,6 +5,7 @@
 
 #include "app/Files.h"
 #include "device/SetupEditor.h"
+#include "locale/Format.h"
 #include "locale/Gettext.h"
 #include "locale/StrToInt.h"
 #include "storage/AtomicFile.h"
@@ -43,7 +44,8 @@ std::optional<SettingsFile> ReadSettingsFile(const std::string& path) {
   return ParseSettingsFile(*bytes);
 }
 
-std::string SettingsFileBytes(std::string_view existing, const SettingsFile& values) {
+std::string SettingsFileBytes(std::string_view existing, const SettingsFile& values,
+                              bool* codePageLost) {
   IniValues keys;
   keys.emplace_back("HWID", values.hwid);
   keys.emplace_back("Version", std::to_string(values.version));
@@ -52,7 +54,9 @@ std::string SettingsFileBytes(std::string_view existing, const SettingsFile& val
   keys.emplace_back("Legend", values.legend);
   IniText file = DecodeIniBytes(existing);
   WriteIniKeys(file, Section, keys);
-  return EncodeIniText(file);
+  IniBytes bytes = EncodeIni(file);
+  if (codePageLost) *codePageLost = bytes.codePageLost;
+  return std::move(bytes.bytes);
 }
 
 std::string FileVersionLine(const App& app, std::uint8_t version) {
@@ -80,8 +84,9 @@ void ApplySettingsFile(App& app, const SettingsFile& file) {
 
 Outcome LoadSettingsFile(App& app, const std::string& path) {
   const std::optional<SettingsFile> file = ReadSettingsFile(path);
-  ApplySettingsFile(app, file.value_or(SettingsFile{}));
-  return file ? Outcome::Ok() : Outcome::FailedQuietly("cannot read " + path);
+  if (!file) return Outcome::FailedQuietly("cannot read " + path);
+  ApplySettingsFile(app, *file);
+  return Outcome::Ok();
 }
 
 Outcome SaveSettingsFile(App& app, const std::string& path) {
@@ -95,22 +100,37 @@ Outcome SaveSettingsFile(App& app, const std::string& path) {
     existing = *bytes;
   }
   std::string error;
-  if (!ReplaceFile(path, SettingsFileBytes(existing, CurrentSettings(app)), error))
+  bool codePageLost = false;
+  if (!ReplaceFile(path, SettingsFileBytes(existing, CurrentSettings(app), &codePageLost), error))
     return Outcome::FailedQuietly(error);
+  if (codePageLost)
+    app.Log(Format(app._("Die Datei %s wurde als UTF-8 gespeichert: nicht jedes Zeichen passt "
+                         "in Windows-1252."),
+                   {path}));
   return Outcome::Ok();
 }
 
 void bbLoadClick(App& app) {
   app.form.Memo1.setColour(Colour::Window);
   const std::optional<std::string> path = app.host.OpenFileDialog(app.form.dlgOpen);
-  if (path) LoadSettingsFile(app, *path);
+  if (!path) return;
+  if (!LoadSettingsFile(app, *path).ok()) {
+    app.Log(Format(app._("FEHLER: Datei %s kann nicht gelesen werden, es wurde nichts geladen !"),
+                   {*path}));
+    app.host.MessageBeep(MB_ICONWARNING);
+  }
 }
 
 void bbSaveClick(App& app) {
   set_var(app);
   app.form.Memo1.setColour(Colour::Window);
   const std::optional<std::string> path = app.host.SaveFileDialog(app.form.dlgSave);
-  if (path) SaveSettingsFile(app, *path);
+  if (!path) return;
+  if (const Outcome saved = SaveSettingsFile(app, *path); !saved.ok()) {
+    app.Log(Format(app._("FEHLER: Datei %s wurde NICHT gespeichert (%s) !"),
+                   {*path, saved.reason()}));
+    app.host.MessageBeep(MB_ICONWARNING);
+  }
 }
 
 }  // namespace tq58

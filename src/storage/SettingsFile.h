@@ -30,8 +30,10 @@ SettingsFile ParseSettingsFile(std::string_view bytes);
 // nullopt when the file cannot be read.
 std::optional<SettingsFile> ReadSettingsFile(const std::string& path);
 // The bytes of a settings file that holds these values. existing is what the file holds now,
-// empty for a new one: its other lines are kept.
-std::string SettingsFileBytes(std::string_view existing, const SettingsFile& values);
+// empty for a new one: its other lines are kept, and so is its encoding where the text fits
+// (codePageLost, when given, says that a Windows-1252 file had to become UTF-8).
+std::string SettingsFileBytes(std::string_view existing, const SettingsFile& values,
+                              bool* codePageLost = nullptr);
 
 // The log line of a loaded file's version: "Datei: V" and 1.32 for 132.
 std::string FileVersionLine(const App& app, std::uint8_t version);
@@ -43,13 +45,15 @@ SettingsFile CurrentSettings(const App& app);
 // the editor shows the setup block.
 void ApplySettingsFile(App& app, const SettingsFile& file);
 
-// Loads the file into the window. A file that cannot be read is taken as one without any of
-// the keys, as the platform's INI class reads it; the outcome then says that it could not be
-// read (the window shows nothing more than the version line of such a file).
+// Loads the file into the window. A file that cannot be read changes nothing: the editor,
+// the image and the labels stay as they are, and the outcome says why.
 Outcome LoadSettingsFile(App& app, const std::string& path);
-// Saves CurrentSettings into the file, replacing it as a whole. A failure is not logged.
+// Saves CurrentSettings into the file, replacing it as a whole. A failure is not logged; the
+// file stays as it was.
 Outcome SaveSettingsFile(App& app, const std::string& path);
 
+// The two buttons: a file that cannot be loaded or saved is a log line with the reason and
+// the exclamation beep.
 void bbLoadClick(App& app);
 // The editor goes into the device image first, also when the user then cancels the dialog.
 void bbSaveClick(App& app);

@@ -136,5 +136,24 @@ TEST(QtPreferencesTest, ValuesSurviveANewStore) {
   EXPECT_EQ(again.ReadString("Admin"), std::nullopt);
 }
 
+TEST(QtPreferencesTest, OnlyTheProgramsOwnKeyCounts) {
+  // Values of the organisation's other programs and system-wide ones are not read.
+  QTemporaryDir user, system;
+  ASSERT_TRUE(user.isValid() && system.isValid());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, user.path());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, system.path());
+  {
+    QSettings organisation(QSettings::UserScope, QStringLiteral("Varnelo"));
+    organisation.setValue(QStringLiteral("Warning"), 0);
+    QSettings systemWide(QSettings::SystemScope, QStringLiteral("Varnelo"), QStringLiteral("TQ58"));
+    systemWide.setValue(QStringLiteral("Admin"), 1);
+    systemWide.setValue(QStringLiteral("PfadID"), QStringLiteral("/srv/ids.json"));
+  }
+  const QtPreferences store;
+  EXPECT_EQ(store.ReadInteger("Warning"), std::nullopt);
+  EXPECT_EQ(store.ReadInteger("Admin"), std::nullopt);
+  EXPECT_EQ(store.ReadString("PfadID"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tq58

@@ -160,6 +160,21 @@ std::vector<GoodCase> GoodOptions() {
          EXPECT_EQ(Bytes(bad.begin(), bad.end() - 1), Bytes(good.begin(), good.end() - 1));
          EXPECT_EQ(bad.back(), good.back() ^ 0x01) << "the last byte flipped";
        }},
+      {"BadReadOutOnly", "bad-readout", "bad-readout",
+       [](Bench& b) {
+         for (int i = 0; i < 2; ++i) {
+           const Bytes readOut = b.Exchange(1, Frame(0xDD, 0xFF), 56).reply;
+           ASSERT_EQ(readOut.size(), 56u);
+           EXPECT_FALSE(ChecksumOk(readOut));
+         }
+         EXPECT_EQ(Connects(b, 1, 1), (Seen{{5, true}})) << "the other replies stay good";
+         EXPECT_TRUE(ChecksumOk(b.Exchange(1, Frame(0x02, 0xFF), 5).reply));
+       }},
+      {"BadReadOutOnce", "bad-readout=1", "bad-readout=1",
+       [](Bench& b) {
+         EXPECT_FALSE(ChecksumOk(b.Exchange(1, Frame(0xDD, 0xFF), 56).reply));
+         EXPECT_TRUE(ChecksumOk(b.Exchange(1, Frame(0xDD, 0xFF), 56).reply));
+       }},
       {"StuckCellKeepsItsValue", "stuck-cell=3@1", "stuck-cell=3@1",
        [](Bench& b) {
          const std::uint8_t before = b.ReadCell(1, 3);
@@ -383,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, SimBadFaultOptions, ::testing::ValuesIn(BadOpti
 TEST(SimFaultHelp, HasALineWithAnExplanationForEveryFault) {
   const std::string help = SimFaultHelp();
   for (const std::string name :
-       {"silent", "cut-replies", "bad-checksum", "stuck-cell", "drop-writes", "calibration-ack",
+       {"silent", "cut-replies", "bad-checksum", "bad-readout", "stuck-cell", "drop-writes", "calibration-ack",
         "unplug-after", "unplug-on-write", "block-answers", "block-answer-ff", "help"}) {
     std::istringstream lines(help);
     std::string line, found;

@@ -237,14 +237,89 @@ TEST_F(SettingsWindowTest, SavingIntoAFileKeepsItsOtherLines) {
   EXPECT_EQ(ReadSettingsFile(path)->legend, "zweite");
 }
 
-TEST_F(SettingsWindowTest, AWindowsFileIsSavedAsUtf8) {
-  WriteBytes(path,
-             "[settings]\r\nLegend=Gr\xFC\xDF"
-             "e\r\n[Notiz]\r\nText=F\xFC"
-             "r Herrn M\xFC"
-             "ller\r\n");
+TEST_F(SettingsWindowTest, AWindowsFileKeepsItsCodePage) {
+  // Written by the Windows tool: umlauts in another section, in Windows-1252.
+  const std::string notiz = "[Notiz]\r\nText=F\xFCr Herrn M\xFCller \x80 5\r\n";
+  struct Case {
+    const char* legend;
+    std::string others;  // the file's other lines
+    std::string bytes;   // the legend as the file then holds it
+    bool utf8;           // the whole file became UTF-8
+  } const cases[] = {
+      {"Grüße", notiz, "Legend=Gr\xFC\xDF" "e\r\n", false},
+      {"€ ‰ Ÿ", notiz, "Legend=\x80 \x89 \x9F\r\n", false},
+      {"Ã¼", notiz, "Legend=\xC3\xBC\r\n", false},
+      {"Schnee ☃", notiz, "Legend=Schnee ☃\r\n", true},
+      // The code page's bytes of this legend, alone in the file, would read as UTF-8 ("ü").
+      {"Ã¼", "", "Legend=Ã¼\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    WriteBytes(path, "[settings]\r\nLegend=Gr\xFC\xDF" "e\r\n" + c.others);
+    app.form.Memo1.Clear();
+    app.form.edComment.setText(c.legend);
+    ASSERT_TRUE(SaveSettingsFile(app, path).ok());
+    const std::string saved = ReadBytes(path);
+    EXPECT_THAT(saved, HasSubstr(c.bytes));
+    if (!c.others.empty()) {
+      EXPECT_THAT(saved,
+                  HasSubstr(c.utf8 ? std::string("Text=Für Herrn Müller € 5\r\n") : c.others));
+    }
+    EXPECT_EQ(ReadSettingsFile(path)->legend, c.legend);
+    if (c.utf8) {
+      EXPECT_THAT(Log(), ElementsAre("Die Datei " + path +
+                                     " wurde als UTF-8 gespeichert: nicht jedes Zeichen passt in "
+                                     "Windows-1252."));
+    } else {
+      EXPECT_TRUE(Log().empty());
+    }
+  }
+  // A new file, and one that is UTF-8 already, are UTF-8.
+  fs::remove(path);
+  app.form.edComment.setText("Grüße");
   ASSERT_TRUE(SaveSettingsFile(app, path).ok());
-  EXPECT_THAT(ReadBytes(path), HasSubstr("[Notiz]\r\nText=Für Herrn Müller\r\n"));
+  EXPECT_THAT(ReadBytes(path), HasSubstr("Legend=Grüße\r\n"));
+  ASSERT_TRUE(SaveSettingsFile(app, path).ok());
+  EXPECT_THAT(ReadBytes(path), HasSubstr("Legend=Grüße\r\n"));
+}
+
+TEST_F(SettingsWindowTest, AFailedSaveOrLoadIsShownAndChangesNothing) {
+  const std::string old = "[settings]\r\nLegend=alt\r\n";
+  WriteBytes(path, old);
+  const std::string folderPath = folder.File("ordner");
+  fs::create_directory(folderPath);
+  app.form.edComment.setText("neu");
+  app.form.lblHWID.setCaption("4660");
+  app.form.udW1Max.setPosition(77);
+  set_var(app);
+  const auto image = app.DeviceImage;
+
+  // A folder in the file's place, a file that cannot be read (even by root): saving into
+  // it or loading it.
+  const std::string unreadable[] = {folderPath, "/proc/self/mem"};
+  for (const std::string& target : unreadable) {
+    SCOPED_TRACE(target);
+    app.form.Memo1.Clear();
+    host.beeps.clear();
+    host.files = {target};
+    bbSaveClick(app);
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_THAT(Log()[0], HasSubstr("FEHLER: Datei " + target + " wurde NICHT gespeichert ("));
+    EXPECT_EQ(host.beeps, std::vector<unsigned>{MB_ICONWARNING});
+
+    app.form.Memo1.Clear();
+    host.files = {target};
+    bbLoadClick(app);
+    EXPECT_THAT(Log(), ElementsAre("FEHLER: Datei " + target +
+                                   " kann nicht gelesen werden, es wurde nichts geladen !"));
+    EXPECT_EQ(host.beeps.size(), 2u);
+    EXPECT_EQ(app.DeviceImage, image);
+    EXPECT_EQ(app.form.udW1Max.position(), 77);
+    EXPECT_EQ(app.form.edComment.text(), "neu");
+    EXPECT_EQ(app.form.lblHWID.caption(), "4660");
+  }
+  EXPECT_EQ(ReadBytes(path), old);
+  EXPECT_TRUE(fs::is_directory(folderPath));
 }
 
 TEST_F(SettingsWindowTest, AFailedSaveLeavesTheOldFileWhole) {

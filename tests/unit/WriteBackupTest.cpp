@@ -24,6 +24,7 @@ namespace tq58::test {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -161,7 +162,7 @@ TEST_F(WriteBackupTest, AWriteWithoutAReadOutOfTheDeviceReadsItFirst) {
   EXPECT_EQ(Device().Cell(100), 7);
 }
 
-TEST_F(WriteBackupTest, AFailedBackupStopsTheWrite) {
+TEST_F(WriteBackupTest, AFailedBackupAnsweredNoStopsTheWrite) {
   for (const int op : {0, 4}) {  // the transfer backs up inside its attempt, the others first
     SCOPED_TRACE(WritingOperations[op].name);
     ASSERT_TRUE(ConnectDevice(app).ok());
@@ -170,6 +171,10 @@ TEST_F(WriteBackupTest, AFailedBackupStopsTheWrite) {
     const SetupCells before = DeviceCells();
     const std::uint8_t cell100 = Device().Cell(100);
     const std::size_t start = Device().Frames().size();
+    host.confirmations.clear();
+    // Yes to the operation's own question, No to writing without a backup.
+    host.answers = {true, false};
+    host.defaultAnswer = false;
 
     const Outcome outcome = WritingOperations[op].run(app, dir);
     EXPECT_TRUE(outcome.failed());
@@ -178,7 +183,65 @@ TEST_F(WriteBackupTest, AFailedBackupStopsTheWrite) {
     EXPECT_EQ(Device().Frames().size(), start);
     EXPECT_EQ(DeviceCells(), before);
     EXPECT_EQ(Device().Cell(100), cell100);
+    EXPECT_THAT(host.confirmations, Contains(HasSubstr("Write anyway, without a backup?")));
     fs::remove(dir.path() / "backups");
+  }
+}
+
+TEST_F(WriteBackupTest, AFailedBackupAsksWhetherToWriteWithoutOne) {
+  // Asked whatever the warnings switch says; the reason is the box's detail.
+  app.WarningsEnabled = false;
+  for (const WritingOperation& op : WritingOperations) {
+    SCOPED_TRACE(op.name);
+    ASSERT_TRUE(ConnectDevice(app).ok());
+    fs::remove_all(dir.path() / "backups");
+    dir.Write("backups", "a file where the folder should be");
+    host.confirmations.clear();
+    host.details.clear();
+    logged.clear();
+    host.defaultAnswer = true;
+
+    EXPECT_TRUE(op.run(app, dir).ok());
+    const auto asked = std::find_if(
+        host.confirmations.begin(), host.confirmations.end(),
+        [](const std::string& text) { return text.find("without a backup") != std::string::npos; });
+    ASSERT_NE(asked, host.confirmations.end());
+    EXPECT_THAT(host.details[static_cast<std::size_t>(asked - host.confirmations.begin())],
+                HasSubstr("cannot create"));
+    EXPECT_THAT(logged, Contains(AllOf(HasSubstr("NO backup of the settings (cannot create"),
+                                       HasSubstr("writing without a backup"))));
+    fs::remove(dir.path() / "backups");
+  }
+}
+
+// A firmware whose read-out is broken but whose bootloader works: the backup's read-out
+// fails, and only the user's Yes lets the update go on.
+TEST_F(WriteBackupTest, ADeviceWithABrokenReadOutIsFlashedOnlyAfterAYes) {
+  const std::string hex = dir.Write("TQ58.hex", DataRecord(0, {1, 2, 3}) + "\n" + EndRecord + "\n");
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    ASSERT_TRUE(ConnectDevice(app, {.readAll = false}).ok());
+    Device().Faults().CorruptReadOuts(SimAlways);
+    const std::size_t start = Device().Frames().size();
+    host.answers = {yes};
+    host.defaultAnswer = false;
+
+    const Outcome outcome = UpdateFirmware(app, hex);
+    EXPECT_EQ(outcome.ok(), yes);
+    const auto& frames = Device().Frames().Entries();
+    const auto firstOther =
+        std::find_if(frames.begin() + static_cast<std::ptrdiff_t>(start), frames.end(),
+                     [](const SimFrameRecord& f) { return f.bytes[0] != 0xDD; });
+    // The read-outs of the backup came first; without the Yes nothing follows them.
+    EXPECT_GT(firstOther - frames.begin(), static_cast<std::ptrdiff_t>(start));
+    EXPECT_EQ(firstOther == frames.end(), !yes);
+    if (yes) {
+      EXPECT_EQ(firstOther->bytes[0], 0x58);  // the update-mode switch
+      EXPECT_EQ(Device().FirmwareImage()[0], 1);
+      EXPECT_EQ(Device().FirmwareImage()[2], 3);
+    }
+    EXPECT_TRUE(Backups().empty());
+    Device().Faults().CorruptReadOuts(0);
   }
 }
 

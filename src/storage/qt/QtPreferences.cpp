@@ -23,7 +23,11 @@ constexpr bool StoreKeepsTypes() {
 }  // namespace
 
 QtPreferences::QtPreferences(const char* application)
-    : settings_(QStringLiteral("Varnelo"), QString::fromLatin1(application)) {}
+    : settings_(QStringLiteral("Varnelo"), QString::fromLatin1(application)) {
+  // Only the program's own key counts: a value left by another program of the organisation or
+  // by the system's administrator must not replace a default unseen.
+  settings_.setFallbacksEnabled(false);
+}
 
 std::optional<std::int32_t> QtPreferences::ReadInteger(const std::string& name) const {
   const QVariant value = settings_.value(Key(name));
