@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a configured build into a staging folder, checks what it installed, validates the
-# desktop entry and the metainfo, builds the Debian package and shows its contents and
-# dependencies. Usage: scripts/check-install.sh BUILD_DIR (configured with prefix /usr).
+# desktop entry and the metainfo, builds the Debian package, shows its contents and
+# dependencies and has lintian check it: any error or warning fails.
+# Usage: scripts/check-install.sh BUILD_DIR (configured with prefix /usr).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$1
@@ -17,8 +18,11 @@ expected=(
   usr/share/icons/hicolor/scalable/apps/tq58-manager.svg
   usr/share/icons/hicolor/256x256/apps/tq58-manager.png
   usr/share/metainfo/example.varnelo.TQ58Manager.metainfo.xml
-  usr/share/man/man1/tq58-manager.1
-  usr/share/man/man1/tq58ctl.1
+  usr/share/man/man1/tq58-manager.1.gz
+  usr/share/man/man1/tq58ctl.1.gz
+  usr/share/doc/tq58-manager/copyright
+  usr/share/doc/tq58-manager/changelog.gz
+  usr/share/lintian/overrides/tq58-manager
 )
 # The English catalogue, once the build makes one.
 if [ -f locale/tq58.po ]; then expected+=(usr/share/locale/en/LC_MESSAGES/tq58.mo); fi
@@ -32,8 +36,9 @@ desktop-file-validate "$stage/usr/share/applications/tq58-manager.desktop"
 appstreamcli validate --no-net "$stage/usr/share/metainfo/example.varnelo.TQ58Manager.metainfo.xml"
 # The man pages agree with --help: every option of the help is in the page.
 for program in tq58-manager tq58ctl; do
+  page=$(gzip -dc "$stage/usr/share/man/man1/$program.1.gz")
   for option in $("$stage/usr/bin/$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
-    grep -q -- "${option//-/\\\\-}\|$option" "$stage/usr/share/man/man1/$program.1" \
+    grep -q -- "${option//-/\\\\-}\|$option" <<< "$page" \
       || { echo "man page of $program lacks $option"; exit 1; }
   done
 done
@@ -43,3 +48,14 @@ deb=$(ls "$build"/tq58-manager_*_*.deb)
 echo "== $deb"
 dpkg-deb --field "$deb" Package Version Architecture Depends
 dpkg-deb --contents "$deb" | awk '{print $6}'
+# The changelog's newest entry is the version the package carries.
+version=$(dpkg-deb --field "$deb" Version)
+logged=$(dpkg-parsechangelog -l packaging/debian/changelog -S Version)
+[ "$logged" = "$version" ] \
+  || { echo "packaging/debian/changelog has no entry for $version (newest: $logged)"; exit 1; }
+# Debian's checker: errors and warnings fail; informational tags are shown, and the hardening
+# ones fail too (the package's programs are built with Debian's hardening flags).
+report=$(lintian --display-info --fail-on error,warning "$deb" 2>&1) \
+  || { echo "$report"; echo "lintian rejects $deb"; exit 1; }
+echo "$report"
+if grep -q ' hardening-' <<< "$report"; then echo "$deb: programs not hardened"; exit 1; fi
