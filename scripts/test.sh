@@ -4,7 +4,7 @@
 # number of inputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev lintian libbenchmark-dev
+scripts/deps.sh clang libclang-rt-14-dev desktop-file-utils appstream lintian libbenchmark-dev
 jobs=$(nproc)
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ58_SANITIZE=ON -DTQ58_WERROR=ON
