@@ -14,7 +14,7 @@ void SimBootloader::Begin() {
 
 SimBootEvent SimBootloader::Receive(std::uint8_t byte, LineTime at) {
   if (!connected_) {
-    if (byte != BootloaderHandshake) return {};
+    if (byte != SimBootHandshake) return {};
     connected_ = true;
     image_.assign(SimApplicationSize, 0xFF);
     return {SimBootEvent::Kind::Handshake};
@@ -25,7 +25,7 @@ SimBootEvent SimBootloader::Receive(std::uint8_t byte, LineTime at) {
     connected_ = false;
     return {SimBootEvent::Kind::End};
   }
-  if (bytes.size() < static_cast<std::size_t>(BootloaderFrameSize)) return {};
+  if (bytes.size() < static_cast<std::size_t>(SimBootFrameSize)) return {};
   const SimBootEvent event = Judge(bytes);
   std::copy(bytes.begin(), bytes.end(), last_.begin());
   lastGood_ = event.good;
@@ -35,7 +35,7 @@ SimBootEvent SimBootloader::Receive(std::uint8_t byte, LineTime at) {
 
 SimBootEvent SimBootloader::Judge(const std::vector<std::uint8_t>& frame) const {
   const int block = frame[0] | frame[1] << 8;
-  const auto payloadEnd = frame.begin() + (BootloaderFrameSize - 1);
+  const auto payloadEnd = frame.begin() + (SimBootFrameSize - 1);
   const int sum = std::accumulate(frame.begin(), payloadEnd, 0);
   const bool good = block == expected_ && block < SimApplicationBlocks &&
                     static_cast<std::uint8_t>(sum & 0xFF) == frame.back();
@@ -44,8 +44,8 @@ SimBootEvent SimBootloader::Judge(const std::vector<std::uint8_t>& frame) const 
 
 void SimBootloader::StoreLastBlock() {
   if (!lastGood_) return;
-  const auto offset = static_cast<std::ptrdiff_t>(expected_) * BootloaderBlockSize;
-  std::copy(last_.begin() + 2, last_.begin() + 2 + BootloaderBlockSize, image_.begin() + offset);
+  const auto offset = static_cast<std::ptrdiff_t>(expected_) * SimBootBlockSize;
+  std::copy(last_.begin() + 2, last_.begin() + 2 + SimBootBlockSize, image_.begin() + offset);
   ++expected_;
   lastGood_ = false;
 }

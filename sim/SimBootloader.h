@@ -11,14 +11,20 @@
 #include <cstdint>
 #include <vector>
 
-#include "link/BootloaderProtocol.h"
 #include "sim/SimCollector.h"
 #include "sim/SimTime.h"
 
 namespace tq58 {
 
+// The bootloader's side of the wire: the handshake it waits for, its acknowledgement, and its
+// block frames [block lo, block hi, 64 data bytes, checksum of the 66 bytes before].
+inline constexpr std::uint8_t SimBootHandshake = 0xC9;
+inline constexpr std::uint8_t SimBootAck = 0x06;
+inline constexpr int SimBootBlockSize = 64;
+inline constexpr int SimBootFrameSize = 67;
+
 inline constexpr int SimApplicationSize = 14848;
-inline constexpr int SimApplicationBlocks = SimApplicationSize / BootloaderBlockSize;
+inline constexpr int SimApplicationBlocks = SimApplicationSize / SimBootBlockSize;
 inline constexpr std::uint8_t SimBlockWritten = 0x00;
 inline constexpr std::uint8_t SimBlockFaulty = 0xFF;
 
@@ -47,7 +53,7 @@ class SimBootloader {
   bool connected_ = false;
   int expected_ = 0;
   SimCollector collector_;
-  std::array<std::uint8_t, BootloaderFrameSize> last_{};
+  std::array<std::uint8_t, SimBootFrameSize> last_{};
   bool lastGood_ = false;
 };
 

@@ -21,7 +21,7 @@
 //   58  answers 0x58 and switches to the bootloader (see SimBootloader.h)
 // Any other function is ignored after its echo.
 //
-// Bootloader. Echoes every byte; answers the handshake with BootloaderAck, each block frame
+// Bootloader. Echoes every byte; answers the handshake with SimBootAck, each block frame
 // with 0x00 (written) or 0xFF (faulty). After the end frame it keeps the image, counts the
 // update counter in cell 255 up by one and restarts in its operating mode.
 //

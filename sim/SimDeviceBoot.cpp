@@ -8,7 +8,7 @@ void SimDevice::HandleBootByte(std::uint8_t byte, LineTime at, Output& out) {
   const SimBootEvent event = bootloader_.Receive(byte, at);
   switch (event.kind) {
     case SimBootEvent::Kind::Handshake:
-      out.push_back({at + SimReplyDelay, BootloaderAck});
+      out.push_back({at + SimReplyDelay, SimBootAck});
       break;
     case SimBootEvent::Kind::Block:
       AnswerBlock(event, at, out);

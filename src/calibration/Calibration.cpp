@@ -7,6 +7,7 @@
 #include "device/Operations.h"
 #include "device/WriteBackup.h"
 #include "locale/Format.h"
+#include "setup/SetupFields.h"
 
 namespace tq58 {
 
@@ -109,8 +110,12 @@ void bbAbgleichRefClick(App& app) { RunCalibrationCommand(app, Commands[Ref]); }
 Millis SettlingPause(int zyklenIndex) { return zyklenIndex < 0 ? 180 : zyklenIndex * 120 + 300; }
 
 Outcome RunAutoAdjustment(App& app, int start, std::optional<int> target) {
-  constexpr int LastStep = 36;  // one above udOn's largest position
-  constexpr int PulseWidthCell = 2;
+  // The pulse width's field. The adjustment tries one step beyond the editor's range: the
+  // device takes it, and a sensor that needs the widest pulse is only found there. The editor
+  // then shows the step as its largest position.
+  constexpr const SetupField& PulseWidth = setupfield::Named("On");
+  constexpr int LastStep = PulseWidth.max + 1;
+  constexpr int PulseWidthCell = PulseWidth.cell;
   MainForm& f = app.form;
   Link& link = app.link;
   const auto settle = [&] { app.Pause(SettlingPause(f.cbZyklen.itemIndex())); };

@@ -1,16 +1,15 @@
 #include "chart/Bands.h"
 
-#include "device/DeviceImage.h"
+#include "setup/SetupFields.h"
 
 namespace tq58 {
 
 WindowBands BandsOf(std::span<const std::uint8_t, 32> setup, int reference) {
   WindowBands bands{};
   if (reference <= 0) return bands;
-  for (std::size_t k = 0; k < bands.size(); ++k) {
-    const std::size_t minCell = static_cast<std::size_t>(cell::W1Min) + 2 * k;
-    bands[k] = {reference * setup[minCell] / 100, reference * setup[minCell + 1] / 100};
-  }
+  for (std::size_t k = 0; k < bands.size(); ++k)
+    bands[k] = {reference * FieldValue(Windows[k].min, setup) / 100,
+                reference * FieldValue(Windows[k].max, setup) / 100};
   return bands;
 }
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "device/SetupFields.h"
+#include "setup/SetupFields.h"
 
 namespace tq58 {
 

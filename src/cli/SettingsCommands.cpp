@@ -12,6 +12,7 @@
 #include "device/WriteBackup.h"
 #include "identity/IdTransfer.h"
 #include "locale/StrToInt.h"
+#include "setup/SetupFields.h"
 #include "storage/Backups.h"
 #include "storage/SettingsFile.h"
 
@@ -36,6 +37,10 @@ struct SendArguments {
 int Send(CtlContext& c, const SendArguments& a, bool transfer) {
   const std::optional<SettingsFile> file = ReadSettingsFile(a.file);
   if (!file) return Unusable(c, "cannot read " + a.file);
+  // What the editor cannot hold goes out as the editor makes it; said before the device is
+  // touched, so that a script sees it whatever happens next.
+  for (const std::string& line : OutOfRange(file->cells))
+    c.env.err << "tq58ctl: " << a.file << ": " << line << "\n";
   const Outcome connected = ConnectDevice(c.app);
   if (!connected.ok()) return ExitStatus(connected, c.env);
   // As Laden: the file into the image and the editor, which the transfer then sends.

@@ -1,137 +1,64 @@
 #include "device/SetupEditor.h"
 
-#include <array>
+#include <span>
 
 #include "device/DeviceImage.h"
-#include "locale/Format.h"
 
 namespace tq58 {
 
 namespace {
 
-constexpr int DefaultRefStartMin = 400;
-
-int Cell16(const App& app, int n) {
-  return app.DeviceImage[static_cast<std::size_t>(n)] << 8 |
-         app.DeviceImage[static_cast<std::size_t>(n + 1)];
+UpDown& UpDownOf(const MainForm& f, const SetupField& field) {
+  return dynamic_cast<UpDown&>(*f.Find(field.control));
+}
+ComboBox& ListOf(const MainForm& f, const SetupField& field) {
+  return dynamic_cast<ComboBox&>(*f.Find(field.control));
 }
 
-void SetCell(App& app, int n, int value) {
-  app.DeviceImage[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(value & 0xFF);
+// What the up-down's click handler writes into its edit.
+void ShowText(App& app, const SetupField& field) {
+  const UpDown& upDown = UpDownOf(app.form, field);
+  upDown.edit().setText(field.text(upDown.position()));
 }
 
-void SetCell16(App& app, int n, int value) {
-  SetCell(app, n, value >> 8);
-  SetCell(app, n + 1, value);
-}
-
-// The one-byte cells that an up-down edits, in cell order.
-struct ByteCell {
-  int cell;
-  UpDown* upDown;
-};
-
-std::array<ByteCell, 15> ByteCells(MainForm& f) {
-  return {{{cell::MinTime, &f.udMinTime},
-           {cell::On, &f.udOn},
-           {3, &f.udW1Min},
-           {4, &f.udW1Max},
-           {5, &f.udW2Min},
-           {6, &f.udW2Max},
-           {7, &f.udW3Min},
-           {8, &f.udW3Max},
-           {9, &f.udW1Hyst},
-           {10, &f.udW2Hyst},
-           {11, &f.udW3Hyst},
-           {cell::WTmin, &f.udWTmin},
-           {cell::RefTime, &f.udRefTime},
-           {cell::RefKorrTime, &f.udRefKorrTime},
-           {cell::RefKorrWindow, &f.udRefKorrWindow}}};
+std::span<std::uint8_t, SetupBlockSize> SetupCells(App& app) {
+  return std::span<std::uint8_t, SetupBlockSize>(app.DeviceImage.data(), SetupBlockSize);
 }
 
 }  // namespace
 
-std::string MinTimeText(int p) {
-  return p == 0 ? std::string("Keine Mindestzeit") : std::to_string(5 * p) + "ms";
-}
-
-std::string PulseWidthText(int p) {
-  // 4.6 + 0.24571 * p microseconds, in units of 0.00001 us so that nothing is rounded
-  // before the cut to tenths.
-  const long long hundredThousandths = 460000LL + 24571LL * p;
-  const long long tenths = hundredThousandths / 10000;
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "us";
-}
-
-std::string WTminText(int p) { return std::to_string(5 * p) + "ms"; }
-
-std::string RefTimeText(int p) {
-  // p steps of 51.2 ms; 512 * p is exact in tenths of milliseconds.
-  return Format("%2.2fs", {static_cast<double>(512 * p) / 10000.0});
-}
-
-std::string RefKorrTimeText(int p) { return std::to_string(p) + "s"; }
-
-void udMinTimeClick(App& app) {
-  app.form.edMinTime.setText(MinTimeText(app.form.udMinTime.position()));
-}
-void udOnClick(App& app) { app.form.edOn.setText(PulseWidthText(app.form.udOn.position())); }
-void udWTminClick(App& app) { app.form.edWTmin.setText(WTminText(app.form.udWTmin.position())); }
-void udRefTimeClick(App& app) {
-  app.form.edRefTime.setText(RefTimeText(app.form.udRefTime.position()));
-}
-void udRefKorrTimeClick(App& app) {
-  app.form.edRefKorrTime.setText(RefKorrTimeText(app.form.udRefKorrTime.position()));
-}
+void udMinTimeClick(App& app) { ShowText(app, setupfield::Named("MinTime")); }
+void udOnClick(App& app) { ShowText(app, setupfield::Named("On")); }
+void udWTminClick(App& app) { ShowText(app, setupfield::Named("WTmin")); }
+void udRefTimeClick(App& app) { ShowText(app, setupfield::Named("RefTime")); }
+void udRefKorrTimeClick(App& app) { ShowText(app, setupfield::Named("RefKorrTime")); }
 void udStartwertClick(App& app) {
   app.form.edStartwert.setText(PulseWidthText(app.form.udStartwert.position()));
 }
 
+// Field by field in cell order. A list selects the item of the value (beyond its items:
+// none); an up-down brings the value to the nearest bound of its range. The image itself is
+// not changed, not even by a correction.
 void SetFormA(App& app) {
   MainForm& f = app.form;
-  const auto& img = app.DeviceImage;
-  f.cbOutTyp.setItemIndex(img[cell::OutTyp] & 0x03);
-  f.cbOutputNONC.setItemIndex((img[cell::OutTyp] & OutputNcBit) ? 1 : 0);
-  f.udMinTime.setPosition(img[cell::MinTime]);
-  udMinTimeClick(app);
-  f.udOn.setPosition(img[cell::On]);
-  udOnClick(app);
-  // The three windows and their hystereses, cells 3 to 11.
-  for (const ByteCell& b : ByteCells(f))
-    if (b.cell >= cell::W1Min && b.cell <= cell::W3Hyst)
-      b.upDown->setPosition(img[static_cast<std::size_t>(b.cell)]);
-  f.udWTmin.setPosition(img[cell::WTmin]);
-  udWTminClick(app);
-  f.udRefTime.setPosition(img[cell::RefTime]);
-  udRefTimeClick(app);
-  f.udRefKorrTime.setPosition(img[cell::RefKorrTime]);
-  udRefKorrTimeClick(app);
-  f.udRefKorrWindow.setPosition(img[cell::RefKorrWindow]);
-
-  int refStartMin = Cell16(app, cell::RefStartMin);
-  if (refStartMin == 0 || refStartMin == 0xFFFF) {
-    app.Log(app._("Einschalt-Mindestwert wurde korrigiert, bitte neu übertragen !"));
-    refStartMin = DefaultRefStartMin;
+  for (const SetupField& field : SetupFields()) {
+    const Corrected value = CorrectField(field, FieldValue(field, SetupCells(app)));
+    if (value.corrected) app.Log(app._("Einschalt-Mindestwert wurde korrigiert, bitte neu übertragen !"));
+    if (field.isList()) {
+      ListOf(f, field).setItemIndex(value.value);
+      continue;
+    }
+    UpDownOf(f, field).setPosition(value.value);
+    if (field.edit == SetupField::Edit::Handler) ShowText(app, field);
   }
-  f.udRefStartMin.setPosition(refStartMin);
-
-  f.cbZyklen.setItemIndex(img[cell::Zyklen]);  // beyond the list: nothing selected
-  f.udDAC_Min.setPosition(Cell16(app, cell::DAC_Min));
-  f.udDAC_Max.setPosition(Cell16(app, cell::DAC_Max));
-  f.udDACMinDiff.setPosition(Cell16(app, cell::DACMinDiff));
 }
 
+// Field by field in cell order; the cells without a field are neither read nor written.
 void set_var(App& app) {
-  MainForm& f = app.form;
-  int cell0 = f.cbOutTyp.itemIndex();
-  if (f.cbOutputNONC.itemIndex() != 0) cell0 |= OutputNcBit;
-  SetCell(app, cell::OutTyp, cell0);
-  for (const ByteCell& b : ByteCells(f)) SetCell(app, b.cell, b.upDown->position());
-  SetCell16(app, cell::RefStartMin, f.udRefStartMin.position());
-  SetCell(app, cell::Zyklen, f.cbZyklen.itemIndex());  // none selected: 255
-  SetCell16(app, cell::DAC_Min, f.udDAC_Min.position());
-  SetCell16(app, cell::DAC_Max, f.udDAC_Max.position());
-  SetCell16(app, cell::DACMinDiff, f.udDACMinDiff.position());
+  const MainForm& f = app.form;
+  for (const SetupField& field : SetupFields())
+    StoreField(field, SetupCells(app),
+               field.isList() ? ListOf(f, field).itemIndex() : UpDownOf(f, field).position());
 }
 
 }  // namespace tq58

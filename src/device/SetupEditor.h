@@ -1,10 +1,12 @@
 #pragma once
-// The bridge between the device image and the setup editor's controls, and the texts the
-// up-down handlers write in the units of their settings.
+// The bridge between the device image and the setup editor's controls, field by field as the
+// setup field table lists them, and the click handlers that write the up-downs' texts in the
+// units of their settings.
 
 #include <string>
 
 #include "app/App.h"
+#include "setup/SetupFields.h"
 
 namespace tq58 {
 
@@ -12,13 +14,6 @@ namespace tq58 {
 void SetFormA(App& app);
 // The controls into the image.
 void set_var(App& app);
-
-// Display texts for an up-down position p.
-std::string MinTimeText(int p);     // "Keine Mindestzeit", "5ms"...
-std::string PulseWidthText(int p);  // "4.6us"...
-std::string WTminText(int p);       // "0ms"...
-std::string RefTimeText(int p);     // "0.05s"...
-std::string RefKorrTimeText(int p); // "1s"...
 
 void udMinTimeClick(App& app);
 void udOnClick(App& app);

@@ -5,7 +5,7 @@
 #include "device/DeviceImage.h"
 #include "device/Operations.h"
 #include "device/SetupEditor.h"
-#include "device/SetupFields.h"
+#include "setup/SetupFields.h"
 #include "locale/Format.h"
 
 namespace tq58 {

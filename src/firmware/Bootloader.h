@@ -10,7 +10,7 @@
 #include "app/App.h"
 #include "app/Outcome.h"
 #include "firmware/HexReader.h"
-#include "link/BootloaderProtocol.h"
+#include "firmware/BootloaderProtocol.h"
 #include "link/Ftd2xx.h"
 
 namespace tq58 {

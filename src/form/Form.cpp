@@ -26,4 +26,18 @@ UpDown& Form::addUpDown(const std::string& name, Control* parent, Rect editPlace
   return add<UpDown>(name, parent, place, edit, min, max, position, follows);
 }
 
+UpDown& Form::addFieldUpDown(const SetupField& field, Control* parent, Edit& edit) {
+  return addUpDown(field.control, parent, edit.place(), edit, field.min, field.max, field.initial,
+                   field.edit == SetupField::Edit::Follows);
+}
+
+ComboBox& Form::addFieldList(const SetupField& field, Control* parent, Rect place,
+                             bool dropDownList) {
+  ComboBox& list = add<ComboBox>(field.control, parent, place,
+                                 std::vector<std::string>(field.items.begin(), field.items.end()),
+                                 dropDownList);
+  if (field.initial >= 0) list.setItemIndex(field.initial);
+  return list;
+}
+
 }  // namespace tq58

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "form/Controls.h"
+#include "setup/SetupFields.h"
 
 namespace tq58 {
 
@@ -33,6 +34,9 @@ class Form : public Control {
   // An edit with its up-down right beside it.
   UpDown& addUpDown(const std::string& name, Control* parent, Rect editPlace, Edit& edit, int min,
                     int max, int position, bool follows);
+  // The control of a setup field, with the field's range, first position and items.
+  UpDown& addFieldUpDown(const SetupField& field, Control* parent, Edit& edit);
+  ComboBox& addFieldList(const SetupField& field, Control* parent, Rect place, bool dropDownList);
 
  private:
   std::vector<std::unique_ptr<Control>> controls_;

@@ -22,15 +22,12 @@ class MainForm : public Form {
 
   // Ausgang: switching output.
   GroupBox& gbMinTime = add<GroupBox>("gbMinTime", this, Rect{248, 8, 169, 145}, "Ausgang");
-  ComboBox& cbOutTyp = add<ComboBox>("cbOutTyp", &gbMinTime, Rect{10, 24, 148, 26},
-                                     std::vector<std::string>{"Aus", "PNP", "NPN", "Push-Pull"},
-                                     true);
-  ComboBox& cbOutputNONC = add<ComboBox>(
-      "cbOutputNONC", &gbMinTime, Rect{10, 58, 148, 26},
-      std::vector<std::string>{"Schließer NO", "Öffner NC"}, true);
+  ComboBox& cbOutTyp = addFieldList(setupfield::Named("OutTyp"), &gbMinTime,
+                                            Rect{10, 24, 148, 26}, true);
+  ComboBox& cbOutputNONC = addFieldList(setupfield::Named("OutputNONC"), &gbMinTime,
+                                                Rect{10, 58, 148, 26}, true);
   Edit& edMinTime = add<Edit>("edMinTime", &gbMinTime, Rect{10, 96, 130, 26}, "");
-  UpDown& udMinTime = addUpDown("udMinTime", &gbMinTime, edMinTime.place(), edMinTime, 0, 250, 1,
-                                false);
+  UpDown& udMinTime = addFieldUpDown(setupfield::Named("MinTime"), &gbMinTime, edMinTime);
 
   Memo& Memo1 = add<Memo>("Memo1", this, Rect{424, 16, 449, 369});
 
@@ -41,67 +38,59 @@ class MainForm : public Form {
   Label& Label5 = add<Label>("Label5", &gbSetupWindows, Rect{130, 18, 70, 16}, "Max[%]");
   Label& Label1 = add<Label>("Label1", &gbSetupWindows, Rect{232, 18, 50, 16}, "Hyst");
   Edit& edW1Min = add<Edit>("edW1Min", &gbSetupWindows, Rect{10, 36, 48, 24}, "");
-  UpDown& udW1Min = addUpDown("udW1Min", &gbSetupWindows, edW1Min.place(), edW1Min, 0, 100, 1, true);
+  UpDown& udW1Min = addFieldUpDown(setupfield::Named("W1Min"), &gbSetupWindows, edW1Min);
   Label& lblW1Min = add<Label>("lblW1Min", &gbSetupWindows, Rect{78, 40, 40, 16}, "?");
   Edit& edW1Max = add<Edit>("edW1Max", &gbSetupWindows, Rect{120, 36, 48, 24}, "");
-  UpDown& udW1Max = addUpDown("udW1Max", &gbSetupWindows, edW1Max.place(), edW1Max, 0, 100, 1, true);
+  UpDown& udW1Max = addFieldUpDown(setupfield::Named("W1Max"), &gbSetupWindows, edW1Max);
   Label& lblW1Max = add<Label>("lblW1Max", &gbSetupWindows, Rect{188, 40, 40, 16}, "?");
   Edit& edW1Hyst = add<Edit>("edW1Hyst", &gbSetupWindows, Rect{232, 36, 40, 24}, "");
-  UpDown& udW1Hyst = addUpDown("udW1Hyst", &gbSetupWindows, edW1Hyst.place(), edW1Hyst, 4, 80, 4, true);
+  UpDown& udW1Hyst = addFieldUpDown(setupfield::Named("W1Hyst"), &gbSetupWindows, edW1Hyst);
   Button& bbAbgleich1 = add<Button>("bbAbgleich1", &gbSetupWindows, Rect{300, 34, 100, 28}, "Referenz 1");
   Edit& edW2Min = add<Edit>("edW2Min", &gbSetupWindows, Rect{10, 66, 48, 24}, "");
-  UpDown& udW2Min = addUpDown("udW2Min", &gbSetupWindows, edW2Min.place(), edW2Min, 0, 100, 1, true);
+  UpDown& udW2Min = addFieldUpDown(setupfield::Named("W2Min"), &gbSetupWindows, edW2Min);
   Label& lblW2Min = add<Label>("lblW2Min", &gbSetupWindows, Rect{78, 70, 40, 16}, "?");
   Edit& edW2Max = add<Edit>("edW2Max", &gbSetupWindows, Rect{120, 66, 48, 24}, "");
-  UpDown& udW2Max = addUpDown("udW2Max", &gbSetupWindows, edW2Max.place(), edW2Max, 0, 100, 1, true);
+  UpDown& udW2Max = addFieldUpDown(setupfield::Named("W2Max"), &gbSetupWindows, edW2Max);
   Label& lblW2Max = add<Label>("lblW2Max", &gbSetupWindows, Rect{188, 70, 40, 16}, "?");
   Edit& edW2Hyst = add<Edit>("edW2Hyst", &gbSetupWindows, Rect{232, 66, 40, 24}, "");
-  UpDown& udW2Hyst = addUpDown("udW2Hyst", &gbSetupWindows, edW2Hyst.place(), edW2Hyst, 4, 80, 4, true);
+  UpDown& udW2Hyst = addFieldUpDown(setupfield::Named("W2Hyst"), &gbSetupWindows, edW2Hyst);
   Button& bbAbgleich2 = add<Button>("bbAbgleich2", &gbSetupWindows, Rect{300, 64, 100, 28}, "Referenz 2");
   Edit& edW3Min = add<Edit>("edW3Min", &gbSetupWindows, Rect{10, 96, 48, 24}, "");
-  UpDown& udW3Min = addUpDown("udW3Min", &gbSetupWindows, edW3Min.place(), edW3Min, 0, 100, 1, true);
+  UpDown& udW3Min = addFieldUpDown(setupfield::Named("W3Min"), &gbSetupWindows, edW3Min);
   Label& lblW3Min = add<Label>("lblW3Min", &gbSetupWindows, Rect{78, 100, 40, 16}, "?");
   Edit& edW3Max = add<Edit>("edW3Max", &gbSetupWindows, Rect{120, 96, 48, 24}, "");
-  UpDown& udW3Max = addUpDown("udW3Max", &gbSetupWindows, edW3Max.place(), edW3Max, 0, 100, 1, true);
+  UpDown& udW3Max = addFieldUpDown(setupfield::Named("W3Max"), &gbSetupWindows, edW3Max);
   Label& lblW3Max = add<Label>("lblW3Max", &gbSetupWindows, Rect{188, 100, 40, 16}, "?");
   Edit& edW3Hyst = add<Edit>("edW3Hyst", &gbSetupWindows, Rect{232, 96, 40, 24}, "");
-  UpDown& udW3Hyst = addUpDown("udW3Hyst", &gbSetupWindows, edW3Hyst.place(), edW3Hyst, 4, 80, 4, true);
+  UpDown& udW3Hyst = addFieldUpDown(setupfield::Named("W3Hyst"), &gbSetupWindows, edW3Hyst);
   Button& bbAbgleich3 = add<Button>("bbAbgleich3", &gbSetupWindows, Rect{300, 94, 100, 28}, "Referenz 3");
   Edit& edWTmin = add<Edit>("edWTmin", &gbSetupWindows, Rect{10, 134, 70, 24}, "");
-  UpDown& udWTmin = addUpDown("udWTmin", &gbSetupWindows, edWTmin.place(), edWTmin, 0, 250, 1, false);
+  UpDown& udWTmin = addFieldUpDown(setupfield::Named("WTmin"), &gbSetupWindows, edWTmin);
   Edit& edRefTime = add<Edit>("edRefTime", &gbSetupWindows, Rect{104, 134, 70, 24}, "");
-  UpDown& udRefTime = addUpDown("udRefTime", &gbSetupWindows, edRefTime.place(), edRefTime, 0, 250, 1, false);
+  UpDown& udRefTime = addFieldUpDown(setupfield::Named("RefTime"), &gbSetupWindows, edRefTime);
   Edit& edRefKorrTime = add<Edit>("edRefKorrTime", &gbSetupWindows, Rect{198, 134, 60, 24}, "");
-  UpDown& udRefKorrTime = addUpDown("udRefKorrTime", &gbSetupWindows, edRefKorrTime.place(),
-                                    edRefKorrTime, 0, 250, 1, false);
+  UpDown& udRefKorrTime = addFieldUpDown(setupfield::Named("RefKorrTime"), &gbSetupWindows, edRefKorrTime);
   Edit& edRefKorrWindow = add<Edit>("edRefKorrWindow", &gbSetupWindows, Rect{10, 170, 70, 24}, "");
-  UpDown& udRefKorrWindow = addUpDown("udRefKorrWindow", &gbSetupWindows, edRefKorrWindow.place(),
-                                      edRefKorrWindow, 0, 250, 1, true);
+  UpDown& udRefKorrWindow = addFieldUpDown(setupfield::Named("RefKorrWindow"), &gbSetupWindows, edRefKorrWindow);
   Edit& edRefStartMin = add<Edit>("edRefStartMin", &gbSetupWindows, Rect{104, 170, 70, 24}, "");
-  UpDown& udRefStartMin = addUpDown("udRefStartMin", &gbSetupWindows, edRefStartMin.place(),
-                                    edRefStartMin, 0, 1023, 1, true);
+  UpDown& udRefStartMin = addFieldUpDown(setupfield::Named("RefStartMin"), &gbSetupWindows, edRefStartMin);
   Button& bbAbgleichRef =
       add<Button>("bbAbgleichRef", &gbSetupWindows, Rect{280, 166, 120, 30}, "Referenzwerte");
 
   // Global: pulse width and averaging.
   GroupBox& gbGlobal = add<GroupBox>("gbGlobal", this, Rect{8, 376, 113, 89}, "Global");
   Edit& edOn = add<Edit>("edOn", &gbGlobal, Rect{8, 22, 78, 24}, "");
-  UpDown& udOn = addUpDown("udOn", &gbGlobal, edOn.place(), edOn, 0, 35, 1, false);
-  ComboBox& cbZyklen = add<ComboBox>(
-      "cbZyklen", &gbGlobal, Rect{8, 54, 97, 26},
-      std::vector<std::string>{"Direkt", "32ms [2]", "64ms [4]", "128ms [8]", "256ms [16]",
-                               "512ms [32]", "1s [64]"},
-      false);
+  UpDown& udOn = addFieldUpDown(setupfield::Named("On"), &gbGlobal, edOn);
+  ComboBox& cbZyklen = addFieldList(setupfield::Named("Zyklen"), &gbGlobal, Rect{8, 54, 97, 26}, false);
 
   // DAC range and its calibrations.
   GroupBox& gbDAC = add<GroupBox>("gbDAC", this, Rect{128, 376, 289, 89}, "DAC");
   Edit& edDAC_Min = add<Edit>("edDAC_Min", &gbDAC, Rect{8, 22, 66, 24}, "");
-  UpDown& udDAC_Min = addUpDown("udDAC_Min", &gbDAC, edDAC_Min.place(), edDAC_Min, 0, 1023, 1, true);
+  UpDown& udDAC_Min = addFieldUpDown(setupfield::Named("DAC_Min"), &gbDAC, edDAC_Min);
   Edit& edDAC_Max = add<Edit>("edDAC_Max", &gbDAC, Rect{100, 22, 66, 24}, "");
-  UpDown& udDAC_Max = addUpDown("udDAC_Max", &gbDAC, edDAC_Max.place(), edDAC_Max, 0, 1023, 1, true);
+  UpDown& udDAC_Max = addFieldUpDown(setupfield::Named("DAC_Max"), &gbDAC, edDAC_Max);
   Edit& edDACMinDiff = add<Edit>("edDACMinDiff", &gbDAC, Rect{192, 22, 66, 24}, "");
-  UpDown& udDACMinDiff = addUpDown("udDACMinDiff", &gbDAC, edDACMinDiff.place(), edDACMinDiff, 0,
-                                   1023, 1, true);
+  UpDown& udDACMinDiff = addFieldUpDown(setupfield::Named("DACMinDiff"), &gbDAC, edDACMinDiff);
   Button& bbDAC_Min = add<Button>("bbDAC_Min", &gbDAC, Rect{8, 52, 83, 28}, "Min");
   Button& bbDAC_Max = add<Button>("bbDAC_Max", &gbDAC, Rect{100, 52, 83, 28}, "Max");
 

@@ -12,9 +12,13 @@ namespace tq58 {
 struct CtlRun {
   int status = -1;
   std::string out, err;
-  std::vector<std::string> OutLines() const {
+  std::vector<std::string> OutLines() const { return Lines(out); }
+  std::vector<std::string> ErrLines() const { return Lines(err); }
+
+ private:
+  static std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
-    std::istringstream s(out);
+    std::istringstream s(text);
     for (std::string line; std::getline(s, line);) lines.push_back(line);
     return lines;
   }

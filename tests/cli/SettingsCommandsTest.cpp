@@ -71,6 +71,33 @@ TEST(SettingsCommandsTest, SendThatCannotGoAhead) {
   }
 }
 
+// A file written by hand or by an older tool can hold values the editor cannot show: each is
+// named before the device is touched, with what it goes out as, and the device gets exactly that.
+TEST(SettingsCommandsTest, SendNamesTheValuesTheEditorBringsIntoRange) {
+  const test::TempDir folder;
+  std::string text = SettingsText;
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"\r\n9=30\r\n", "\r\n9=2\r\n"},
+                                 {"\r\n21=3\r\n", "\r\n21=9\r\n"},
+                                 {"\r\n26=3\r\n", "\r\n26=200\r\n"}}) {
+    ASSERT_NE(text.find(from), std::string::npos) << from;
+    text.replace(text.find(from), from.size(), to);
+  }
+  const std::string file = folder.Write("alt.ini", text);
+  const CtlRun run = Ctl(InGerman(Simulated({"--yes", "--trace", "send", file})));
+  EXPECT_EQ(run.status, ExitOk) << run.out << run.err;
+  EXPECT_THAT(run.ErrLines(),
+              IsSupersetOf({"tq58ctl: " + file + ": W1Hyst 2 lies outside 4 to 80; sent as 4",
+                            "tq58ctl: " + file + ": Zyklen 9 has no item; sent as 255",
+                            "tq58ctl: " + file +
+                                ": DAC_Max 51400 lies outside 0 to 1023; sent as 0"}));
+  EXPECT_THAT(run.OutLines(), IsSupersetOf({std::string("Send:4 - Read:4"),
+                                            std::string("Send:255 - Read:255")}));
+  // A file the editor holds as it is names nothing.
+  const CtlRun clean = Ctl(Simulated({"diff", folder.Write("band.ini", SettingsText)}));
+  EXPECT_EQ(clean.status, ExitOk) << clean.err;
+  EXPECT_THAT(clean.err, Not(HasSubstr("sent as")));
+}
+
 TEST(SettingsCommandsTest, SaveWritesTheDevicesSetup) {
   const test::TempDir folder;
   const std::string file = folder.File("geraet.ini");

@@ -18,11 +18,11 @@ std::uint8_t Sum8(const Bytes& bytes, std::size_t count) {
 // Built at its full size in one go: growing a two-byte vector by insert makes GCC 12 at -O2
 // warn (-Warray-bounds) about a copy it never does.
 Bytes BlockFrame(int block, const std::uint8_t* data) {
-  constexpr std::size_t Size = 2 + BootloaderBlockSize + 1;
+  constexpr std::size_t Size = 2 + SimBootBlockSize + 1;
   Bytes frame(Size);
   frame[0] = static_cast<std::uint8_t>(block & 0xFF);
   frame[1] = static_cast<std::uint8_t>(block >> 8);
-  std::copy(data, data + BootloaderBlockSize, frame.begin() + 2);
+  std::copy(data, data + SimBootBlockSize, frame.begin() + 2);
   frame[Size - 1] = Sum8(frame, Size - 1);
   return frame;
 }

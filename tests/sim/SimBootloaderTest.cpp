@@ -1,7 +1,6 @@
 // The simulated device's bootloader: switched to with 58 FF 57, then handshake, 67-byte block
 // frames and the end frame, on the virtual clock.
 
-#include "link/BootloaderProtocol.h"
 #include "sim/SimBench.h"
 #include "sim/SimBootloader.h"
 #include "sim/SimSignal.h"
@@ -10,7 +9,7 @@ namespace tq58::simtest {
 namespace {
 
 Bytes BlockFrame(int block, const Bytes& image) {
-  return simtest::BlockFrame(block, image.data() + block * BootloaderBlockSize);
+  return simtest::BlockFrame(block, image.data() + block * SimBootBlockSize);
 }
 
 Bytes TestImage() {
@@ -32,7 +31,7 @@ class SimBootloaderRun : public SimBench {
     ASSERT_NE(handle, 0u);
   }
   void Handshake() {
-    EXPECT_EQ(Exchange({BootloaderHandshake}, 1).echo, Bytes{BootloaderHandshake});
+    EXPECT_EQ(Exchange({SimBootHandshake}, 1).echo, Bytes{SimBootHandshake});
   }
   std::uint8_t SendBlock(const Bytes& frame) {
     const Reply r = Exchange(frame, 1);
@@ -46,9 +45,9 @@ class SimBootloaderRun : public SimBench {
 
 TEST_F(SimBootloaderRun, HandshakeIsEchoedAndAcknowledged) {
   EnterBootloader();
-  const Reply r = Exchange({BootloaderHandshake}, 1);
-  EXPECT_EQ(r.echo, Bytes{BootloaderHandshake});
-  EXPECT_EQ(r.reply, Bytes{BootloaderAck});
+  const Reply r = Exchange({SimBootHandshake}, 1);
+  EXPECT_EQ(r.echo, Bytes{SimBootHandshake});
+  EXPECT_EQ(r.reply, Bytes{SimBootAck});
 }
 
 TEST_F(SimBootloaderRun, BytesBeforeTheHandshakeAreEchoedAndIgnored) {
@@ -101,9 +100,9 @@ TEST_F(SimBootloaderRun, FaultyBlocksAreAnsweredFFAndExpectedAgain) {
   };
   for (const auto& step : steps) EXPECT_EQ(SendBlock(step.frame), step.answer) << step.what;
   EndFrame();
-  const Bytes twoBlocks(image.begin(), image.begin() + 2 * BootloaderBlockSize);
+  const Bytes twoBlocks(image.begin(), image.begin() + 2 * SimBootBlockSize);
   EXPECT_TRUE(std::equal(twoBlocks.begin(), twoBlocks.end(), device->FirmwareImage().begin()));
-  EXPECT_EQ(device->FirmwareImage()[2 * BootloaderBlockSize], 0xFF) << "erased, never written";
+  EXPECT_EQ(device->FirmwareImage()[2 * SimBootBlockSize], 0xFF) << "erased, never written";
   ASSERT_EQ(device->Blocks().size(), 6u);
   EXPECT_EQ(device->Blocks()[2].block, 1);
 }

@@ -6,7 +6,6 @@
 #include <sstream>
 #include <string>
 
-#include "link/BootloaderProtocol.h"
 #include "sim/SimBench.h"
 #include "sim/SimCells.h"
 #include "sim/SimFaultOptions.h"
@@ -72,11 +71,11 @@ struct Bench {
   // Into the bootloader and through its handshake.
   void EnterBootloader(std::uint32_t port) {
     Exchange(port, Frame(0x58, 0xFF), 1);
-    ASSERT_EQ(Exchange(port, {BootloaderHandshake}, 1).reply, Bytes{BootloaderAck});
+    ASSERT_EQ(Exchange(port, {SimBootHandshake}, 1).reply, Bytes{SimBootAck});
   }
   // The bootloader's answer to a good frame of this block.
   std::uint8_t SendBlock(std::uint32_t port, std::uint8_t block) {
-    const Bytes data(BootloaderBlockSize, 0x5A);
+    const Bytes data(SimBootBlockSize, 0x5A);
     const Bytes answer = Exchange(port, BlockFrame(block, data.data()), 1).reply;
     return answer.empty() ? 0x01 : answer[0];
   }

@@ -3,7 +3,6 @@
 #include <functional>
 #include <string>
 
-#include "link/BootloaderProtocol.h"
 #include "sim/SimBench.h"
 #include "sim/SimCells.h"
 
@@ -117,9 +116,9 @@ TEST_F(SimFaults, DroppedWritesAreLostUntilTheyWearOff) {
 TEST_F(SimFaults, ScriptedBlockAnswersComeInOrderAndOnlyAWrittenBlockIsStored) {
   Restart();
   Exchange(Frame(0x58, 0xFF), 1);
-  Exchange({BootloaderHandshake}, 1);
+  Exchange({SimBootHandshake}, 1);
   device->Faults().ScriptBlockAnswers({0xFF, 0xFF, 0x00});
-  const Bytes data(BootloaderBlockSize, 0xA5);
+  const Bytes data(SimBootBlockSize, 0xA5);
   const Bytes block0 = BlockFrame(0, data.data());
   Bytes block1 = block0;
   block1[0] = 1;
@@ -127,8 +126,8 @@ TEST_F(SimFaults, ScriptedBlockAnswersComeInOrderAndOnlyAWrittenBlockIsStored) {
   const std::vector<std::pair<Bytes, std::uint8_t>> steps = {
       {block0, 0xFF}, {block0, 0xFF}, {block0, 0x00}, {block1, 0x00}};
   for (const auto& [frame, answer] : steps) EXPECT_EQ(Exchange(frame, 1).reply, Bytes{answer});
-  EXPECT_EQ(device->FirmwareImage().at(BootloaderBlockSize), 0xA5);
-  EXPECT_EQ(device->FirmwareImage().at(2 * BootloaderBlockSize), 0xFF);
+  EXPECT_EQ(device->FirmwareImage().at(SimBootBlockSize), 0xA5);
+  EXPECT_EQ(device->FirmwareImage().at(2 * SimBootBlockSize), 0xFF);
 }
 
 TEST_F(SimFaults, AnAdapterUnpluggedAtAGivenWriteFailsFromThereOn) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "form/MainForm.h"
-#include "link/BootloaderProtocol.h"
+#include "firmware/BootloaderProtocol.h"
 #include "support/FakeFtd2xx.h"
 
 namespace tq58::test {

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "device/SetupEditor.h"
 #include "support/AppFixture.h"
 
@@ -35,6 +37,31 @@ TEST_F(SetupEditorTest, RoundTripReproducesEveryCellInRange) {
   for (int n : {13, 14, 22, 23, 30, 31}) EXPECT_EQ(Cell(n), 0) << "cell " << n;
   EXPECT_EQ(Cell(12), 0x5A);
   EXPECT_TRUE(Log().empty());
+}
+
+// The table's own account of what the editor makes of a block (used where no editor is, as on
+// the command line) agrees with the editor's controls, over blocks full of values outside
+// every range: negative words, lists beyond their items, the corrected switch-on minimum.
+TEST_F(SetupEditorTest, TheTableSaysWhatTheEditorMakesOfABlock) {
+  std::vector<std::array<std::uint8_t, 32>> blocks;
+  blocks.push_back({});
+  blocks.emplace_back().fill(0xFF);
+  blocks.emplace_back().fill(0x80);
+  blocks.emplace_back().fill(0x03);
+  std::mt19937 random(58);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int n = 0; n < 300; ++n) {
+    auto& cells = blocks.emplace_back();
+    for (auto& c : cells) c = static_cast<std::uint8_t>(byte(random));
+  }
+  for (const auto& cells : blocks) {
+    Load(cells);
+    SetFormA(app);
+    set_var(app);
+    std::array<std::uint8_t, 32> viaEditor{};
+    std::copy_n(app.DeviceImage.begin(), 32, viaEditor.begin());
+    EXPECT_EQ(AsEdited(cells), viaEditor) << "block starting " << int(cells[0]) << " " << int(cells[1]);
+  }
 }
 
 TEST_F(SetupEditorTest, OutOfRangeCellsShowTheNearestBound) {

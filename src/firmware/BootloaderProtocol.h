@@ -1,6 +1,6 @@
 #pragma once
-// The bootloader's wire protocol, shared by the host's firmware programming and the simulated
-// device. The host sends the handshake byte; the bootloader echoes it and answers with its
+// The bootloader's wire protocol as the firmware programming speaks it (the simulated device
+// keeps its own account of it, so that a mistake here is not hidden by one shared). The host sends the handshake byte; the bootloader echoes it and answers with its
 // acknowledgement byte. Blocks travel as frames [block lo, block hi, 64 data bytes, checksum],
 // the checksum being the low 8 bits of the plain sum of the 66 bytes before it.
 
