@@ -18,8 +18,7 @@ TForm1::TForm1(App& app)
   setFixedSize(client.width, client.height);
   view_ = std::make_unique<FormView>(app.form, *this, app.host);
   WireMainForm(app);
-  MainFormConstructed(app);
-  FormCreate(app);
+  CreateMainForm(app);
   view_->RenderAll();
   form2_ = std::make_unique<TForm2>(app);
   chart_ = std::make_unique<ChartWindow>(app);
