@@ -92,6 +92,29 @@ TEST_F(ChartWindowTest, TheButtonOpensItAndLiveReadOutsDrawTheSeries) {
   EXPECT_GT(chart.adcAxis()->min(), 0);
 }
 
+// Most sessions never open the chart: the window is built when it is first opened, and shows
+// the read-outs taken before, which the main window kept for it.
+TEST_F(ChartWindowTest, IsBuiltWhenFirstOpenedAndShowsTheReadOutsBefore) {
+  EXPECT_FALSE(window.chartBuilt());
+  StartLive();
+  Ticks(4);
+  EXPECT_FALSE(window.chartBuilt());
+
+  QTest::mouseClick(Button(app.form.bGrafik), Qt::LeftButton);
+  ASSERT_TRUE(window.chartBuilt());
+  ChartWindow& chart = window.chart();
+  EXPECT_TRUE(chart.isVisible());
+  ASSERT_EQ(chart.history().samples().size(), 4u);
+  const ChartWindow::Series& s = chart.series();
+  ASSERT_EQ(s.adc->count(), 4);
+  EXPECT_EQ(s.adc->at(0).x(), 0);  // the chart's 0 s is the first read-out
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(s.adc->at(i).y(), chart.history().samples()[static_cast<std::size_t>(i)].adc);
+  Ticks(1);
+  EXPECT_EQ(s.adc->count(), 5);
+  EXPECT_EQ(chart.history().samples().size(), 5u);
+}
+
 TEST_F(ChartWindowTest, TheConsoleWordsOpenIt) {
   app.form.Memo1.SetText("tubil");
   app.form.Memo1.onKeyDown();

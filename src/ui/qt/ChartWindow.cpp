@@ -90,7 +90,12 @@ class PointerChartView final : public QChartView {
   std::function<void(double)> moved_;
 };
 
-ChartWindow::ChartWindow(App& app) : QWidget(nullptr, Qt::Window), app_(app) {
+ChartWindow::ChartWindow(App& app, ChartHistory& history)
+    : QWidget(nullptr, Qt::Window), app_(app), history_(history) {
+  if (!history_.empty()) {
+    origin_ = history_.samples().front().t;
+    haveOrigin_ = true;
+  }
   // Only the main window's closing ends the program.
   setAttribute(Qt::WA_QuitOnClose, false);
   setObjectName(QStringLiteral("ChartWindow"));

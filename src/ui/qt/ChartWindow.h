@@ -4,7 +4,8 @@
 // as a strip under it, the DAC output in volts on a second axis. The continuous read-out feeds
 // it (through the LiveFeed the main window holds); it records to a CSV file on request. A
 // window of its own beside the main window, whose fixed layout stays as it is; closing it only
-// hides it, and the samples keep coming while it is hidden.
+// hides it, and the samples keep coming while it is hidden. Its samples are kept in a history
+// that the main window owns, so a window built late shows the read-outs before it.
 
 #include <QWidget>
 #include <filesystem>
@@ -29,7 +30,9 @@ class PointerChartView;
 
 class ChartWindow final : public QWidget {
  public:
-  explicit ChartWindow(App& app);
+  // Shows the samples of history, and adds the following ones to it; its 0 s is the time of
+  // the oldest sample there (or of the first one to come).
+  ChartWindow(App& app, ChartHistory& history);
   ~ChartWindow() override;
 
   // One read-out: into the history and the recording and, unless paused or hidden, the chart.
@@ -82,7 +85,7 @@ class ChartWindow final : public QWidget {
   void RecordClicked(bool on);
 
   App& app_;
-  ChartHistory history_;
+  ChartHistory& history_;
   CsvRecorder recorder_;
   bool paused_ = false;
   bool autoscale_ = false;
