@@ -8,7 +8,9 @@
 // that the main window owns, so a window built late shows the read-outs before it.
 
 #include <QWidget>
+#include <array>
 #include <filesystem>
+#include <utility>
 #include <memory>
 
 #include "app/App.h"
@@ -16,6 +18,7 @@
 #include "chart/History.h"
 
 class QAreaSeries;
+class QGraphicsSimpleTextItem;
 class QChart;
 class QCheckBox;
 class QComboBox;
@@ -68,6 +71,13 @@ class ChartWindow final : public QWidget {
   QValueAxis* adcAxis() const { return adcAxis_; }
   QValueAxis* dacAxis() const { return dacAxis_; }
   QLabel* pointerLine() const { return pointer_; }
+  QChart* chart() const { return chart_; }
+  // The strip under the chart, with the names of its lanes: the switching output's, the sensor
+  // error's.
+  QChart* strip() const { return strip_; }
+  const QGraphicsSimpleTextItem* laneName(std::size_t lane) const { return laneNames_.at(lane); }
+  // Where a lane draws its bit clear and set, on the strip's scale.
+  static std::pair<double, double> LaneLevels(std::size_t lane);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -75,6 +85,8 @@ class ChartWindow final : public QWidget {
  private:
   void BuildChart();
   void BuildControls();
+  void AlignStrip();
+  void PlaceLaneNames();
   // Draws the history anew: after a pause, a new span, or while the window was hidden.
   void Rebuild();
   void Append(const ChartSample& sample);
@@ -99,6 +111,8 @@ class ChartWindow final : public QWidget {
   QValueAxis* stripTimeAxis_ = nullptr;
   QValueAxis* adcAxis_ = nullptr;
   QValueAxis* dacAxis_ = nullptr;
+  QValueAxis* laneAxis_ = nullptr;
+  std::array<QGraphicsSimpleTextItem*, 2> laneNames_{};
   PointerChartView* view_ = nullptr;
   QCheckBox* autoscaleBox_ = nullptr;
   QPushButton* pauseButton_ = nullptr;
