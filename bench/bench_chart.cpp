@@ -82,7 +82,8 @@ void BM_HourIntoChartWindow(benchmark::State& state) {
   test::ScriptedHost host;
   App app{*bench, host, clock};
   for (auto _ : state) {
-    ChartWindow window(app);
+    ChartHistory history;
+    ChartWindow window(app, history);
     window.SetSpan(LongestChartSpan);
     window.SetAutoscale(state.range(0) != 0);
     window.show();
@@ -110,7 +111,8 @@ void BM_ReadOutIntoFullChart(benchmark::State& state) {
   const std::unique_ptr<SimFtd2xx> bench = MakeSimulatedBench(clock);
   test::ScriptedHost host;
   App app{*bench, host, clock};
-  ChartWindow window(app);
+  ChartHistory history;
+  ChartWindow window(app, history);
   window.SetSpan(LongestChartSpan);
   window.show();
   for (const ChartSample& s : hour) window.Add(s);

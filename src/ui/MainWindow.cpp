@@ -110,6 +110,11 @@ void WireMainForm(App& app) {
   f2.udAdrStart.onClick = [&app] { udAdrStartClick(app); };
 }
 
+void CreateMainForm(App& app) {
+  FormCreate(app);
+  MainFormConstructed(app);
+}
+
 void MainFormConstructed(App& app) {
   app.form.edID.digitsOnly = true;
   LoadPreferences(app);

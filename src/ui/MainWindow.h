@@ -12,10 +12,13 @@ namespace tq58 {
 // the memory editor's included.
 void WireMainForm(App& app);
 
-// The steps that run while the window is created, before it is shown: the digits-only
-// style of edID, the preferences, the image shown in the editor.
+// Everything that runs while the window is created, before it is shown, in this order: the
+// language and the window's texts in it (FormCreate) first, so that every line logged on the
+// way is in the window's language; then MainFormConstructed.
+void CreateMainForm(App& app);
+// The digits-only style of edID, the preferences, the image shown in the editor.
 void MainFormConstructed(App& app);
-// Translation set-up.
+// Translation set-up: English, and every text of the window looked up in it.
 void FormCreate(App& app);
 // Numeric edits, caption, port search, preferences reload.
 void FormShow(App& app);

@@ -7,7 +7,9 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAccessibleInterface>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -15,7 +17,10 @@
 #include <vector>
 
 #include "MainWindowFixture.h"
+#include "device/DeviceImage.h"
+#include "sim/SimFtd2xx.h"
 #include "ui/MainWindow.h"
+#include "ui/qt/QtHost.h"
 #include "ui/qt/TForm1.h"
 #include "ui/qt/TForm2.h"
 
@@ -36,6 +41,12 @@ class AccessibilityTest : public test::MainWindowFixture {
   }
   static QString Name(QObject* object) { return Accessible(object)->text(QAccessible::Name); }
 };
+
+// One turn of the event loop: what a press through the accessibility interface asked for
+// runs here, after the caller has its answer.
+void TurnEventLoop() {
+  QCoreApplication::processEvents();
+}
 
 TEST_F(AccessibilityTest, TheWindowsReadAsWindowsNamedByTheirCaption) {
   window.show();
@@ -99,6 +110,9 @@ TEST_F(AccessibilityTest, TogglingLiveRunsItsHandlerAndTogglingAgainReleasesIt) 
   ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
 
   actions->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_FALSE(f.sbAbfrage.down());  // not before the caller has its answer
+  EXPECT_FALSE(f.Timer1.enabled());
+  TurnEventLoop();
   EXPECT_TRUE(f.sbAbfrage.down());
   EXPECT_TRUE(f.Timer1.enabled());  // sbAbfrageClick started the continuous read-out
   EXPECT_FALSE(f.bbConnect.enabled());
@@ -106,6 +120,8 @@ TEST_F(AccessibilityTest, TogglingLiveRunsItsHandlerAndTogglingAgainReleasesIt) 
   EXPECT_TRUE(Accessible(live)->state().checked);
 
   actions->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(f.Timer1.enabled());
+  TurnEventLoop();
   EXPECT_FALSE(f.sbAbfrage.down());
   EXPECT_FALSE(f.Timer1.enabled());
   EXPECT_TRUE(f.bbConnect.enabled());
@@ -115,17 +131,25 @@ TEST_F(AccessibilityTest, TogglingLiveRunsItsHandlerAndTogglingAgainReleasesIt) 
 
 struct Refused {
   const char* when;
-  bool buttonEnabled;
+  bool buttonEnabled;  // as the press is asked for
   bool formEnabled;
+  bool buttonEnabledAfter;  // as it runs, on the next turn of the event loop
+  bool formEnabledAfter;
   bool runs;
 };
 
 TEST_F(AccessibilityTest, APressRunsTheHandlerOnlyWhereAClickWould) {
   window.show();
   const Refused rows[] = {
-      {"usable", true, true, true},
-      {"button disabled", false, true, false},
-      {"form busy", true, false, false},
+      {"usable", true, true, true, true, true},
+      {"button disabled", false, true, false, true, false},
+      {"form busy", true, false, true, false, false},
+      // Refused as asked, it stays refused when the window is usable again.
+      {"button disabled, enabled before the next turn", false, true, true, true, false},
+      {"form busy, free before the next turn", true, false, true, true, false},
+      // Asked for while usable, it is refused when the window has turned busy since.
+      {"button disabled before the next turn", true, true, false, true, false},
+      {"form busy by the next turn", true, true, true, false, false},
   };
   for (const Refused& row : rows) {
     SCOPED_TRACE(row.when);
@@ -134,6 +158,10 @@ TEST_F(AccessibilityTest, APressRunsTheHandlerOnlyWhereAClickWould) {
     f.bbRead.setEnabled(row.buttonEnabled);
     f.setEnabled(row.formEnabled);
     Actions(WidgetOf(f.bbRead))->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(ran);  // the caller has its answer first
+    f.bbRead.setEnabled(row.buttonEnabledAfter);
+    f.setEnabled(row.formEnabledAfter);
+    TurnEventLoop();
     EXPECT_EQ(ran, row.runs);
     f.setEnabled(true);
   }
@@ -143,21 +171,27 @@ TEST_F(AccessibilityTest, ArrowsAndTheSpinBoxStepThroughTheModel) {
   window.show();
   const int on = f.udOn.position();
   Actions(Arrow(f.udOn, true))->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(f.udOn.position(), on);
+  TurnEventLoop();
   EXPECT_EQ(f.udOn.position(), on + 1);
   // udOnClick wrote the edit, and the widget shows it.
   EXPECT_EQ(qobject_cast<QLineEdit*>(WidgetOf(f.edOn))->text().toStdString(), f.edOn.text());
   Actions(WidgetOf(f.udOn))->doAction(QAccessibleActionInterface::increaseAction());
+  TurnEventLoop();
   EXPECT_EQ(f.udOn.position(), on + 2);
   Actions(WidgetOf(f.udOn))->doAction(QAccessibleActionInterface::decreaseAction());
+  TurnEventLoop();
   EXPECT_EQ(f.udOn.position(), on + 1);
 
   f.setEnabled(false);
   Actions(Arrow(f.udOn, true))->doAction(QAccessibleActionInterface::pressAction());
+  TurnEventLoop();
   EXPECT_EQ(f.udOn.position(), on + 1);
   f.setEnabled(true);
   // The window's groups are disabled at start; so are the arrows inside them.
   const int w1 = f.udW1Min.position();
   Actions(Arrow(f.udW1Min, true))->doAction(QAccessibleActionInterface::pressAction());
+  TurnEventLoop();
   EXPECT_EQ(f.udW1Min.position(), w1);
 }
 
@@ -206,6 +240,82 @@ TEST_F(AccessibilityTest, TextWrittenIntoTheLogIsTakenAsTypedUnlessTheFormIsBusy
   f.setEnabled(true);
   EXPECT_EQ(f.Memo1.lines(), std::vector<std::string>{"ab"});
   EXPECT_EQ(memo->toPlainText().toStdString(), "ab");
+}
+
+// The user at the screen: every message box that shows is answered Yes (or closed by its
+// default button) as soon as its event loop turns, and its text is kept.
+class AnswersYes final : public QObject {
+ public:
+  AnswersYes() { QApplication::instance()->installEventFilter(this); }
+  ~AnswersYes() override { QApplication::instance()->removeEventFilter(this); }
+  std::vector<std::string> asked;
+
+ protected:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    auto* box = qobject_cast<QMessageBox*>(receiver);
+    if (box && event->type() == QEvent::Show) {
+      asked.push_back(box->text().toStdString());
+      QMetaObject::invokeMethod(
+          box,
+          [box] {
+            QAbstractButton* answer = box->button(QMessageBox::Yes);
+            if (!answer) answer = box->defaultButton();
+            if (answer) answer->click();
+            else box->close();
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+};
+
+// Assistive technology presses Connect, then Transfer, on the simulated bench with the real
+// message boxes. Each press returns before its operation runs, so the caller is not held
+// inside the operation; the question the transfer then asks is answered, and the transfer
+// reaches the device.
+TEST(AccessibilityOnTheBenchTest, PressesReturnAtOnceAndTheQuestionTheyOpenCanBeAnswered) {
+  VirtualClock clock;
+  QtHost host;
+  const std::unique_ptr<SimFtd2xx> bench = MakeSimulatedBench(clock);
+  App app(*bench, host, clock);
+  TForm1 window(app);
+  host.setWindow(&window);
+  window.show();
+  MainForm& f = app.form;
+  const auto press = [&window](const Control& c) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(window.view().WidgetOf(c));
+    ASSERT_NE(iface, nullptr);
+    ASSERT_NE(iface->actionInterface(), nullptr);
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  };
+  AnswersYes user;
+
+  press(f.bbConnect);
+  EXPECT_FALSE(f.bbDisconnect.enabled());  // not connected yet: the press returned first
+  TurnEventLoop();
+  ASSERT_TRUE(f.bbDisconnect.enabled());
+  ASSERT_TRUE(f.bbSend.enabled());
+  EXPECT_TRUE(user.asked.empty());
+
+  SimDevice& device = *bench->FindDevice(app.link.SelectedPortId);
+  constexpr int W1MaxCell = cell::W1Min + 1;
+  const int before = device.Cell(W1MaxCell);
+  const int wanted = before > 50 ? before - 7 : before + 7;
+  f.udW1Max.setPosition(wanted);
+  const std::size_t logged = f.Memo1.lines().size();
+
+  press(f.bbSend);
+  EXPECT_TRUE(user.asked.empty());  // the question comes after the press has returned
+  EXPECT_EQ(f.Memo1.lines().size(), logged);
+  EXPECT_EQ(device.Cell(W1MaxCell), before);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+  TurnEventLoop();
+  ASSERT_EQ(user.asked.size(), 1u);
+  EXPECT_EQ(user.asked[0], "ATTENTION:\nAre all settings to be transferred?\n");
+  EXPECT_EQ(device.Cell(W1MaxCell), wanted);
+  EXPECT_EQ(f.Memo1.lines().back(), "The settings were transferred!");
+  EXPECT_TRUE(window.view().TakesInput());
 }
 
 }  // namespace

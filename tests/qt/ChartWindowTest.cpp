@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QAreaSeries>
 #include <QChartView>
+#include <QGraphicsSimpleTextItem>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMouseEvent>
@@ -90,6 +91,88 @@ TEST_F(ChartWindowTest, TheButtonOpensItAndLiveReadOutsDrawTheSeries) {
   chart.SetAutoscale(true);
   EXPECT_LE(chart.adcAxis()->max(), last.adcRefStart + 60);
   EXPECT_GT(chart.adcAxis()->min(), 0);
+}
+
+// Most sessions never open the chart: the window is built when it is first opened, and shows
+// the read-outs taken before, which the main window kept for it.
+TEST_F(ChartWindowTest, IsBuiltWhenFirstOpenedAndShowsTheReadOutsBefore) {
+  EXPECT_FALSE(window.chartBuilt());
+  StartLive();
+  Ticks(4);
+  EXPECT_FALSE(window.chartBuilt());
+
+  QTest::mouseClick(Button(app.form.bGrafik), Qt::LeftButton);
+  ASSERT_TRUE(window.chartBuilt());
+  ChartWindow& chart = window.chart();
+  EXPECT_TRUE(chart.isVisible());
+  ASSERT_EQ(chart.history().samples().size(), 4u);
+  const ChartWindow::Series& s = chart.series();
+  ASSERT_EQ(s.adc->count(), 4);
+  EXPECT_EQ(s.adc->at(0).x(), 0);  // the chart's 0 s is the first read-out
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(s.adc->at(i).y(), chart.history().samples()[static_cast<std::size_t>(i)].adc);
+  Ticks(1);
+  EXPECT_EQ(s.adc->count(), 5);
+  EXPECT_EQ(chart.history().samples().size(), 5u);
+}
+
+// The strip under the chart names both its lanes inside them, and draws no more than its plot
+// area, which lies under the main chart's, at the window's default size as at a small one.
+TEST_F(ChartWindowTest, TheStripNamesBothLanesUnderTheChartAtAnySize) {
+  ChartWindow& chart = window.chart();
+  chart.ShowAndRaise();
+  StartLive();
+  Ticks(3);
+  QChartView* mainView = nullptr;
+  QChartView* stripView = nullptr;
+  for (QChartView* view : chart.findChildren<QChartView*>())
+    (view->chart() == chart.strip() ? stripView : mainView) = view;
+  ASSERT_NE(mainView, nullptr);
+  ASSERT_NE(stripView, nullptr);
+  // A plot area in the window's coordinates.
+  const auto inWindow = [&chart](QChartView* view, const QRectF& area) {
+    const QRect r = view->mapFromScene(view->chart()->mapToScene(area)).boundingRect();
+    return QRect(view->viewport()->mapTo(&chart, r.topLeft()), r.size());
+  };
+  const QSize defaultSize = chart.size();
+  for (const QSize size : {defaultSize, QSize(520, 360)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    chart.resize(size);
+    QCoreApplication::processEvents();
+    const QRect plot = inWindow(mainView, chart.chart()->plotArea());
+    const QRect strip = inWindow(stripView, chart.strip()->plotArea());
+    EXPECT_NEAR(strip.left(), plot.left(), 1);
+    EXPECT_NEAR(strip.right(), plot.right(), 1);
+    EXPECT_GT(strip.top(), plot.bottom());
+    // No box: nothing drawn but the lines and their names.
+    EXPECT_FALSE(chart.strip()->isBackgroundVisible());
+    EXPECT_FALSE(chart.strip()->isPlotAreaBackgroundVisible());
+    for (const QAbstractAxis* axis : chart.strip()->axes()) {
+      EXPECT_FALSE(axis->isGridLineVisible());
+      EXPECT_FALSE(axis->isLineVisible());
+      EXPECT_FALSE(axis->labelsVisible());
+    }
+
+    const char* const names[2] = {"Switching output Q", "Sensor error"};
+    QLineSeries* const lanes[2] = {chart.series().output, chart.series().sensorError};
+    const QRectF stripArea = chart.strip()->plotArea();
+    for (std::size_t k = 0; k < 2; ++k) {
+      SCOPED_TRACE(names[k]);
+      const QGraphicsSimpleTextItem* name = chart.laneName(k);
+      ASSERT_NE(name, nullptr);
+      EXPECT_EQ(name->text().toStdString(), names[k]);
+      EXPECT_TRUE(name->isVisible());
+      const QRectF box = name->mapRectToItem(chart.strip(), name->boundingRect());
+      EXPECT_TRUE(stripArea.contains(box)) << "name outside the plot area";
+      // Between the lane's two levels, clear of its line whatever its bit shows.
+      const auto [off, on] = ChartWindow::LaneLevels(k);
+      EXPECT_TRUE(lanes[k]->at(0).y() == off || lanes[k]->at(0).y() == on);
+      const double offY = chart.strip()->mapToPosition({0, off}, lanes[k]).y();
+      const double onY = chart.strip()->mapToPosition({0, on}, lanes[k]).y();
+      EXPECT_GT(box.top(), onY);
+      EXPECT_LT(box.bottom(), offY);
+    }
+  }
 }
 
 TEST_F(ChartWindowTest, TheConsoleWordsOpenIt) {

@@ -42,6 +42,16 @@ class MainWindowWidgetsTest : public test::MainWindowFixture {
   }
 };
 
+// The window chooses its language before it shows the stored setup: a first start, whose
+// empty setup the editor corrects, says so in the window's language.
+TEST_F(MainWindowWidgetsTest, AFirstStartLogsInTheWindowsLanguageOnly) {
+  window.show();
+  const QString log = Widget<QPlainTextEdit>(f.Memo1)->toPlainText();
+  EXPECT_TRUE(log.contains("Switch-on minimum value was corrected, please transfer again!"))
+      << log.toStdString();
+  EXPECT_FALSE(log.contains("Einschalt-Mindestwert")) << log.toStdString();
+}
+
 struct Placed {
   const char* name;
   QRect place;

@@ -288,8 +288,7 @@ class ChartFromSimulatedDeviceTest : public ::testing::Test {
  protected:
   ChartFromSimulatedDeviceTest() {
     WireMainForm(app);
-    MainFormConstructed(app);
-    FormCreate(app);
+    CreateMainForm(app);
     FormShow(app);
   }
   SimDevice& Device() { return *bench->FindDevice(app.link.SelectedPortId); }

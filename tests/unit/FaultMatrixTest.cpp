@@ -128,8 +128,7 @@ struct Window {
     stored->integers["Admin"] = 1;
     app.preferences = std::move(stored);
     WireMainForm(app);
-    MainFormConstructed(app);
-    FormCreate(app);
+    CreateMainForm(app);
     FormShow(app);
   }
   Window(const Window&) = delete;

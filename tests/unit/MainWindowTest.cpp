@@ -78,8 +78,7 @@ TEST_F(MainWindowTest, SelectingAnotherPortClosesAndRetargets) {
 
 TEST_F(MainWindowTest, FirstStartKeepsPortOneSelectedWhateverTheListShows) {
   ftd.adapters = {{FtDeviceFt232R, 55}};
-  MainFormConstructed(app);
-  FormCreate(app);
+  CreateMainForm(app);
   FormShow(app);
   EXPECT_EQ(app.form.caption(), MainCaption());
   EXPECT_EQ(app.form.caption().rfind("TQ58-Manager V1.32", 0), 0u);
@@ -91,8 +90,7 @@ TEST_F(MainWindowTest, FirstStartKeepsPortOneSelectedWhateverTheListShows) {
 }
 
 TEST_F(MainWindowTest, AfterStartUpTheWindowShowsTheCatalogueTexts) {
-  MainFormConstructed(app);
-  FormCreate(app);
+  CreateMainForm(app);
   MainForm& f = app.form;
   EXPECT_EQ(f.bbConnect.caption(), "&Connect");
   EXPECT_EQ(f.bbConnect.hint(), "Activate the connection to the device");
@@ -115,15 +113,17 @@ TEST_F(MainWindowTest, AfterStartUpTheWindowShowsTheCatalogueTexts) {
   EXPECT_EQ(e.bRead.caption(), "Read");
 }
 
-// The language is chosen as the window is created, after the stored setup has been shown: a
-// line the editor logs on the way is in the program's own German, and stays so. (With nothing
-// stored, the image's switch-on minimum is 0, which the editor corrects and says so.)
-TEST_F(MainWindowTest, ALineLoggedBeforeTheLanguageIsChosenStaysGerman) {
-  MainFormConstructed(app);
-  FormCreate(app);
-  EXPECT_THAT(Log(), ElementsAre("Einschalt-Mindestwert wurde korrigiert, bitte neu übertragen !"));
-  SetFormA(app);
-  EXPECT_EQ(Log().back(), "Switch-on minimum value was corrected, please transfer again!");
+// The language is chosen first as the window is created, so a line the editor logs while it
+// shows the stored setup is in the window's language. (With nothing stored, the image's
+// switch-on minimum is 0, which the editor corrects and says so.)
+TEST_F(MainWindowTest, ALineLoggedWhileTheWindowIsCreatedIsInItsLanguage) {
+  // A stored path that happens to read like one of the window's texts.
+  Prefs().strings["edPfadID"] = "Fenster 1";
+  CreateMainForm(app);
+  EXPECT_THAT(Log(), ElementsAre("Switch-on minimum value was corrected, please transfer again!"));
+  EXPECT_EQ(app.form.bbConnect.caption(), "&Connect");
+  // What the preferences put into the window is shown as stored, not looked up.
+  EXPECT_EQ(app.form.edPfadID.text(), "Fenster 1");
 }
 
 TEST_F(MainWindowTest, CloseSavesTheEditorThenClosesTheAdapter) {

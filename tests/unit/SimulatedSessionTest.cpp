@@ -21,8 +21,7 @@ class SimulatedSessionTest : public ::testing::Test {
  protected:
   SimulatedSessionTest() {
     WireMainForm(app);
-    MainFormConstructed(app);
-    FormCreate(app);
+    CreateMainForm(app);
     FormShow(app);
     app.form.Memo1.Clear();
   }

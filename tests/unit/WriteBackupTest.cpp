@@ -39,8 +39,7 @@ class WriteBackupTest : public ::testing::Test {
  protected:
   WriteBackupTest() {
     WireMainForm(app);
-    MainFormConstructed(app);
-    FormCreate(app);
+    CreateMainForm(app);
     FormShow(app);
     KeepBackups(app, BackupStore(dir.path() / "backups", [] {
                   return std::chrono::system_clock::time_point(std::chrono::hours(500000));

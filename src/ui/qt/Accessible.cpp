@@ -40,6 +40,7 @@ class RoutedAccessible final : public QAccessibleWidget {
     if (route_) {
       for (const AccessibleAction& action : route_->actions) {
         if (action.name != name) continue;
+        if (!widget()->isEnabled()) return;  // refused, as a disabled widget takes no click
         // The route's action may delete it with the widget; run a copy.
         const std::function<void()> run = action.run;
         run();

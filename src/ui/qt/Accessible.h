@@ -3,7 +3,9 @@
 // do with it. Qt's own interfaces act on a widget behind the model's back: toggling a
 // checkable button flips it without a click, so the handler never runs and the button shows
 // a state nothing follows. A widget with a route attached gets an interface whose actions go
-// into the binding instead, the way a click does.
+// into the binding instead, the way a click does. An action that may start an operation
+// returns before it runs (the binding posts it), so the caller, waiting for its answer, is
+// free to answer the operation's questions.
 
 #include <QAccessible>
 #include <QObject>

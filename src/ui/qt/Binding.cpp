@@ -1,6 +1,8 @@
 #include "ui/qt/Binding.h"
 
+#include <QMetaObject>
 #include <exception>
+#include <utility>
 
 #include "ui/qt/Accessible.h"
 
@@ -44,6 +46,18 @@ void Binding::AssistedAction(const std::function<void()>& action) {
     return;
   }
   UserAction(action);
+}
+
+void Binding::AssistedPress(std::function<void()> action) {
+  if (!widget_ || (context_.takesInput && !context_.takesInput())) {
+    Render();
+    return;
+  }
+  // Posted to the widget: a widget gone meanwhile (and its binding with it) takes the call
+  // with it.
+  QMetaObject::invokeMethod(
+      widget_.data(), [this, action = std::move(action)] { AssistedAction(action); },
+      Qt::QueuedConnection);
 }
 
 void Binding::RenderCommon() {

@@ -47,6 +47,11 @@ class Binding {
   // An action asked for by assistive technology instead of the mouse or the keyboard. It
   // bypasses the window's input filter, so it is refused here while the form takes no input.
   void AssistedAction(const std::function<void()>& action);
+  // The same, asked for by a press or a step: refused at once while the form takes no input,
+  // else run on the next turn of the event loop (refused then if the form has turned busy),
+  // as a button pressed this way clicks. The caller gets its answer before the action runs,
+  // so an operation's question can be answered by the same caller.
+  void AssistedPress(std::function<void()> action);
   // A part of a render, such as lines added to a long text, under Render's echo guard.
   void RenderPart(const std::function<void()>& paint);
   // Place, enabled, visible, hint and the name assistive technology reads, which every

@@ -1,11 +1,11 @@
 #include "ui/qt/ChartWindow.h"
 
 #include <QAreaSeries>
-#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
@@ -27,10 +27,13 @@ namespace {
 
 constexpr double AdcFullScale = 1023;
 constexpr double DacFullScaleVolts = 10;
-// Where the strip draws the two bits: off low, on high, each in a lane of its own.
+// Where the strip draws the two bits: off low, on high, each in a lane of its own, named
+// inside the lane at its left, between the two levels.
 constexpr double OutputLane = 0;
 constexpr double ErrorLane = 1.25;
 constexpr double BitHeight = 0.8;
+constexpr double LaneRoom = 0.15;  // below the lower lane and above the upper one
+constexpr double StripMargin = 8;  // above and below the strip's plot area, in pixels
 
 const QColor BandColours[3] = {QColor(46, 160, 67, 60), QColor(31, 119, 180, 60),
                                QColor(214, 120, 20, 60)};
@@ -90,7 +93,12 @@ class PointerChartView final : public QChartView {
   std::function<void(double)> moved_;
 };
 
-ChartWindow::ChartWindow(App& app) : QWidget(nullptr, Qt::Window), app_(app) {
+ChartWindow::ChartWindow(App& app, ChartHistory& history)
+    : QWidget(nullptr, Qt::Window), app_(app), history_(history) {
+  if (!history_.empty()) {
+    origin_ = history_.samples().front().t;
+    haveOrigin_ = true;
+  }
   // Only the main window's closing ends the program.
   setAttribute(Qt::WA_QuitOnClose, false);
   setObjectName(QStringLiteral("ChartWindow"));
@@ -153,11 +161,16 @@ void ChartWindow::BuildChart() {
     s->attachAxis(s == series_.dac ? dacAxis_ : adcAxis_);
   }
 
-  // The strip: each bit in a lane of its own, named on the left, low when clear and high when
-  // set, drawn on the main chart's time scale.
+  // The strip: each bit in a lane of its own, low when clear and high when set, drawn on the
+  // main chart's time scale. Only the lines and their names are drawn, on the window's own
+  // background: the plot area is moved under the main chart's, and Qt draws a chart's
+  // background, plot box and grid where its own layout put them, which would leave an empty
+  // box beside the lines.
   strip_ = new QChart;
   strip_->legend()->hide();
   strip_->setAnimationOptions(QChart::NoAnimation);
+  strip_->setBackgroundVisible(false);
+  strip_->setPlotAreaBackgroundVisible(false);
   series_.output = new QLineSeries;
   series_.output->setName(Q(app_._("Schaltausgang Q")));
   series_.output->setPen(QPen(QColor(31, 119, 180), 2));
@@ -168,24 +181,57 @@ void ChartWindow::BuildChart() {
   strip_->addSeries(series_.sensorError);
   stripTimeAxis_ = new QValueAxis;
   stripTimeAxis_->setLabelsVisible(false);
-  auto* lanes = new QCategoryAxis;
-  lanes->setRange(OutputLane - 0.2, ErrorLane + BitHeight + 0.2);
-  lanes->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
-  lanes->append(Q(app_._("Q")), (OutputLane + BitHeight + ErrorLane) / 2);
-  lanes->append(Q(app_._("Fehler")), ErrorLane + BitHeight + 0.2);
-  lanes->setGridLineVisible(false);
+  stripTimeAxis_->setLineVisible(false);
+  stripTimeAxis_->setGridLineVisible(false);
+  laneAxis_ = new QValueAxis;
+  laneAxis_->setRange(OutputLane - LaneRoom, ErrorLane + BitHeight + LaneRoom);
+  laneAxis_->setLabelsVisible(false);
+  laneAxis_->setLineVisible(false);
+  laneAxis_->setGridLineVisible(false);
   strip_->addAxis(stripTimeAxis_, Qt::AlignBottom);
-  strip_->addAxis(lanes, Qt::AlignLeft);
+  strip_->addAxis(laneAxis_, Qt::AlignLeft);
   for (QAbstractSeries* s : strip_->series()) {
     s->attachAxis(stripTimeAxis_);
-    s->attachAxis(lanes);
+    s->attachAxis(laneAxis_);
   }
-  // The strip's time runs under the main chart's: the same left and right edge.
-  connect(chart_, &QChart::plotAreaChanged, this, [this](const QRectF& area) {
-    constexpr double Margin = 8;
-    const double height = strip_->size().height() - 2 * Margin;
-    if (height > 0) strip_->setPlotArea(QRectF(area.left(), Margin, area.width(), height));
-  });
+  // Each lane named by its series, in the series' colour.
+  const QLineSeries* const laneSeries[2] = {series_.output, series_.sensorError};
+  for (std::size_t k = 0; k < 2; ++k) {
+    laneNames_[k] = new QGraphicsSimpleTextItem(laneSeries[k]->name(), strip_);
+    laneNames_[k]->setBrush(laneSeries[k]->pen().color().darker(130));
+  }
+  // The strip's time runs under the main chart's: the same left and right edge, whichever of
+  // the two is laid out last.
+  connect(chart_, &QChart::plotAreaChanged, this, [this] { AlignStrip(); });
+  connect(strip_, &QChart::geometryChanged, this, [this] { AlignStrip(); });
+  connect(strip_, &QChart::plotAreaChanged, this, [this] { PlaceLaneNames(); });
+}
+
+std::pair<double, double> ChartWindow::LaneLevels(std::size_t lane) {
+  const double base = lane == 0 ? OutputLane : ErrorLane;
+  return {base, base + BitHeight};
+}
+
+void ChartWindow::AlignStrip() {
+  const QRectF area = chart_->plotArea();
+  const double height = strip_->size().height() - 2 * StripMargin;
+  if (height <= 0 || area.width() <= 0) return;
+  const QRectF wanted(area.left(), StripMargin, area.width(), height);
+  if (strip_->plotArea() != wanted) strip_->setPlotArea(wanted);
+  PlaceLaneNames();
+}
+
+void ChartWindow::PlaceLaneNames() {
+  const QRectF area = strip_->plotArea();
+  const double low = laneAxis_->min();
+  const double range = laneAxis_->max() - low;
+  const double lanes[2] = {OutputLane, ErrorLane};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const double middle = lanes[k] + BitHeight / 2;
+    const double y = area.bottom() - (middle - low) / range * area.height();
+    const QRectF text = laneNames_[k]->boundingRect();
+    laneNames_[k]->setPos(area.left() + 6, y - text.height() / 2);
+  }
 }
 
 void ChartWindow::BuildControls() {

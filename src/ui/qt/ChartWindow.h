@@ -4,10 +4,13 @@
 // as a strip under it, the DAC output in volts on a second axis. The continuous read-out feeds
 // it (through the LiveFeed the main window holds); it records to a CSV file on request. A
 // window of its own beside the main window, whose fixed layout stays as it is; closing it only
-// hides it, and the samples keep coming while it is hidden.
+// hides it, and the samples keep coming while it is hidden. Its samples are kept in a history
+// that the main window owns, so a window built late shows the read-outs before it.
 
 #include <QWidget>
+#include <array>
 #include <filesystem>
+#include <utility>
 #include <memory>
 
 #include "app/App.h"
@@ -15,6 +18,7 @@
 #include "chart/History.h"
 
 class QAreaSeries;
+class QGraphicsSimpleTextItem;
 class QChart;
 class QCheckBox;
 class QComboBox;
@@ -29,7 +33,9 @@ class PointerChartView;
 
 class ChartWindow final : public QWidget {
  public:
-  explicit ChartWindow(App& app);
+  // Shows the samples of history, and adds the following ones to it; its 0 s is the time of
+  // the oldest sample there (or of the first one to come).
+  ChartWindow(App& app, ChartHistory& history);
   ~ChartWindow() override;
 
   // One read-out: into the history and the recording and, unless paused or hidden, the chart.
@@ -65,6 +71,13 @@ class ChartWindow final : public QWidget {
   QValueAxis* adcAxis() const { return adcAxis_; }
   QValueAxis* dacAxis() const { return dacAxis_; }
   QLabel* pointerLine() const { return pointer_; }
+  QChart* chart() const { return chart_; }
+  // The strip under the chart, with the names of its lanes: the switching output's, the sensor
+  // error's.
+  QChart* strip() const { return strip_; }
+  const QGraphicsSimpleTextItem* laneName(std::size_t lane) const { return laneNames_.at(lane); }
+  // Where a lane draws its bit clear and set, on the strip's scale.
+  static std::pair<double, double> LaneLevels(std::size_t lane);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -72,6 +85,8 @@ class ChartWindow final : public QWidget {
  private:
   void BuildChart();
   void BuildControls();
+  void AlignStrip();
+  void PlaceLaneNames();
   // Draws the history anew: after a pause, a new span, or while the window was hidden.
   void Rebuild();
   void Append(const ChartSample& sample);
@@ -82,7 +97,7 @@ class ChartWindow final : public QWidget {
   void RecordClicked(bool on);
 
   App& app_;
-  ChartHistory history_;
+  ChartHistory& history_;
   CsvRecorder recorder_;
   bool paused_ = false;
   bool autoscale_ = false;
@@ -96,6 +111,8 @@ class ChartWindow final : public QWidget {
   QValueAxis* stripTimeAxis_ = nullptr;
   QValueAxis* adcAxis_ = nullptr;
   QValueAxis* dacAxis_ = nullptr;
+  QValueAxis* laneAxis_ = nullptr;
+  std::array<QGraphicsSimpleTextItem*, 2> laneNames_{};
   PointerChartView* view_ = nullptr;
   QCheckBox* autoscaleBox_ = nullptr;
   QPushButton* pauseButton_ = nullptr;

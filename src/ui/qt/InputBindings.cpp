@@ -140,7 +140,7 @@ class UpDownBinding final : public Binding {
     UserAction([this, up] { upDown_.ClickArrow(up); });
   }
   void AssistedStep(bool up) {
-    AssistedAction([this, up] { upDown_.ClickArrow(up); });
+    AssistedPress([this, up] { upDown_.ClickArrow(up); });
   }
   void RenderWidget() override {
     RenderCommon();

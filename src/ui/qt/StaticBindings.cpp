@@ -79,9 +79,10 @@ class ButtonBinding final : public Binding {
     push_->setAutoDefault(false);
     QObject::connect(push_, &QPushButton::clicked, push_,
                      [this] { UserAction([this] { Press(); }); });
-    // Pressed or toggled by assistive technology, the button is clicked as by the mouse. A
-    // toggle button reads as a check box, as Qt presents checkable buttons.
-    const auto assisted = [this] { AssistedAction([this] { Press(); }); };
+    // Pressed or toggled by assistive technology, the button is clicked as by the mouse, on
+    // the next turn of the event loop. A toggle button reads as a check box, as Qt presents
+    // checkable buttons.
+    const auto assisted = [this] { AssistedPress([this] { Press(); }); };
     std::vector<AccessibleAction> actions;
     if (speed_) actions.push_back({QAccessibleActionInterface::toggleAction(), assisted});
     actions.push_back({QAccessibleActionInterface::pressAction(), assisted});

@@ -18,18 +18,26 @@ TForm1::TForm1(App& app)
   setFixedSize(client.width, client.height);
   view_ = std::make_unique<FormView>(app.form, *this, app.host);
   WireMainForm(app);
-  MainFormConstructed(app);
-  FormCreate(app);
+  CreateMainForm(app);
   view_->RenderAll();
   form2_ = std::make_unique<TForm2>(app);
-  chart_ = std::make_unique<ChartWindow>(app);
-  feed_ = std::make_unique<LiveFeed>(app, [this](const ChartSample& s) { chart_->Add(s); });
-  app.onShowChart = [this] { chart_->ShowAndRaise(); };
+  feed_ = std::make_unique<LiveFeed>(app, [this](const ChartSample& s) {
+    if (chart_)
+      chart_->Add(s);
+    else
+      chartSamples_.Add(s);
+  });
+  app.onShowChart = [this] { chart().ShowAndRaise(); };
   CentreOnScreen(*this);
 }
 
 TForm1::~TForm1() {
   app_.onShowChart = nullptr;
+}
+
+ChartWindow& TForm1::chart() {
+  if (!chart_) chart_ = std::make_unique<ChartWindow>(app_, chartSamples_);
+  return *chart_;
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -50,7 +58,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
   }
   RunReportingErrors(app_.host, [this] { FormClose(app_); });
   form2_->hide();
-  chart_->hide();
+  if (chart_) chart_->hide();
   event->accept();
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 // The main window: the rendered MainForm with the window's life around it. Created, it wires
 // the controls to their operations and runs the construction steps; first shown, FormShow;
-// closed, FormClose. It owns the memory editor window and the chart window, created hidden; the
-// continuous read-out feeds the chart from the start, whether it is shown or not.
+// closed, FormClose. It owns the memory editor window, created hidden, and the chart window,
+// built when it is first opened (most sessions never open it). The continuous read-out feeds
+// the chart's samples from the start, whether the window is built, shown or not.
 
 #include <QWidget>
 #include <memory>
 
 #include "app/App.h"
+#include "chart/History.h"
 #include "ui/qt/FormView.h"
 
 namespace tq58 {
@@ -23,7 +25,9 @@ class TForm1 final : public QWidget {
 
   FormView& view() { return *view_; }
   TForm2& form2() { return *form2_; }
-  ChartWindow& chart() { return *chart_; }
+  // The chart window, built now if it is not yet.
+  ChartWindow& chart();
+  bool chartBuilt() const { return chart_ != nullptr; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -33,6 +37,7 @@ class TForm1 final : public QWidget {
   App& app_;
   std::unique_ptr<FormView> view_;
   std::unique_ptr<TForm2> form2_;
+  ChartHistory chartSamples_;  // the chart's, kept before the window is built
   std::unique_ptr<ChartWindow> chart_;
   std::unique_ptr<LiveFeed> feed_;
   bool shown_ = false;

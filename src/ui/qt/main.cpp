@@ -13,6 +13,7 @@
 #include "storage/Backups.h"
 #include "ui/qt/CommandLine.h"
 #include "ui/qt/QtHost.h"
+#include "ui/qt/StartupProbe.h"
 #include "ui/qt/TForm1.h"
 #include "ui/qt/WindowStyle.h"
 
@@ -40,6 +41,7 @@ int RunWindow(const tq58::CommandLine& line) {
     tq58::Session session(options, host);
     tq58::TForm1 window(session.app());
     host.setWindow(&window);
+    tq58::WatchFirstExpose(window);
     window.show();
     if (!line.screenshot.empty()) {
       // Once the window is up: connected, as a technician sees it, then pictured.
