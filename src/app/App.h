@@ -30,6 +30,8 @@ struct ReadOutSetup {
   std::uint32_t portId = 0;  // the adapter it came through
   std::uint16_t deviceId = 0;
   std::array<std::uint8_t, 32> cells{};
+  // The whole reply: the setup block, then the live values.
+  std::array<std::uint8_t, ReadOutReplySize> reply{};
 };
 
 // Where a backup of a device's setup went, or why there is none.
@@ -87,7 +89,7 @@ class App {
   bool Busy = false;
 
   // Hooks for what listens above the operations. After each successful read-out of the
-  // continuous read-out, its reply still in link.ReplyBuffer: the chart and its recording.
+  // continuous read-out, its reply kept in LastReadOut: the chart and its recording.
   std::function<void()> onContinuousReadOut;
   // The chart window asked for, by its button or the console's words for the chart output.
   std::function<void()> onShowChart;

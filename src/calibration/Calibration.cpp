@@ -14,20 +14,20 @@ namespace tq58 {
 namespace {
 
 constexpr CalibrationCommand Commands[] = {
-    {"W1", "bbAbgleich1", 0xC1,
+    {"W1", "bbAbgleich1", protocol::CalibrateW1,
      "ACHTUNG:\nSoll der Abgleich für Fensterwert -1- durchgeführt werden ?\n",
      "-> Abgleich -1- wird ausgeführt !", "-> AUFRUF Kalibrierung -1- FEHLGESCHLAGEN!"},
-    {"W2", "bbAbgleich2", 0xC2,
+    {"W2", "bbAbgleich2", protocol::CalibrateW2,
      "ACHTUNG:\nSoll der Abgleich für Fensterwert -2- durchgeführt werden ?\n",
      "-> Abgleich -2- wird ausgeführt !", "-> AUFRUF Kalibrierung -2- FEHLGESCHLAGEN!"},
-    {"W3", "bbAbgleich3", 0xC3,
+    {"W3", "bbAbgleich3", protocol::CalibrateW3,
      "ACHTUNG:\nSoll der Abgleich für Fensterwert -3- durchgeführt werden ?\n",
      "-> Abgleich -3- wird ausgeführt !", "-> AUFRUF Kalibrierung -3- FEHLGESCHLAGEN!"},
-    {"DAC_MIN", "bbDAC_Min", 0xC4, "ACHTUNG:\nSoll der Abgleich für DAC Min durchgeführt werden ?\n",
+    {"DAC_MIN", "bbDAC_Min", protocol::CalibrateDacMin, "ACHTUNG:\nSoll der Abgleich für DAC Min durchgeführt werden ?\n",
      "-> DAC Min wird ausgeführt !", "-> AUFRUF Kalibrierung DAC Min FEHLGESCHLAGEN!"},
-    {"DAC_MAX", "bbDAC_Max", 0xC5, "ACHTUNG:\nSoll der Abgleich für DAC Max durchgeführt werden ?\n",
+    {"DAC_MAX", "bbDAC_Max", protocol::CalibrateDacMax, "ACHTUNG:\nSoll der Abgleich für DAC Max durchgeführt werden ?\n",
      "-> DAC Max wird ausgeführt !", "-> AUFRUF Kalibrierung DAC Max FEHLGESCHLAGEN!"},
-    {"REF", "bbAbgleichRef", 0xC6,
+    {"REF", "bbAbgleichRef", protocol::CalibrateRef,
      "ACHTUNG:\nSoll der Abgleich für den Referenzwert durchgeführt werden ?\n",
      "-> Referenzwertübernahme wird ausgeführt !", "-> AUFRUF Referenzwert FEHLGESCHLAGEN!"},
 };
@@ -37,9 +37,9 @@ enum Row { W1, W2, W3, DacMin, DacMax, Ref };
 // One function frame, its echo, the one-byte acknowledgement: true when it is the function code.
 bool Acknowledged(App& app, const CalibrationCommand& command) {
   Link& link = app.link;
-  link.SendFrame(FunctionFrame(command.functionCode));
-  std::uint8_t ack = 0;
-  if (link.ReadReply(&ack, 1) != 1 || ack != command.functionCode) return false;
+  const Reply reply = link.Exchange(command.device);
+  if (!reply.ok()) return false;
+  const std::uint8_t ack = reply.bytes[0];
   if (link.TraceEnabled) {
     app.form.Memo1.Clear();
     // The device answers one byte only; the second number is how many bytes the acknowledgement
@@ -95,7 +95,7 @@ Outcome RunCalibrationCommand(App& app, const CalibrationCommand& command, bool 
     app.host.MessageBeep(MB_ICONWARNING);
     return failure;
   }
-  app.Pause(100);
+  app.Pause(command.device.settle);
   ReadOut(app, {});
   return Outcome::Ok();
 }
@@ -133,14 +133,13 @@ Outcome RunAutoAdjustment(App& app, int start, std::optional<int> target) {
   for (int s = start; s <= LastStep; ++s) {
     f.udOn.setPosition(s);
     if (EnsureAdapterOpen(app))
-      link.SendFrame(CellWriteFrame(PulseWidthCell, static_cast<std::uint8_t>(s & 0xFF)));
+      link.WriteCell(PulseWidthCell, static_cast<std::uint8_t>(s & 0xFF));
     settle();
-    // Only a read-out that came through measured anything: bytes left in the buffer by an
-    // earlier one, or a reply with a bad checksum, would claim a target the device never
-    // reached.
+    // Only a read-out that came through measured anything: an earlier one, or a reply with a
+    // bad checksum, would claim a target the device never reached.
     const bool measuredNow = ReadOut(app, {.quiet = true}).ok();
     app.Pause(50);
-    const int measured = BigEndian16(&link.ReplyBuffer[32]);
+    const int measured = BigEndian16(&app.LastReadOut.reply[32]);
     if (measuredNow && target.value_or(f.udZielwert.position()) <= measured) {
       outcome = Outcome::Ok();
       app.Log(app._("Abgleichwert erfolgreich erreicht!"));

@@ -9,6 +9,7 @@
 
 #include "app/App.h"
 #include "app/Outcome.h"
+#include "link/Protocol.h"
 
 namespace tq58 {
 
@@ -17,7 +18,7 @@ namespace tq58 {
 struct CalibrationCommand {
   const char* name;  // the command line's name: W1, W2, W3, DAC_MIN, DAC_MAX, REF
   const char* button;
-  std::uint8_t functionCode;
+  const DeviceCommand& device;  // the device function: its frame and acknowledgement
   const char* confirmation;
   const char* startLine;
   const char* failureLine;

@@ -15,9 +15,9 @@ namespace {
 int Read(CtlContext& c, bool json) {
   const Outcome connected = ConnectDevice(c.app);
   if (connected.ok()) {
-    // The connect ends with the read-out: its reply is still in the buffer.
+    // The connect ends with the read-out, whose reply is the last one kept.
     const ReadReport report{std::span<const std::uint8_t, 32>(c.app.DeviceImage.data(), 32),
-                            DecodeReadOutReply(c.app.link.ReplyBuffer.data())};
+                            DecodeReadOutReply(c.app.LastReadOut.reply.data())};
     c.env.out << (json ? ReadReportJson(report) : ReadReportText(report));
   }
   return ExitStatus(connected, c.env);

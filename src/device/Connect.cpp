@@ -9,9 +9,6 @@ namespace tq58 {
 
 namespace {
 
-// CBUS2 restarts the device; CBUS3 high while it comes up selects the configuration mode.
-constexpr std::uint8_t Cbus3Low = 0x80, Cbus3High = 0x88, Cbus2Low = 0x40, Cbus2High = 0x44;
-
 std::array<Control*, 17> DeviceControlsOnConnect(MainForm& f) {
   return {&f.bbRead,        &f.bbUpdate,    &f.bbConnect,   &f.bbDisconnect, &f.sbAbfrage,
           &f.bbAbgleichRef, &f.bbAbgleich1, &f.bbAbgleich2, &f.bbAbgleich3,  &f.bbReadVersion,
@@ -25,9 +22,7 @@ bool HoldDeviceInReset(App& app) {
   app.form.Memo1.setColour(Colour::Window);
   if (!EnsureAdapterOpen(app)) return false;
   app.form.setEnabled(false);
-  app.link.ControlLines(Cbus3Low);
-  app.link.ControlLines(Cbus2Low);
-  app.Pause(500);
+  app.link.Restart(protocol::HoldInReset);
   return true;
 }
 
@@ -43,25 +38,21 @@ Outcome ConnectDevice(App& app, ConnectOptions options) {
   MainForm& f = app.form;
   Link& link = app.link;
   if (!HoldDeviceInReset(app)) return Outcome::FailedQuietly(NoAdapterReason(link.SelectedPortId));
-  link.ControlLines(Cbus3High);
-  link.ControlLines(Cbus2High);
-  app.Pause(250);
-  link.ControlLines(Cbus3Low);
+  link.Restart(protocol::IntoConfiguration);
   link.Purge();
   f.setEnabled(true);
-  app.Pause(50);
+  app.Pause(protocol::ConnectPause);
 
-  link.SendFrame(FunctionFrame(FnConnect));
-  std::uint8_t reply[5] = {};
-  if (link.ReadReply(reply, 5) != 5) return Fail(app, "NICHT verbunden(1) !");
+  const Reply reply = link.Exchange(protocol::Connect);
+  if (!reply.complete()) return Fail(app, "NICHT verbunden(1) !");
   if (link.TraceEnabled) {
     f.Memo1.Clear();
-    for (int i = 0; i < 4; ++i) app.Log(ByteTraceLine(i, reply[i]));
+    for (int i = 0; i < 4; ++i) app.Log(ByteTraceLine(i, reply.bytes[static_cast<std::size_t>(i)]));
   }
-  if (ByteSum(reply, 4) != reply[4]) return Fail(app, "NICHT verbunden(2) !");
+  if (!reply.ok()) return Fail(app, "NICHT verbunden(2) !");
   app.Log(Format(app._("Mit Gerät verbunden. ID: %d"),
-                 {static_cast<long long>(BigEndian16(reply + 1))}));
-  app.Pause(250);
+                 {static_cast<long long>(BigEndian16(reply.bytes.data() + 1))}));
+  app.Pause(protocol::Connect.settle);
   if (!options.readAll) return Outcome::Ok();
 
   // Whatever the version query finds, the connect goes on: it is informative only.
@@ -76,7 +67,7 @@ Outcome DisconnectDevice(App& app) {
   // CBUS3 stays low: the device starts in its operating mode. Nothing answers a disconnect, so
   // the adapter taking the line changes is all there is to go by: one pulled out meanwhile has
   // restarted nothing, and the controls stay as they are.
-  if (!app.link.ControlLines(Cbus2High)) {
+  if (!app.link.Restart(protocol::IntoOperation)) {
     f.setEnabled(true);
     const Outcome failure =
         Outcome::Failed(app._("Gerät NICHT getrennt, Adapter nicht erreichbar !"));

@@ -4,12 +4,10 @@
 
 #include <cstdint>
 
+#include "link/Protocol.h"
 #include "setup/SetupBlock.h"
 
 namespace tq58 {
-
-inline constexpr int ReadOutReplySize = 56;
-inline constexpr int ReadOutChecksumIndex = 55;
 
 // StateBits of the read-out reply.
 inline constexpr std::uint8_t StateOutput = 0x01;

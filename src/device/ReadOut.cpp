@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "device/DeviceImage.h"
 #include "device/Exchange.h"
 #include "device/Operations.h"
@@ -8,8 +10,6 @@
 namespace tq58 {
 
 namespace {
-
-constexpr int ReadOutAttempts = 3;
 
 std::string Decimal(unsigned v) {
   return std::to_string(v);
@@ -29,22 +29,22 @@ void ShowLiveValues(App& app, const ReadOutReply& r) {
   f.lblDAC.setCaption(DacText(r.DAC));
 }
 
-// One exchange of the read-out frame; true when a reply with a good checksum came.
-bool ReadOutAttempt(App& app) {
+// One exchange of the read-out frame: the reply, when one with a good checksum came.
+std::optional<Reply> ReadOutAttempt(App& app) {
   Link& link = app.link;
-  std::uint8_t* reply = link.ReplyBuffer.data();
-  if (link.AdapterHandle != 0) link.SendFrame(FunctionFrame(FnReadOut));
-  if (link.ReadReply(reply, ReadOutReplySize) != ReadOutReplySize) return false;
+  const Reply reply = link.Exchange(protocol::ReadOut);
+  if (!reply.complete()) return std::nullopt;
   if (link.TraceEnabled) {
     app.form.Memo1.Clear();
-    for (int i = 0; i < ReadOutChecksumIndex; ++i) app.Log(ByteTraceLine(i, reply[i]));
+    for (int i = 0; i < ReadOutChecksumIndex; ++i)
+      app.Log(ByteTraceLine(i, reply.bytes[static_cast<std::size_t>(i)]));
   }
-  return ReadOutChecksumOk(reply);
+  if (!reply.ok()) return std::nullopt;
+  return reply;
 }
 
-void TakeReadOut(App& app, bool quiet) {
+void TakeReadOut(App& app, const std::uint8_t* reply, bool quiet) {
   MainForm& f = app.form;
-  const std::uint8_t* reply = app.link.ReplyBuffer.data();
   for (int i = 0; i < SetupBlockSize; ++i) app.DeviceImage[static_cast<std::size_t>(i)] = reply[i];
   SetFormA(app);
   const ReadOutReply r = DecodeReadOutReply(reply);
@@ -81,11 +81,11 @@ Outcome ReadOut(App& app, ReadOutOptions options) {
   EnsureAdapterOpen(app);
 
   int failed = 0;
-  while (!app.ReadOutOk && failed < ReadOutAttempts) {
-    if (ReadOutAttempt(app)) {
-      RecordReadOut(app, app.link.ReplyBuffer.data());
+  while (!app.ReadOutOk && failed < protocol::ReadOut.attempts) {
+    if (const std::optional<Reply> reply = ReadOutAttempt(app)) {
+      RecordReadOut(app, reply->bytes.data());
       f.gbDongle.setColour(Colour::Lime);
-      if (!options.verifyOnly) TakeReadOut(app, options.quiet);
+      if (!options.verifyOnly) TakeReadOut(app, reply->bytes.data(), options.quiet);
       app.ReadOutOk = true;
     } else {
       ++failed;

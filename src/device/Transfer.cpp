@@ -16,7 +16,7 @@ enum class Attempted { NotBackedUp, ReadBackFailed, Mismatch, Verified };
 void SendSetupBlock(App& app) {
   for (int n = 0; n < SetupBlockSize; ++n) {
     const auto address = static_cast<std::uint8_t>(n);
-    app.link.SendFrame(CellWriteFrame(address, app.DeviceImage[address]));
+    app.link.WriteCell(address, app.DeviceImage[address]);
     app.form.pbAktiv.setPosition(n);
   }
 }
@@ -25,7 +25,7 @@ Attempted Compare(App& app) {
   const bool trace = app.link.TraceEnabled;
   if (trace) app.form.Memo1.Clear();
   for (std::size_t n = 0; n < SetupBlockSize; ++n) {
-    const std::uint8_t sent = app.DeviceImage[n], read = app.link.ReplyBuffer[n];
+    const std::uint8_t sent = app.DeviceImage[n], read = app.LastReadOut.cells[n];
     if (trace)
       app.Log(Format("Send:%d - Read:%d",
                      {static_cast<long long>(sent), static_cast<long long>(read)}));
@@ -54,7 +54,7 @@ Attempted Attempt(App& app, bool& backedUp, std::string& failure) {
   }
   set_var(app);
   SendSetupBlock(app);
-  app.Pause(450);
+  app.Pause(protocol::SetupStoreTime);
   app.Log(app._("Prüfe die Übertragung..."));
   if (!ReadOut(app, {.quiet = true, .verifyOnly = true}).ok()) return Attempted::ReadBackFailed;
   return Compare(app);

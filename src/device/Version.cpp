@@ -37,16 +37,16 @@ Outcome QueryVersion(App& app) {
   // Without an adapter the button stays disabled.
   if (!EnsureAdapterOpen(app)) return Outcome::FailedQuietly(NoAdapterReason(link.SelectedPortId));
 
-  link.SendFrame(FunctionFrame(FnVersion));
-  std::uint8_t* r = link.ReplyBuffer.data();
+  const Reply reply = link.Exchange(protocol::Version);
+  const std::uint8_t* r = reply.bytes.data();
   Outcome outcome = Outcome::Ok();
-  if (link.ReadReply(r, 5) != 5) {
+  if (!reply.complete()) {
     app.Log(Separator71);
     outcome = Outcome::Failed(app._("Keine oder falsche Antwort vom Gerät !!!"));
     app.Log(outcome.reason());
     f.lblVersion.setCaption("V?.?");
     f.lblWVer.setCaption("V?.?");
-  } else if (ByteSum(r, 4) != r[4]) {
+  } else if (!reply.ok()) {
     app.Log(Separator71);
     outcome = Outcome::Failed(app._("FEHLER IN DER DATENÜBERTRAGUNG !!!"));
     app.Log(outcome.reason());

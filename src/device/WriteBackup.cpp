@@ -50,6 +50,7 @@ void RecordReadOut(App& app, const std::uint8_t* reply) {
   r.portId = app.link.SelectedPortId;
   r.deviceId = BigEndian16(reply + 52);
   std::copy_n(reply, r.cells.size(), r.cells.begin());
+  std::copy_n(reply, r.reply.size(), r.reply.begin());
 }
 
 bool ReadOutOfSelectedDevice(const App& app) {

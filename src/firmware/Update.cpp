@@ -123,10 +123,11 @@ Outcome UpdateFirmware(App& app, const std::string& fileName) {
 
   // Any answer, and none at all within the time-out, counts as the device having switched;
   // only a failed read stops here: the adapter is gone, and with it the command.
-  link.SendFrame(FunctionFrame(FnUpdateMode));
-  std::uint8_t answer = 0;
-  const int received = link.ReadReply(&answer, 1);
-  if (received < 0) return switchFailed();
+  const Reply switched = link.Exchange(protocol::UpdateMode);
+  if (switched.status == Reply::Status::Lost || switched.status == Reply::Status::NoAdapter)
+    return switchFailed();
+  const std::uint8_t answer = switched.bytes[0];
+  const int received = switched.received;
   if (link.TraceEnabled) {
     f.Memo1.Clear();
     // The second number: how many answer bytes came (0 or 1).

@@ -1,5 +1,7 @@
 #include "link/Link.h"
 
+#include <algorithm>
+
 #include "link/Adapter.h"
 #include "locale/Format.h"
 
@@ -25,6 +27,68 @@ void Link::SendFrame(const CommandFrame& frame) {
   WriteBytes(ftd, AdapterHandle, frame.data(), 3);
   // A failed write shows in the echo's read as well.
   if (ReadBytes(ftd, AdapterHandle, ReplyBuffer.data(), 3) < 0) Close();
+}
+
+namespace {
+
+bool Passes(ReplyCheck check, const DeviceCommand& command, const std::uint8_t* reply, int size) {
+  switch (check) {
+    case ReplyCheck::None:
+      return true;
+    case ReplyCheck::SumOfTheRest: {
+      std::uint8_t sum = 0;
+      for (int i = 0; i + 1 < size; ++i) sum = static_cast<std::uint8_t>(sum + reply[i]);
+      return size > 0 && sum == reply[size - 1];
+    }
+    case ReplyCheck::EchoesTheCode:
+      return size == 1 && reply[0] == command.parameter;
+    case ReplyCheck::TwoAlike:
+      return size == 2 && reply[0] == reply[1];
+  }
+  return false;
+}
+
+}  // namespace
+
+Reply Link::Exchange(const DeviceCommand& command, std::uint8_t value) {
+  Reply reply;
+  if (AdapterHandle == 0) return reply;
+  SendFrame(command.Frame(value));
+  if (command.replyPause > 0) Pause(command.replyPause);
+  if (command.replySize == 0) {
+    reply.status = AdapterHandle == 0 ? Reply::Status::Lost : Reply::Status::Ok;
+    return reply;
+  }
+  reply.received = ReadReply(reply.bytes.data(), command.replySize);
+  if (reply.received < 0) {
+    reply.received = 0;
+    reply.status = Reply::Status::Lost;
+    return reply;
+  }
+  std::copy_n(reply.bytes.begin(), reply.received, ReplyBuffer.begin());
+  if (reply.received != command.replySize && command.check != ReplyCheck::None)
+    reply.status = Reply::Status::Short;
+  else if (!Passes(command.check, command, reply.bytes.data(), reply.received))
+    reply.status = Reply::Status::BadCheck;
+  else
+    reply.status = Reply::Status::Ok;
+  return reply;
+}
+
+Reply Link::WriteCell(std::uint8_t address, std::uint8_t value) {
+  const DeviceCommand write{"cell write", address, 0, 0, ReplyCheck::None, 0, 0, 1};
+  return Exchange(write, value);
+}
+
+bool Link::Restart(std::span<const LineStep> steps) {
+  // Every step takes its time, even after a failed one: a restart lasts as long whatever the
+  // adapter did, and the operation after it finds the adapter gone.
+  bool all = true;
+  for (const LineStep& step : steps) {
+    all = ControlLines(step.Change()) && all;
+    if (step.hold > 0) Pause(step.hold);
+  }
+  return all;
 }
 
 int Link::ReadReply(std::uint8_t* buffer, int count) {
@@ -64,17 +128,14 @@ std::string CellTraceLine(int address, std::uint8_t value) {
 int WriteCellVerified(Link& link, std::uint8_t address, std::uint8_t value) {
   if (!link.EnsureOpen()) return -1;
 
-  link.SendFrame(CellWriteFrame(address, value));
+  link.WriteCell(address, value);
   if (link.TraceEnabled) link.Trace(CellTraceLine(address, value));
-  link.Pause(333);
+  link.Pause(protocol::CellStoreTime);
 
-  link.SendFrame(CellReadFrame(address));
-  link.Pause(250);
-  std::uint8_t* reply = link.ReplyBuffer.data();
-  if (link.ReadReply(reply, 2) != 2) return -1;
-  if (reply[0] != reply[1]) return -1;
-  if (link.TraceEnabled) link.Trace(CellTraceLine(address, reply[0]));
-  return reply[0] == value ? value : -1;
+  const Reply read = link.Exchange(protocol::CellRead, address);
+  if (!read.ok()) return -1;
+  if (link.TraceEnabled) link.Trace(CellTraceLine(address, read.bytes[0]));
+  return read.bytes[0] == value ? value : -1;
 }
 
 }  // namespace tq58

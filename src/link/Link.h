@@ -10,12 +10,30 @@
 
 #include "link/Clock.h"
 #include "link/Frames.h"
+#include "link/Protocol.h"
 #include "link/Ftd2xx.h"
 
 namespace tq58 {
 
 inline constexpr int ReplyBufferSize = 64;
 inline constexpr int AdapterBaudRate = 2400;
+
+// What one exchange brought: the reply after the echo and whether it passed its check.
+struct Reply {
+  enum class Status {
+    Ok,
+    NoAdapter,  // none open: nothing was sent
+    Lost,       // the adapter failed a call, and is forgotten
+    Short,      // fewer bytes than the reply has came within the time-out
+    BadCheck,   // all came, and the check failed
+  };
+  Status status = Status::NoAdapter;
+  int received = 0;  // reply bytes that came
+  std::array<std::uint8_t, ReplyBufferSize> bytes{};
+  bool ok() const { return status == Status::Ok; }
+  // All the reply's bytes came, whatever the check said.
+  bool complete() const { return status == Status::Ok || status == Status::BadCheck; }
+};
 
 class Link {
  public:
@@ -43,6 +61,18 @@ class Link {
   // fails, rather than running into its time-out, means the adapter is gone (pulled out, or
   // dead): its handle is closed and forgotten there and then, so that the next operation opens
   // the adapter anew or finds it missing, instead of talking into a handle that leads nowhere.
+
+  // The one exchange of a command: its frame (with value as frame byte 0: a cell read's
+  // address, a cell write's value), the echo, the command's pause, its reply, the check. The
+  // reply is returned; ReplyBuffer shows it too, for the trace and the memory editor's eyes
+  // only: no operation takes data from it.
+  Reply Exchange(const DeviceCommand& command, std::uint8_t value);
+  Reply Exchange(const DeviceCommand& command) { return Exchange(command, command.parameter); }
+  // A cell write: the frame and its echo, nothing after it.
+  Reply WriteCell(std::uint8_t address, std::uint8_t value);
+  // The steps of a restart, one line change and its hold after the other; false when the
+  // adapter failed one.
+  bool Restart(std::span<const LineStep> steps);
 
   // Writes the frame and reads its echo into ReplyBuffer bytes 0 to 2; neither is judged.
   void SendFrame(const CommandFrame& frame);

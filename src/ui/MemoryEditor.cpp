@@ -11,17 +11,11 @@ namespace tq58 {
 
 namespace {
 
-constexpr Millis CellAnswerPause = 250;
-
-// The cell-read exchange: the frame, its echo, the pause the device takes, and its two
-// bytes. The cell's value when the two agree.
+// The cell's value when the device's two bytes agree.
 std::optional<std::uint8_t> ReadCell(App& app, std::uint8_t address) {
-  Link& link = app.link;
-  link.SendFrame(CellReadFrame(address));
-  link.Pause(CellAnswerPause);
-  std::uint8_t* reply = link.ReplyBuffer.data();
-  if (link.ReadReply(reply, 2) != 2 || reply[0] != reply[1]) return std::nullopt;
-  return reply[0];
+  const Reply reply = app.link.Exchange(protocol::CellRead, address);
+  if (!reply.ok()) return std::nullopt;
+  return reply.bytes[0];
 }
 
 Outcome NoAdapter(const App& app) {
@@ -41,7 +35,7 @@ Outcome WriteCellUnverified(App& app, std::uint8_t address, std::uint8_t value, 
   if (const Outcome backup = BackUpSetup(app); !backup.ok()) return backup;
   Button& bWrite = app.form2.bWrite;
   bWrite.setEnabled(false);
-  app.link.SendFrame(CellWriteFrame(address, value));
+  app.link.WriteCell(address, value);
   bWrite.setEnabled(true);
   // The cell is not read back, but an adapter that failed the frame has not sent it.
   if (app.link.AdapterHandle == 0)

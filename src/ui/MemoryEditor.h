@@ -14,7 +14,7 @@ namespace tq58 {
 // The highest address the dialog offers for a write; the cells above hold the device's own
 // data (its ID, the update counter).
 inline constexpr int MemoryEditorMaxWriteAddress = 248;
-inline constexpr std::uint8_t UpdateCounterCell = 255;
+inline constexpr std::uint8_t UpdateCounterCell = cell::UpdateCounter;
 
 // The write's question. Asked always, whatever WarningsEnabled says.
 bool ConfirmCellWrite(App& app);

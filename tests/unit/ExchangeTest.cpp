@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "device/Exchange.h"
 #include "support/AppFixture.h"
 
@@ -59,6 +61,70 @@ TEST_F(WriteCellVerifiedTest, NoAdapterGivesMinusOneWithoutSending) {
   ftd.adapters.clear();
   EXPECT_EQ(WriteCellVerified(app, 201, 1), -1);
   EXPECT_TRUE(ftd.writes.empty());
+}
+
+// The one exchange, whatever the command: what came back, and how it was judged.
+class LinkExchangeTest : public AppFixture {};
+
+TEST_F(LinkExchangeTest, RepliesAreJudgedByTheirCommandsCheck) {
+  using S = Reply::Status;
+  struct Case {
+    const char* what;
+    const DeviceCommand& command;
+    std::uint8_t value;
+    Bytes reply;
+    bool readFails;
+    S status;
+    int received;
+  };
+  const Case cases[] = {
+      {"sum good", protocol::Version, 0x01, {0x0D, 0x12, 0x34, 0x0D, 0x60}, false, S::Ok, 5},
+      {"sum bad", protocol::Version, 0x01, {0x0D, 0x12, 0x34, 0x0D, 0x61}, false, S::BadCheck, 5},
+      {"short", protocol::Version, 0x01, {0x0D, 0x12}, false, S::Short, 2},
+      {"code echoed", protocol::CalibrateW2, 0xC2, {0xC2}, false, S::Ok, 1},
+      {"other code", protocol::CalibrateW2, 0xC2, {0xC3}, false, S::BadCheck, 1},
+      {"cell twice", protocol::CellRead, 9, {0x2A, 0x2A}, false, S::Ok, 2},
+      {"cell differs", protocol::CellRead, 9, {0x2A, 0x2B}, false, S::BadCheck, 2},
+      {"any answer", protocol::UpdateMode, FnUpdateMode, {}, false, S::Ok, 0},
+      {"adapter fails", protocol::ReadOut, FnReadOut, {}, true, S::Lost, 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(app.link.EnsureOpen()) << c.what;
+    ftd.writes.clear();
+    ftd.replies = {c.reply};
+    ftd.readFails = c.readFails;
+    const Reply reply = app.link.Exchange(c.command, c.value);
+    EXPECT_EQ(reply.status, c.status) << c.what;
+    EXPECT_EQ(reply.received, c.received) << c.what;
+    EXPECT_TRUE(std::equal(c.reply.begin(), c.reply.end(), reply.bytes.begin())) << c.what;
+    const CommandFrame frame = c.command.Frame(c.value);
+    EXPECT_THAT(ftd.writes, ElementsAre(Bytes(frame.begin(), frame.end()))) << c.what;
+    // A failed adapter is forgotten there and then; any other answer leaves it open.
+    EXPECT_EQ(app.link.AdapterHandle == 0, c.status == S::Lost) << c.what;
+    ftd.readFails = false;
+  }
+}
+
+TEST_F(LinkExchangeTest, TheCellReadWaitsForTheDeviceAndNothingGoesOutWithoutAnAdapter) {
+  ASSERT_TRUE(app.link.EnsureOpen());
+  ftd.replies = {{0x07, 0x07}};
+  const Millis start = clock.Now();
+  EXPECT_TRUE(app.link.Exchange(protocol::CellRead, 200).ok());
+  EXPECT_GE(clock.Now() - start, protocol::CellRead.replyPause);
+
+  app.link.Close();
+  ftd.adapters.clear();
+  ftd.writes.clear();
+  EXPECT_EQ(app.link.Exchange(protocol::Connect).status, Reply::Status::NoAdapter);
+  EXPECT_TRUE(ftd.writes.empty());
+}
+
+TEST(RestartTest, TheRowsAreTheAdaptersLineChanges) {
+  // Bit 4+n selects CBUS n, bit n is its level.
+  EXPECT_EQ((LineStep{3, false, 0}.Change()), 0x80);
+  EXPECT_EQ((LineStep{3, true, 0}.Change()), 0x88);
+  EXPECT_EQ((LineStep{2, false, 0}.Change()), 0x40);
+  EXPECT_EQ((LineStep{2, true, 0}.Change()), 0x44);
 }
 
 }  // namespace
