@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "link/Adapter.h"
 #include "locale/Format.h"
 
 namespace tq58 {
@@ -22,8 +21,8 @@ std::string BlockLabel(const App& app, int block, int count) {
 // One run: the success flag, and the fault that ends the exchange, if one does.
 class BlockProgrammer {
  public:
-  BlockProgrammer(App& app, FtHandle handle, const MemoryRegion& region)
-      : app_(app), form_(app.form), handle_(handle), region_(region) {}
+  BlockProgrammer(App& app, const MemoryRegion& region)
+      : app_(app), form_(app.form), region_(region) {}
 
   Programming Run() {
     if (const auto fault = Exchange()) return Fault(*fault);
@@ -46,8 +45,8 @@ class BlockProgrammer {
  private:
   // The handshake, the blocks and the end frame; the fault's text when one ends it.
   std::optional<std::string> Exchange() {
-    TracedSend(app_, app_._("Verbindungsaufbau"), handle_, &BootloaderHandshake, 1);
-    if (ExpectTwoBytes(app_, app_._("Antwort"), handle_, BootloaderHandshake, BootloaderAck) != 0)
+    TracedSend(app_, app_._("Verbindungsaufbau"), &BootloaderHandshake, 1);
+    if (ExpectTwoBytes(app_, app_._("Antwort"), BootloaderHandshake, BootloaderAck) != 0)
       return app_._("Ungültige oder keine Antwort beim Verbindungsaufbau");
 
     // Every block lies wholly inside the buffer of a region that starts at address 0.
@@ -65,11 +64,11 @@ class BlockProgrammer {
       form_.lblUpdate.setColour(block % 2 == 1 ? Colour::Lime : Colour::Yellow);
       BlockFrame frame = MakeBlockFrame(region_, block);
       label = BlockLabel(app_, block, count);
-      TracedSend(app_, label, handle_, frame.data(), BootloaderFrameSize);
+      TracedSend(app_, label, frame.data(), BootloaderFrameSize);
       // The echo is not examined: a damaged frame shows in the answer.
-      ReadBytes(app_.link.ftd, handle_, frame.data(), BootloaderFrameSize);
+      app_.link.ReadReply(frame.data(), BootloaderFrameSize);
       std::uint8_t answer = BlockWritten;
-      const int got = ExpectByte(app_, app_._("Warte auf Blockprogrammierung:"), handle_, answer);
+      const int got = ExpectByte(app_, app_._("Warte auf Blockprogrammierung:"), answer);
       if (got == 0) {
         app_.Log(app_._("Block ok"));
         ++block;
@@ -86,9 +85,9 @@ class BlockProgrammer {
                       {static_cast<long long>(block), static_cast<long long>(BlockRepeatLimit)});
       ++repeats;
     }
-    TracedSend(app_, label, handle_, BootloaderEndFrame.data(), 2);
+    TracedSend(app_, label, BootloaderEndFrame.data(), 2);
     std::uint8_t echo[2];
-    ReadBytes(app_.link.ftd, handle_, echo, 2);
+    app_.link.ReadReply(echo, 2);
     return std::nullopt;
   }
 
@@ -102,7 +101,6 @@ class BlockProgrammer {
 
   App& app_;
   MainForm& form_;
-  FtHandle handle_;
   const MemoryRegion& region_;
   bool success_ = true;
 };
@@ -142,25 +140,23 @@ void TraceBytes(App& app, const std::string& label, const std::uint8_t* bytes, i
   if (app.link.TraceEnabled && count > 0) app.Log(HexByteText(bytes, count));
 }
 
-int TracedSend(App& app, const std::string& label, FtHandle handle, const std::uint8_t* bytes,
-               int count) {
+int TracedSend(App& app, const std::string& label, const std::uint8_t* bytes, int count) {
   TraceBytes(app, label, bytes, count);
-  return WriteBytes(app.link.ftd, handle, bytes, count);
+  return app.link.SendBytes(bytes, count);
 }
 
-int ExpectTwoBytes(App& app, const std::string& label, FtHandle handle, std::uint8_t first,
-                   std::uint8_t second) {
+int ExpectTwoBytes(App& app, const std::string& label, std::uint8_t first, std::uint8_t second) {
   std::uint8_t received[2] = {};
-  const int a = ReadBytes(app.link.ftd, handle, &received[0], 1);
-  const int b = ReadBytes(app.link.ftd, handle, &received[a > 0 ? 1 : 0], 1);
+  const int a = app.link.ReadReply(&received[0], 1);
+  const int b = app.link.ReadReply(&received[a > 0 ? 1 : 0], 1);
   const int total = a + b;
   TraceBytes(app, label, received, total < 0 ? 0 : total);
   return total == 2 && received[0] == first && received[1] == second ? 0 : -1;
 }
 
-int ExpectByte(App& app, const std::string& label, FtHandle handle, std::uint8_t& value) {
+int ExpectByte(App& app, const std::string& label, std::uint8_t& value) {
   std::uint8_t received = 0;
-  const int count = ReadBytes(app.link.ftd, handle, &received, 1);
+  const int count = app.link.ReadReply(&received, 1);
   TraceBytes(app, label, &received, count < 0 ? 0 : count);
   if (count != 1) return -1;
   const std::uint8_t expected = value;
@@ -168,8 +164,8 @@ int ExpectByte(App& app, const std::string& label, FtHandle handle, std::uint8_t
   return received == expected ? 0 : -1;
 }
 
-Programming ProgramBlocks(App& app, FtHandle handle, const MemoryRegion& region) {
-  return BlockProgrammer(app, handle, region).Run();
+Programming ProgramBlocks(App& app, const MemoryRegion& region) {
+  return BlockProgrammer(app, region).Run();
 }
 
 }  // namespace tq58

@@ -11,7 +11,6 @@
 #include "app/Outcome.h"
 #include "firmware/HexReader.h"
 #include "firmware/BootloaderProtocol.h"
-#include "link/Ftd2xx.h"
 
 namespace tq58 {
 
@@ -47,15 +46,13 @@ std::string HexByteText(const std::uint8_t* bytes, int count);
 // The bootloader's own trace, written whether or not TraceEnabled is set: the label as one
 // line, and while TraceEnabled is set the bytes after it as a second line.
 void TraceBytes(App& app, const std::string& label, const std::uint8_t* bytes, int count);
-// TraceBytes, then WriteBytes; the result of WriteBytes.
-int TracedSend(App& app, const std::string& label, FtHandle handle, const std::uint8_t* bytes,
-               int count);
+// TraceBytes, then the bytes through the link; the result of Link::SendBytes.
+int TracedSend(App& app, const std::string& label, const std::uint8_t* bytes, int count);
 // Two reads of one byte; 0 when both came and are `first` and `second`, else -1.
-int ExpectTwoBytes(App& app, const std::string& label, FtHandle handle, std::uint8_t first,
-                   std::uint8_t second);
+int ExpectTwoBytes(App& app, const std::string& label, std::uint8_t first, std::uint8_t second);
 // One read of one byte; 0 when it came and equals what `value` held on entry, else -1. A byte
 // that came is handed back in `value` whatever it is.
-int ExpectByte(App& app, const std::string& label, FtHandle handle, std::uint8_t& value);
+int ExpectByte(App& app, const std::string& label, std::uint8_t& value);
 
 struct Programming {
   // ProgrammingRanToItsEnd or ProgrammingFault.
@@ -65,8 +62,9 @@ struct Programming {
   Outcome outcome = Outcome::Ok();
 };
 
-// Programs the region through the adapter `handle`, opened at 2400 baud; it is neither opened
-// nor closed here. The region starts at address 0 and its size is a multiple of 64.
-Programming ProgramBlocks(App& app, FtHandle handle, const MemoryRegion& region);
+// Programs the region through the link's adapter, which is neither opened nor closed here: a
+// read that fails forgets it, as every exchange does, and the run then ends without an answer.
+// The region starts at address 0 and its size is a multiple of 64.
+Programming ProgramBlocks(App& app, const MemoryRegion& region);
 
 }  // namespace tq58

@@ -8,7 +8,6 @@
 
 #include "device/Exchange.h"
 #include "device/WriteBackup.h"
-#include "link/Adapter.h"
 #include "link/Frames.h"
 #include "locale/Format.h"
 
@@ -80,10 +79,11 @@ bool ConfirmUpdate(App& app) {
 
 Programming RunUpdate(App& app, const MemoryRegion& region) {
   Link& link = app.link;
-  // A handle of the run's own; a failed open shows as a handshake without an answer.
-  const FtHandle handle = OpenAdapter(link.ftd, link.SelectedPortId, AdapterBaudRate);
-  Programming run = ProgramBlocks(app, handle, region);
-  if (handle != 0) CloseAdapter(link.ftd, link.clock, handle);
+  // The adapter opened anew for the bootloader; a failed open shows as a handshake without an
+  // answer.
+  link.EnsureOpen();
+  Programming run = ProgramBlocks(app, region);
+  link.Close();
   return run;
 }
 
@@ -144,7 +144,7 @@ Outcome UpdateFirmware(App& app, const std::string& fileName) {
   const Programming run = RunUpdate(app, region);
   DestroyRegion(region);
   // Open again for normal work; the port box keeps its colour.
-  link.AdapterHandle = OpenAdapter(link.ftd, link.SelectedPortId, AdapterBaudRate);
+  link.EnsureOpen();
   return run.outcome;
 }
 

@@ -22,6 +22,11 @@ void Link::Close() {
   AdapterHandle = 0;
 }
 
+int Link::SendBytes(const std::uint8_t* bytes, int count) {
+  if (AdapterHandle == 0) return -1;
+  return WriteBytes(ftd, AdapterHandle, bytes, count);
+}
+
 void Link::SendFrame(const CommandFrame& frame) {
   if (AdapterHandle == 0) return;
   WriteBytes(ftd, AdapterHandle, frame.data(), 3);

@@ -74,6 +74,11 @@ class Link {
   // adapter failed one.
   bool Restart(std::span<const LineStep> steps);
 
+  // Bytes as they are, for the bootloader, which speaks frames of its own: 0 when all went
+  // out, -1 when the adapter failed the write (or none is open), -2 when fewer went. A failed
+  // write shows in the read after it, which forgets the adapter.
+  int SendBytes(const std::uint8_t* bytes, int count);
+
   // Writes the frame and reads its echo into ReplyBuffer bytes 0 to 2; neither is judged.
   void SendFrame(const CommandFrame& frame);
   // Reads count reply bytes into buffer; the count received, or -1 on an adapter error or

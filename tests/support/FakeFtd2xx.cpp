@@ -101,7 +101,7 @@ FtStatus FakeFtd2xx::Write(FtHandle, const std::uint8_t* data, std::uint32_t cou
 
 FtStatus FakeFtd2xx::Read(FtHandle, std::uint8_t* buffer, std::uint32_t count,
                           std::uint32_t& received) {
-  if (readFails) return FtIoError;
+  if (readFails || (readFailsWhen && readFailsWhen())) return FtIoError;
   received = 0;
   while (received < count && !rx.empty()) {
     buffer[received++] = rx.front();

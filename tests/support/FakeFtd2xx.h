@@ -42,6 +42,8 @@ class FakeFtd2xx : public Ftd2xx {
   std::vector<LineChange> bitModes;
   int txBusyPolls = 0;  // GetStatus reports a non-empty transmit queue this many times
   bool statusFails = false, writeFails = false, readFails = false, getBitModeFails = false;
+  // Asked before each read: true fails that read (an adapter that dies in the middle).
+  std::function<bool()> readFailsWhen;
   Millis statusFailsFrom = -1;  // GetStatus fails from this clock time on (unplugged); -1: never
   int writeShortBy = 0;
   Millis readTimeout = 1500;

@@ -23,7 +23,7 @@ const std::string HandshakeFault = "Fehler: Ungültige oder keine Antwort beim V
 class BootloaderTest : public AppFixture {
  protected:
   BootloaderTest() {
-    handle = OpenAdapter(ftd, 1, 2400);
+    app.link.EnsureOpen();
     CreateRegion(0, ApplicationAreaSize - 1, 0xFFFFFFFF, 0xFF, region);
     app.form.Memo1.onLineAdded = [this](const std::string& line) { logged.push_back(line); };
   }
@@ -36,7 +36,7 @@ class BootloaderTest : public AppFixture {
   }
   Programming Run() {
     ftd.writes.clear();
-    return ProgramBlocks(app, handle, region);
+    return ProgramBlocks(app, region);
   }
   Bytes Frame(int block) const {
     const BlockFrame f = MakeBlockFrame(region, block);
@@ -49,7 +49,6 @@ class BootloaderTest : public AppFixture {
   }
 
   FakeBootloader device{ftd, app.form};
-  FtHandle handle = 0;
   MemoryRegion region;
   std::vector<std::string> logged;  // every line, also those the verdict clears away
 };
@@ -144,6 +143,22 @@ TEST_F(BootloaderTest, HandshakeAnswers) {
     EXPECT_FALSE(app.form.pbAktiv.visible());
   }
   EXPECT_EQ(BootloaderAck, 0x06);
+}
+
+// The blocks go through the link, with its rule: an adapter that fails a read is forgotten
+// there and then, and nothing more is sent into it; the run ends as a fault.
+TEST_F(BootloaderTest, AnAdapterThatFailsIsForgottenAndTheRunEnds) {
+  Image(3);
+  device.blockAnswers = {0x00};
+  int reads = 0;
+  const auto failAfterFirstBlock = [&] { return ++reads > 4; };  // handshake 2, echo, answer
+  ftd.readFailsWhen = failAfterFirstBlock;
+  const Programming run = Run();
+  EXPECT_EQ(run.result, ProgrammingFault);
+  EXPECT_EQ(app.link.AdapterHandle, 0u);
+  EXPECT_THAT(ftd.writes, ElementsAre(Handshake, Frame(0), Frame(1)));
+  EXPECT_THAT(logged, Contains("Fehler: Unbekannte Blockantwort"));
+  ftd.readFailsWhen = nullptr;
 }
 
 TEST_F(BootloaderTest, AFaultyBlockIsRepeatedAndTheRunStillFails) {
