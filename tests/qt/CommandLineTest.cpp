@@ -33,8 +33,8 @@ TEST(CommandLineTest, OptionsAndTheirPrecedence) {
     const CommandLine line = ParseCommandLine(c.args);
     EXPECT_EQ(line.action, c.action) << ::testing::PrintToString(c.args);
     if (line.action == A::Run) {
-      EXPECT_EQ(line.simulate, c.simulate) << ::testing::PrintToString(c.args);
-      EXPECT_EQ(line.faults.size(), c.faults) << ::testing::PrintToString(c.args);
+      EXPECT_EQ(line.session.simulate, c.simulate) << ::testing::PrintToString(c.args);
+      EXPECT_EQ(line.session.faults.size(), c.faults) << ::testing::PrintToString(c.args);
     }
     if (line.action == A::Unknown) {
       EXPECT_FALSE(line.error.empty());
