@@ -18,9 +18,8 @@ namespace tq58 {
 
 // The options before the command.
 struct CtlOptions {
+  // --simulate, as the backend options chose it (session/BackendOptions.h).
   bool simulate = false;
-  bool fast = false;
-  std::vector<std::string> faults;
   std::optional<std::uint32_t> port;
   bool yes = false;
   // A write whose backup cannot be made goes ahead (otherwise it is refused).

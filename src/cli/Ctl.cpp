@@ -1,13 +1,12 @@
 #include "cli/Ctl.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <functional>
-#include <optional>
 #include <ostream>
 
 #include "cli/Commands.h"
 #include "cli/ConsoleHost.h"
+#include "session/BackendOptions.h"
 #include "storage/Backups.h"
 #include "storage/Preferences.h"
 
@@ -15,29 +14,13 @@ namespace tq58 {
 
 namespace {
 
-// The faults by name; false (and the reason on the error stream) for one not understood.
-bool ParseFaults(const CtlOptions& options, std::vector<SimFault>& faults, std::ostream& err) {
-  for (const std::string& text : options.faults) {
-    std::string error;
-    const std::optional<SimFault> fault = ParseSimFault(text, error);
-    if (!fault) {
-      err << "tq58ctl: " << error << "\n";
-      return false;
-    }
-    faults.push_back(*fault);
-  }
-  return true;
-}
-
-int Run(const Command& command, const CtlOptions& options, CtlEnvironment& env) {
-  SessionOptions session;
-  session.simulate = options.simulate;
-  session.fast = options.fast;
+// session: the backend as the command line chose it.
+int Run(const Command& command, const CtlOptions& options, SessionOptions session,
+        CtlEnvironment& env) {
   session.preferences = env.preferences;
   session.backupDir = BackupFolder(env, options);
   // The log is what tq58ctl prints.
   session.openHintsOnStderr = false;
-  if (!ParseFaults(options, session.faults, env.err)) return ExitUsage;
 
   ConsoleHost host(env.in, env.err, env.interactive, options.yes);
   Session s(session, host);
@@ -78,13 +61,8 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
   cli.set_version_flag("--version", "tq58ctl " + std::string(ProgramVersionText));
   cli.require_subcommand(0, 1);
   CtlOptions options;
-  cli.add_flag("--simulate", options.simulate,
-               "two simulated adapters (port IDs 1 and 2), each with a simulated TQ58");
-  cli.add_flag("--fast", options.fast,
-               "with --simulate: the simulated line and every pause cost no time");
-  cli.add_option("--fault", options.faults,
-                 "with --simulate: a fault of the simulated devices; --fault help lists them")
-      ->type_name("F");
+  const BackendOptions backend(
+      cli, "two simulated adapters (port IDs 1 and 2), each with a simulated TQ58");
   cli.add_option("--port", options.port, "the adapter's port ID (default: the stored one, 1)")
       ->type_name("ID");
   cli.add_flag("--yes", options.yes, "answer Yes to every confirmation");
@@ -118,19 +96,26 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
     return code == 0 ? ExitOk : ExitUsage;
   }
 
-  if (std::find(options.faults.begin(), options.faults.end(), "help") != options.faults.end()) {
+  const BackendChoice choice = backend.Choose();
+  if (choice.status == BackendChoice::Status::FaultHelp) {
     env.out << SimFaultHelp();
     return ExitOk;
   }
-  if (!options.simulate && (options.fast || !options.faults.empty())) {
-    env.err << "tq58ctl: --fast and --fault need --simulate\n";
+  if (choice.status == BackendChoice::Status::NeedsSimulate) {
+    env.err << "tq58ctl: " << choice.error << "\n";
     return ExitUsage;
   }
   if (!command) {
     env.err << "tq58ctl: a command is required\n" << cli.help();
     return ExitUsage;
   }
-  return Run(command, options, env);
+  // A fault not understood is reported once a command is there to run.
+  if (choice.status == BackendChoice::Status::BadFault) {
+    env.err << "tq58ctl: " << choice.error << "\n";
+    return ExitUsage;
+  }
+  options.simulate = choice.session.simulate;
+  return Run(command, options, choice.session, env);
 }
 
 }  // namespace tq58

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "cli/Ctl.h"
 #include "ui/qt/CommandLine.h"
 
 namespace tq58 {
@@ -33,8 +36,8 @@ TEST(CommandLineTest, OptionsAndTheirPrecedence) {
     const CommandLine line = ParseCommandLine(c.args);
     EXPECT_EQ(line.action, c.action) << ::testing::PrintToString(c.args);
     if (line.action == A::Run) {
-      EXPECT_EQ(line.simulate, c.simulate) << ::testing::PrintToString(c.args);
-      EXPECT_EQ(line.faults.size(), c.faults) << ::testing::PrintToString(c.args);
+      EXPECT_EQ(line.session.simulate, c.simulate) << ::testing::PrintToString(c.args);
+      EXPECT_EQ(line.session.faults.size(), c.faults) << ::testing::PrintToString(c.args);
     }
     if (line.action == A::Unknown) {
       EXPECT_FALSE(line.error.empty());
@@ -46,6 +49,54 @@ TEST(CommandLineTest, VersionAndHelpTexts) {
   EXPECT_EQ(VersionText(), "TQ58-Manager 1.32");
   for (const char* option : {"--simulate", "--fast", "--fault", "--help", "--version"})
     EXPECT_NE(HelpText().find(option), std::string::npos) << option;
+}
+
+// tq58ctl run in-process on args: its exit status, output and error stream.
+struct CtlRun {
+  int status;
+  std::string out, err;
+};
+CtlRun RunTq58ctl(const std::vector<std::string>& args) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  CtlEnvironment env{in, out, err, false, SessionOptions::Preferences::Memory};
+  const int status = RunCtl(args, env);
+  return {status, out.str(), err.str()};
+}
+
+// The backend's options are one parser below both programs: what one refuses, the other
+// refuses with the same words and the same exit status; both list the faults alike.
+TEST(CommandLineTest, TheBackendOptionsAsTq58ctlTakesThem) {
+  const std::vector<std::string> refused[] = {
+      {"--fast"},
+      {"--fault", "silent"},
+      {"--fast", "--fault", "smoke"},
+      {"--simulate", "--fault", "smoke"},
+      {"--simulate", "--fault", "silent", "--fault", "cut-replies=0:-1"},
+      {"--simulate", "--fault", "unplug-after=99999999999"},
+      {"--simulate", "--fast", "--fault", "stuck-cell"},
+  };
+  for (const auto& args : refused) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const CommandLine line = ParseCommandLine(args);
+    ASSERT_EQ(line.action, CommandLine::Action::Unknown);
+    std::vector<std::string> withCommand = args;
+    withCommand.push_back("version");
+    const CtlRun ctl = RunTq58ctl(withCommand);
+    EXPECT_EQ(ctl.status, UsageExitCode);
+    EXPECT_EQ(ctl.err, "tq58ctl: " + line.error + "\n");
+    EXPECT_EQ(ctl.out, "");
+  }
+  const std::vector<std::string> faultHelp[] = {{"--fault", "help"},
+                                                {"--fast", "--fault=help", "--fault", "smoke"}};
+  for (const auto& args : faultHelp) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    EXPECT_EQ(ParseCommandLine(args).action, CommandLine::Action::FaultHelp);
+    const CtlRun ctl = RunTq58ctl(args);
+    EXPECT_EQ(ctl.status, 0);
+    EXPECT_EQ(ctl.out, SimFaultHelp());
+    EXPECT_EQ(ctl.err, "");
+  }
 }
 
 }  // namespace

@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "sim/SimFaultOptions.h"
+#include "session/Session.h"
 
 namespace tq58 {
 
 struct CommandLine {
   enum class Action { Run, Help, Version, FaultHelp, Unknown };
   Action action = Action::Run;
-  bool simulate = false;  // simulated adapters instead of the USB bus
-  bool fast = false;      // with simulate: no time for the line and the pauses
-  std::vector<SimFault> faults;
+  // Run: the adapters' backend as --simulate, --fast and --fault chose it
+  // (session/BackendOptions.h); the rest of the session is the program's to set.
+  SessionOptions session;
   // Connect, save a picture of the window here and quit (for the package's screenshot).
   std::string screenshot;
   std::string error;  // what was not understood

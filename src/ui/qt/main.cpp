@@ -32,12 +32,9 @@ namespace {
 int RunWindow(const tq58::CommandLine& line) {
   tq58::QtHost host;
   try {
-    tq58::SessionOptions options;
-    options.simulate = line.simulate;
-    options.fast = line.fast;
-    options.faults = line.faults;
+    tq58::SessionOptions options = line.session;
     options.logFile = tq58::LogFile::DefaultPath();
-    options.backupDir = tq58::DefaultBackupDirectory(line.simulate);
+    options.backupDir = tq58::DefaultBackupDirectory(options.simulate);
     tq58::Session session(options, host);
     tq58::TForm1 window(session.app());
     host.setWindow(&window);
