@@ -15,6 +15,7 @@
 #include "form/MainForm.h"
 #include "form/MemoryForm.h"
 #include "link/Clock.h"
+#include "link/Adapter.h"
 #include "link/Ftd2xx.h"
 #include "link/Link.h"
 #include "locale/Gettext.h"
@@ -48,13 +49,21 @@ using BackupHook =
 
 class App {
  public:
-  App(Ftd2xx& adapters, Host& platform, Clock& time) : host(platform), link(adapters, time) {
-    link.traceSink = [this](const std::string& line) { Log(line); };
+  App(Ftd2xx& adapters, Host& platform, Clock& time)
+      : host(platform), ports_(adapters, time), link(ports_, time) {
+    link.SetTraceSink([this](const std::string& line) { Log(line); });
   }
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
   Host& host;
+
+ private:
+  // The adapters behind the narrow port the link speaks; declared before the link, so that
+  // the link's open adapter is closed while they are still there.
+  Ftd2xxPorts ports_;
+
+ public:
   // The adapter, its handle, the selected port, the reply buffer and the trace switch.
   Link link;
   // The per-user preferences; the program puts the platform's store here.

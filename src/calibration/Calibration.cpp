@@ -40,7 +40,7 @@ bool Acknowledged(App& app, const CalibrationCommand& command) {
   const Reply reply = link.Exchange(command.device);
   if (!reply.ok()) return false;
   const std::uint8_t ack = reply.bytes[0];
-  if (link.TraceEnabled) {
+  if (link.TraceEnabled()) {
     app.form.Memo1.Clear();
     // The device answers one byte only; the second number is how many bytes the acknowledgement
     // read brought, which is what a technician checks first when a calibration misbehaves.
@@ -87,7 +87,7 @@ Outcome RunCalibrationCommand(App& app, const CalibrationCommand& command, bool 
   if (!confirmed && !ConfirmCalibration(app, command)) return Outcome::Refused();
   const CommandRunning running(app, command);
   app.Log(app._(command.startLine));
-  if (!EnsureAdapterOpen(app)) return Outcome::FailedQuietly(NoAdapterReason(app.link.SelectedPortId));
+  if (!EnsureAdapterOpen(app)) return Outcome::FailedQuietly(NoAdapterReason(app.link.SelectedPortId()));
   if (const Outcome backup = BackUpSetup(app); !backup.ok()) return backup;
   if (!Acknowledged(app, command)) {
     const Outcome failure = Outcome::Failed(app._(command.failureLine));

@@ -34,7 +34,7 @@ ChartSample SampleOf(Millis t, const std::uint8_t* reply) {
 }
 
 ChartSample TakeSample(const App& app) {
-  return SampleOf(app.link.clock.Now(), app.LastReadOut.reply.data());
+  return SampleOf(app.link.Time().Now(), app.LastReadOut.reply.data());
 }
 
 }  // namespace tq58

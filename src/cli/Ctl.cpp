@@ -35,8 +35,8 @@ int Run(const Command& command, const CtlOptions& options, SessionOptions sessio
   // answered, whatever the service console set.
   app.WarningsEnabled = true;
   app.WriteWithoutBackup = options.noBackup ? WithoutBackup::Write : WithoutBackup::Refuse;
-  if (options.port) app.link.SelectedPortId = *options.port;
-  app.link.TraceEnabled = options.trace;
+  if (options.port) app.link.SelectPort(*options.port);
+  app.link.SetTraceEnabled(options.trace);
 
   CtlContext context{app, env, options};
   const int status = command(context);

@@ -21,22 +21,20 @@ int Report(CtlContext& c, const std::vector<std::string>& lines, bool ready) {
 // The simulated bench has no USB to go wrong: an adapter is ready when it opens, which only a
 // fault that pulls it out prevents.
 int Simulated(CtlContext& c) {
-  Ftd2xx& ftd = c.app.link.ftd;
-  std::uint32_t portIds[OpenAdapterCapacity];
-  const int count = ListAdapters(ftd, OpenAdapterCapacity, portIds);
+  AdapterPorts& ports = c.app.link.Ports();
+  const std::vector<std::uint32_t> portIds = ports.List(OpenAdapterCapacity);
+  const int count = static_cast<int>(portIds.size());
   std::vector<std::string> lines;
   bool ready = false;
   for (int i = 0; i < count; ++i) {
-    const std::uint32_t portId = portIds[i];
+    const std::uint32_t portId = portIds[static_cast<std::size_t>(i)];
     if (c.options.port && *c.options.port != portId) continue;
     const std::string name = "adapter " + std::to_string(portId) + " (simulated)";
-    const FtHandle handle = OpenAdapter(ftd, portId, AdapterBaudRate);
-    if (handle == 0) {
+    if (!ports.Open(portId, AdapterBaudRate)) {  // opened and closed again
       lines.push_back(name + ": it does not open -- fix: start the bench without the fault " +
                       "that pulls it out");
       continue;
     }
-    CloseAdapter(ftd, c.app.link.clock, handle);
     lines.push_back("ready: " + name);
     ready = true;
   }

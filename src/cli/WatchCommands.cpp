@@ -76,7 +76,7 @@ int Watch(CtlContext& c, const WatchOptions& o) {
   App& app = c.app;
   const InterruptScope interrupt;
   // The file first: one that cannot be written leaves the device alone.
-  Clock& clock = app.link.clock;
+  Clock& clock = app.link.Time();
   const CsvOrigin origin{clock.Now(), std::chrono::system_clock::now()};
   CsvRecorder recorder;
   if (o.csv && !recorder.Open(*o.csv, origin)) {

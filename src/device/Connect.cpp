@@ -37,7 +37,7 @@ Outcome Fail(App& app, const char* line) {
 Outcome ConnectDevice(App& app, ConnectOptions options) {
   MainForm& f = app.form;
   Link& link = app.link;
-  if (!HoldDeviceInReset(app)) return Outcome::FailedQuietly(NoAdapterReason(link.SelectedPortId));
+  if (!HoldDeviceInReset(app)) return Outcome::FailedQuietly(NoAdapterReason(link.SelectedPortId()));
   link.Restart(protocol::IntoConfiguration);
   link.Purge();
   f.setEnabled(true);
@@ -45,7 +45,7 @@ Outcome ConnectDevice(App& app, ConnectOptions options) {
 
   const Reply reply = link.Exchange(protocol::Connect);
   if (!reply.complete()) return Fail(app, "NICHT verbunden(1) !");
-  if (link.TraceEnabled) {
+  if (link.TraceEnabled()) {
     f.Memo1.Clear();
     for (int i = 0; i < 4; ++i) app.Log(ByteTraceLine(i, reply.bytes[static_cast<std::size_t>(i)]));
   }
@@ -63,7 +63,7 @@ Outcome ConnectDevice(App& app, ConnectOptions options) {
 
 Outcome DisconnectDevice(App& app) {
   MainForm& f = app.form;
-  if (!HoldDeviceInReset(app)) return Outcome::FailedQuietly(NoAdapterReason(app.link.SelectedPortId));
+  if (!HoldDeviceInReset(app)) return Outcome::FailedQuietly(NoAdapterReason(app.link.SelectedPortId()));
   // CBUS3 stays low: the device starts in its operating mode. Nothing answers a disconnect, so
   // the adapter taking the line changes is all there is to go by: one pulled out meanwhile has
   // restarted nothing, and the controls stay as they are.

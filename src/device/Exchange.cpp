@@ -13,9 +13,8 @@ namespace {
 
 // True when the selected adapter is among those OpenAdapter looks at.
 bool SelectedPortListed(App& app) {
-  std::uint32_t portIds[OpenAdapterCapacity];
-  const int n = ListAdapters(app.link.ftd, OpenAdapterCapacity, portIds);
-  return std::find(portIds, portIds + n, app.link.SelectedPortId) != portIds + n;
+  const std::vector<std::uint32_t> portIds = app.link.Ports().List(OpenAdapterCapacity);
+  return std::find(portIds.begin(), portIds.end(), app.link.SelectedPortId()) != portIds.end();
 }
 
 // Why the open failed, when there is something to say: the backend's explanation, untranslated
@@ -24,10 +23,10 @@ bool SelectedPortListed(App& app) {
 // adjustment retries the open in every step and once more in its read-out; the same hint twice
 // in a row says nothing new.
 void LogOpenHint(App& app) {
-  std::string hint = app.link.ftd.LastOpenHint();
+  std::string hint = app.link.Ports().LastOpenHint();
   if (hint.empty() && !SelectedPortListed(app))
     hint = Format(app._("Kein Adapter mit Port-ID %lu gefunden, bitte Ports suchen !"),
-                  {static_cast<long long>(app.link.SelectedPortId)});
+                  {static_cast<long long>(app.link.SelectedPortId())});
   const std::vector<std::string>& lines = app.form.Memo1.lines();
   if (hint.empty() || (!lines.empty() && lines.back() == hint)) return;
   app.Log(hint);
@@ -36,7 +35,7 @@ void LogOpenHint(App& app) {
 }  // namespace
 
 bool EnsureAdapterOpen(App& app) {
-  if (app.link.AdapterHandle != 0) return true;
+  if (app.link.IsOpen()) return true;
   const bool open = app.link.EnsureOpen();
   app.form.cbCom.setColour(open ? Colour::Lime : Colour::Red);
   if (!open) LogOpenHint(app);

@@ -34,7 +34,7 @@ std::optional<Reply> ReadOutAttempt(App& app) {
   Link& link = app.link;
   const Reply reply = link.Exchange(protocol::ReadOut);
   if (!reply.complete()) return std::nullopt;
-  if (link.TraceEnabled) {
+  if (link.TraceEnabled()) {
     app.form.Memo1.Clear();
     for (int i = 0; i < ReadOutChecksumIndex; ++i)
       app.Log(ByteTraceLine(i, reply.bytes[static_cast<std::size_t>(i)]));
@@ -90,7 +90,7 @@ Outcome ReadOut(App& app, ReadOutOptions options) {
     } else {
       ++failed;
     }
-    if (app.link.AdapterHandle != 0) app.link.Purge();
+    if (app.link.IsOpen()) app.link.Purge();
     f.bbRead.setEnabled(true);
   }
 

@@ -22,7 +22,7 @@ void SendSetupBlock(App& app) {
 }
 
 Attempted Compare(App& app) {
-  const bool trace = app.link.TraceEnabled;
+  const bool trace = app.link.TraceEnabled();
   if (trace) app.form.Memo1.Clear();
   for (std::size_t n = 0; n < SetupBlockSize; ++n) {
     const std::uint8_t sent = app.DeviceImage[n], read = app.LastReadOut.cells[n];
@@ -38,7 +38,7 @@ Attempted Compare(App& app) {
 // its line stays in sight. A failed backup leaves its line in `failure`.
 Attempted Attempt(App& app, bool& backedUp, std::string& failure) {
   MainForm& f = app.form;
-  if (app.link.AdapterHandle == 0) return Attempted::ReadBackFailed;
+  if (!app.link.IsOpen()) return Attempted::ReadBackFailed;
   f.Memo1.Clear();
   app.Log(app._("Übertrage die Einstellungen..."));
   f.bbSend.setEnabled(false);

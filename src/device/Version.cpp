@@ -35,7 +35,7 @@ Outcome QueryVersion(App& app) {
   app.host.ProcessMessages();
   f.Memo1.setColour(Colour::Window);
   // Without an adapter the button stays disabled.
-  if (!EnsureAdapterOpen(app)) return Outcome::FailedQuietly(NoAdapterReason(link.SelectedPortId));
+  if (!EnsureAdapterOpen(app)) return Outcome::FailedQuietly(NoAdapterReason(link.SelectedPortId()));
 
   const Reply reply = link.Exchange(protocol::Version);
   const std::uint8_t* r = reply.bytes.data();
@@ -55,7 +55,7 @@ Outcome QueryVersion(App& app) {
     f.lblWVer.setCaption("V?.?");
     app.host.MessageBeep(MB_ICONWARNING);
   } else {
-    if (link.TraceEnabled)
+    if (link.TraceEnabled())
       for (int i = 0; i < 4; ++i) app.Log(ByteTraceLine(i, r[i]));
     const std::uint8_t fw = r[0], required = r[3];
     ShowVersion(app, fw, BigEndian16(r + 1), required);

@@ -47,14 +47,14 @@ bool FieldCovers(const SetupField& field, std::size_t n) {
 void RecordReadOut(App& app, const std::uint8_t* reply) {
   ReadOutSetup& r = app.LastReadOut;
   r.valid = true;
-  r.portId = app.link.SelectedPortId;
+  r.portId = app.link.SelectedPortId();
   r.deviceId = BigEndian16(reply + 52);
   std::copy_n(reply, r.cells.size(), r.cells.begin());
   std::copy_n(reply, r.reply.size(), r.reply.begin());
 }
 
 bool ReadOutOfSelectedDevice(const App& app) {
-  return app.LastReadOut.valid && app.LastReadOut.portId == app.link.SelectedPortId;
+  return app.LastReadOut.valid && app.LastReadOut.portId == app.link.SelectedPortId();
 }
 
 Outcome BackUpSetup(App& app) {

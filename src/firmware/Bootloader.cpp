@@ -137,7 +137,7 @@ std::string HexByteText(const std::uint8_t* bytes, int count) {
 
 void TraceBytes(App& app, const std::string& label, const std::uint8_t* bytes, int count) {
   app.Log(label);
-  if (app.link.TraceEnabled && count > 0) app.Log(HexByteText(bytes, count));
+  if (app.link.TraceEnabled() && count > 0) app.Log(HexByteText(bytes, count));
 }
 
 int TracedSend(App& app, const std::string& label, const std::uint8_t* bytes, int count) {

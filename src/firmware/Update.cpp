@@ -128,7 +128,7 @@ Outcome UpdateFirmware(App& app, const std::string& fileName) {
     return switchFailed();
   const std::uint8_t answer = switched.bytes[0];
   const int received = switched.received;
-  if (link.TraceEnabled) {
+  if (link.TraceEnabled()) {
     f.Memo1.Clear();
     // The second number: how many answer bytes came (0 or 1).
     app.Log(

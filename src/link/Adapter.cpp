@@ -94,4 +94,51 @@ int SetControlLines(Ftd2xx& ftd, FtHandle handle, std::uint8_t outputMask, std::
   return ftd.SetBitMode(handle, mode, FtBitModeCbus) == FtOk ? 0 : -1;
 }
 
+namespace {
+
+class Ftd2xxPort : public OpenPort {
+ public:
+  Ftd2xxPort(Ftd2xx& ftd, Clock& clock, FtHandle handle)
+      : ftd_(ftd), clock_(clock), handle_(handle) {}
+  ~Ftd2xxPort() override { CloseAdapter(ftd_, clock_, handle_); }
+  Ftd2xxPort(const Ftd2xxPort&) = delete;
+  Ftd2xxPort& operator=(const Ftd2xxPort&) = delete;
+
+  int Write(const std::uint8_t* bytes, int count) override {
+    return WriteBytes(ftd_, handle_, bytes, count);
+  }
+  int Read(std::uint8_t* buffer, int count) override {
+    return ReadBytes(ftd_, handle_, buffer, count);
+  }
+  void Purge() override { PurgeAdapter(ftd_, handle_); }
+  std::optional<std::uint32_t> Unsent() override {
+    std::uint32_t rx = 0, tx = 0, events = 0;
+    if (ftd_.GetStatus(handle_, rx, tx, events) != FtOk) return std::nullopt;
+    return tx;
+  }
+  bool DriveCbus(std::uint8_t change) override {
+    constexpr std::uint8_t AllCbusOutputs = 0x0F;
+    return SetControlLines(ftd_, handle_, AllCbusOutputs, change) == 0;
+  }
+
+ private:
+  Ftd2xx& ftd_;
+  Clock& clock_;
+  FtHandle handle_;
+};
+
+}  // namespace
+
+std::vector<std::uint32_t> Ftd2xxPorts::List(int max) {
+  std::vector<std::uint32_t> portIds(static_cast<std::size_t>(std::max(max, 0)));
+  portIds.resize(static_cast<std::size_t>(ListAdapters(ftd_, max, portIds.data())));
+  return portIds;
+}
+
+std::unique_ptr<OpenPort> Ftd2xxPorts::Open(std::uint32_t portId, int baudRate) {
+  const FtHandle handle = OpenAdapter(ftd_, portId, baudRate);
+  if (handle == 0) return nullptr;
+  return std::make_unique<Ftd2xxPort>(ftd_, clock_, handle);
+}
+
 }  // namespace tq58

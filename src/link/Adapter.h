@@ -6,6 +6,7 @@
 
 #include "link/Clock.h"
 #include "link/Ftd2xx.h"
+#include "link/Port.h"
 
 namespace tq58 {
 
@@ -34,5 +35,19 @@ void PurgeAdapter(Ftd2xx& ftd, FtHandle handle);
 // change: bits 4..7 select CBUS0..3, bits 0..3 their new levels; the other lines keep
 // the levels read back.
 int SetControlLines(Ftd2xx& ftd, FtHandle handle, std::uint8_t outputMask, std::uint8_t change);
+
+// The narrow port over a backend that speaks the adapter library's call set: the calls above,
+// one open adapter a port, its close (the drain, the pause) when the port goes.
+class Ftd2xxPorts : public AdapterPorts {
+ public:
+  Ftd2xxPorts(Ftd2xx& ftd, Clock& clock) : ftd_(ftd), clock_(clock) {}
+  std::vector<std::uint32_t> List(int max) override;
+  std::unique_ptr<OpenPort> Open(std::uint32_t portId, int baudRate) override;
+  std::string LastOpenHint() const override { return ftd_.LastOpenHint(); }
+
+ private:
+  Ftd2xx& ftd_;
+  Clock& clock_;
+};
 
 }  // namespace tq58

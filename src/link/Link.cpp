@@ -2,36 +2,27 @@
 
 #include <algorithm>
 
-#include "link/Adapter.h"
 #include "locale/Format.h"
 
 namespace tq58 {
 
-bool EnsureAdapterOpen(Ftd2xx& ftd, FtHandle& handleRef, std::uint32_t portId, int baudRate) {
-  if (handleRef == 0) handleRef = OpenAdapter(ftd, portId, baudRate);
-  return handleRef != 0;
-}
-
 bool Link::EnsureOpen() {
-  return EnsureAdapterOpen(ftd, AdapterHandle, SelectedPortId, AdapterBaudRate);
+  if (!port_) port_ = ports_.Open(selectedPortId_, AdapterBaudRate);
+  return port_ != nullptr;
 }
 
-void Link::Close() {
-  if (AdapterHandle == 0) return;
-  CloseAdapter(ftd, clock, AdapterHandle);
-  AdapterHandle = 0;
-}
+void Link::Close() { port_.reset(); }
 
 int Link::SendBytes(const std::uint8_t* bytes, int count) {
-  if (AdapterHandle == 0) return -1;
-  return WriteBytes(ftd, AdapterHandle, bytes, count);
+  if (!port_) return -1;
+  return port_->Write(bytes, count);
 }
 
 void Link::SendFrame(const CommandFrame& frame) {
-  if (AdapterHandle == 0) return;
-  WriteBytes(ftd, AdapterHandle, frame.data(), 3);
+  if (!port_) return;
+  port_->Write(frame.data(), 3);
   // A failed write shows in the echo's read as well.
-  if (ReadBytes(ftd, AdapterHandle, ReplyBuffer.data(), 3) < 0) Close();
+  if (port_->Read(replyBuffer_.data(), 3) < 0) Close();
 }
 
 namespace {
@@ -57,11 +48,11 @@ bool Passes(ReplyCheck check, const DeviceCommand& command, const std::uint8_t* 
 
 Reply Link::Exchange(const DeviceCommand& command, std::uint8_t value) {
   Reply reply;
-  if (AdapterHandle == 0) return reply;
+  if (!port_) return reply;
   SendFrame(command.Frame(value));
   if (command.replyPause > 0) Pause(command.replyPause);
   if (command.replySize == 0) {
-    reply.status = AdapterHandle == 0 ? Reply::Status::Lost : Reply::Status::Ok;
+    reply.status = port_ ? Reply::Status::Ok : Reply::Status::Lost;
     return reply;
   }
   reply.received = ReadReply(reply.bytes.data(), command.replySize);
@@ -70,7 +61,7 @@ Reply Link::Exchange(const DeviceCommand& command, std::uint8_t value) {
     reply.status = Reply::Status::Lost;
     return reply;
   }
-  std::copy_n(reply.bytes.begin(), reply.received, ReplyBuffer.begin());
+  std::copy_n(reply.bytes.begin(), reply.received, replyBuffer_.begin());
   if (reply.received != command.replySize && command.check != ReplyCheck::None)
     reply.status = Reply::Status::Short;
   else if (!Passes(command.check, command, reply.bytes.data(), reply.received))
@@ -97,26 +88,25 @@ bool Link::Restart(std::span<const LineStep> steps) {
 }
 
 int Link::ReadReply(std::uint8_t* buffer, int count) {
-  if (AdapterHandle == 0) return -1;
-  const int received = ReadBytes(ftd, AdapterHandle, buffer, count);
+  if (!port_) return -1;
+  const int received = port_->Read(buffer, count);
   if (received < 0) Close();
   return received;
 }
 
 void Link::Purge() {
-  if (AdapterHandle != 0) PurgeAdapter(ftd, AdapterHandle);
+  if (port_) port_->Purge();
 }
 
 bool Link::ControlLines(std::uint8_t change) {
-  constexpr std::uint8_t AllCbusOutputs = 0x0F;
-  if (AdapterHandle == 0) return false;
-  if (SetControlLines(ftd, AdapterHandle, AllCbusOutputs, change) == 0) return true;
+  if (!port_) return false;
+  if (port_->DriveCbus(change)) return true;
   Close();
   return false;
 }
 
 void Link::Trace(const std::string& line) const {
-  if (traceSink) traceSink(line);
+  if (traceSink_) traceSink_(line);
 }
 
 std::string ByteTraceLine(int index, std::uint8_t value) {
@@ -134,12 +124,12 @@ int WriteCellVerified(Link& link, std::uint8_t address, std::uint8_t value) {
   if (!link.EnsureOpen()) return -1;
 
   link.WriteCell(address, value);
-  if (link.TraceEnabled) link.Trace(CellTraceLine(address, value));
+  if (link.TraceEnabled()) link.Trace(CellTraceLine(address, value));
   link.Pause(protocol::CellStoreTime);
 
   const Reply read = link.Exchange(protocol::CellRead, address);
   if (!read.ok()) return -1;
-  if (link.TraceEnabled) link.Trace(CellTraceLine(address, read.bytes[0]));
+  if (link.TraceEnabled()) link.Trace(CellTraceLine(address, read.bytes[0]));
   return read.bytes[0] == value ? value : -1;
 }
 

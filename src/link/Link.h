@@ -6,12 +6,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "link/Clock.h"
 #include "link/Frames.h"
 #include "link/Protocol.h"
-#include "link/Ftd2xx.h"
+#include "link/Port.h"
 
 namespace tq58 {
 
@@ -37,20 +38,25 @@ struct Reply {
 
 class Link {
  public:
-  Link(Ftd2xx& adapters, Clock& time) : ftd(adapters), clock(time) {}
+  Link(AdapterPorts& ports, Clock& time) : ports_(ports), clock_(time) {}
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
 
-  Ftd2xx& ftd;
-  Clock& clock;
+  // The adapters it can open, and the session's clock.
+  AdapterPorts& Ports() { return ports_; }
+  Clock& Time() const { return clock_; }
 
-  FtHandle AdapterHandle = 0;      // 0 when none is open
-  std::uint32_t SelectedPortId = 1;  // the adapter every exchange uses
-  std::array<std::uint8_t, ReplyBufferSize> ReplyBuffer{};
+  // The adapter every exchange uses.
+  std::uint32_t SelectedPortId() const { return selectedPortId_; }
+  void SelectPort(std::uint32_t portId) { selectedPortId_ = portId; }
+  bool IsOpen() const { return port_ != nullptr; }
+  // The last reply the trace shows (the echo, then what followed it).
+  const std::array<std::uint8_t, ReplyBufferSize>& ReplyBuffer() const { return replyBuffer_; }
   // Raw reply bytes into the log (switched on by the service console, never stored).
-  bool TraceEnabled = false;
+  bool TraceEnabled() const { return traceEnabled_; }
+  void SetTraceEnabled(bool on) { traceEnabled_ = on; }
   // Where trace lines go; nothing is traced without it.
-  std::function<void(const std::string&)> traceSink;
+  void SetTraceSink(std::function<void(const std::string&)> sink) { traceSink_ = std::move(sink); }
 
   // Opens the adapter of SelectedPortId at 2400 baud when none is open; true when one is open.
   bool EnsureOpen();
@@ -59,8 +65,8 @@ class Link {
 
   // The exchanges below do nothing (a read: -1) while no adapter is open. An adapter call that
   // fails, rather than running into its time-out, means the adapter is gone (pulled out, or
-  // dead): its handle is closed and forgotten there and then, so that the next operation opens
-  // the adapter anew or finds it missing, instead of talking into a handle that leads nowhere.
+  // dead): it is closed and forgotten there and then, so that the next operation opens the
+  // adapter anew or finds it missing, instead of talking into a port that leads nowhere.
 
   // The one exchange of a command: its frame (with value as frame byte 0: a cell read's
   // address, a cell write's value), the echo, the command's pause, its reply, the check. The
@@ -85,16 +91,21 @@ class Link {
   // when no adapter is open.
   int ReadReply(std::uint8_t* buffer, int count);
   void Purge();
-  // Drives CBUS0..3 as outputs; see SetControlLines. False when the adapter failed it.
+  // Drives CBUS0..3 as outputs; see OpenPort::DriveCbus. False when the adapter failed it.
   bool ControlLines(std::uint8_t change);
-  void Pause(Millis ms) { clock.Sleep(ms); }
+  void Pause(Millis ms) { clock_.Sleep(ms); }
   // A line for the trace, whether or not tracing is on; callers decide.
   void Trace(const std::string& line) const;
-};
 
-// Opens the adapter of portId when handleRef is 0; an open adapter is left alone. True when
-// an adapter is open afterwards.
-bool EnsureAdapterOpen(Ftd2xx& ftd, FtHandle& handleRef, std::uint32_t portId, int baudRate);
+ private:
+  AdapterPorts& ports_;
+  Clock& clock_;
+  std::unique_ptr<OpenPort> port_;  // none when no adapter is open
+  std::uint32_t selectedPortId_ = 1;
+  std::array<std::uint8_t, ReplyBufferSize> replyBuffer_{};
+  bool traceEnabled_ = false;
+  std::function<void(const std::string&)> traceSink_;
+};
 
 // The untranslated trace line of one received byte: "#%d -> 0x%02X (%d)".
 std::string ByteTraceLine(int index, std::uint8_t value);

@@ -51,7 +51,7 @@ void cbComEntered(App& app) {
     return;
   }
   const auto& items = app.form.cbCom.items();
-  const auto inUse = std::find(items.begin(), items.end(), std::to_string(app.link.SelectedPortId));
+  const auto inUse = std::find(items.begin(), items.end(), std::to_string(app.link.SelectedPortId()));
   app.form.cbCom.setItemIndex(inUse == items.end() ? -1 : static_cast<int>(inUse - items.begin()));
 }
 
@@ -147,13 +147,13 @@ void SearchPorts(App& app) {
   MainForm& f = app.form;
   f.Memo1.setColour(Colour::Window);
   app.link.Close();
-  std::uint32_t portIds[PortSearchCapacity];
-  const int found = ListAdapters(app.link.ftd, PortSearchCapacity, portIds);
+  const std::vector<std::uint32_t> portIds = app.link.Ports().List(PortSearchCapacity);
+  const int found = static_cast<int>(portIds.size());
   app.Log(app._("------ Suche Ports ------"));
   app.Log(Format(app._("%d Ports gefunden:"), {static_cast<long long>(found)}));
   f.cbCom.Clear();
   for (int i = 0; i < found; ++i) {
-    const std::uint32_t id = portIds[i];
+    const std::uint32_t id = portIds[static_cast<std::size_t>(i)];
     app.Log(Format(app._("%d. port-ID: %lu"),
                    {static_cast<long long>(i + 1), static_cast<long long>(id)}));
     f.cbCom.Add(std::to_string(id));
@@ -177,7 +177,7 @@ void SelectPort(App& app) {
   if (text.empty()) return;
   std::uint32_t id = 0;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
-  if (ec == std::errc() && ptr == text.data() + text.size()) app.link.SelectedPortId = id;
+  if (ec == std::errc() && ptr == text.data() + text.size()) app.link.SelectPort(id);
 }
 
 void Memo1DblClick(App& app) {

@@ -19,7 +19,7 @@ std::optional<std::uint8_t> ReadCell(App& app, std::uint8_t address) {
 }
 
 Outcome NoAdapter(const App& app) {
-  return Outcome::FailedQuietly(NoAdapterReason(app.link.SelectedPortId));
+  return Outcome::FailedQuietly(NoAdapterReason(app.link.SelectedPortId()));
 }
 
 }  // namespace
@@ -38,9 +38,9 @@ Outcome WriteCellUnverified(App& app, std::uint8_t address, std::uint8_t value, 
   app.link.WriteCell(address, value);
   bWrite.setEnabled(true);
   // The cell is not read back, but an adapter that failed the frame has not sent it.
-  if (app.link.AdapterHandle == 0)
+  if (!app.link.IsOpen())
     return Outcome::FailedQuietly("the adapter with port ID " +
-                                  std::to_string(app.link.SelectedPortId) +
+                                  std::to_string(app.link.SelectedPortId()) +
                                   " was lost during the write");
   return Outcome::Ok();
 }

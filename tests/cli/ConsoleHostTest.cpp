@@ -84,7 +84,7 @@ TEST(SessionTest, ASimulatedSessionKeepsItsOwnPreferences) {
     Session session(options, host);
     App& app = session.app();
     MainFormConstructed(app);
-    app.link.SelectedPortId = 2;
+    app.link.SelectPort(2);
     FormClose(app);
   }
   EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("Varnelo/TQ58.conf"))));
@@ -94,7 +94,7 @@ TEST(SessionTest, ASimulatedSessionKeepsItsOwnPreferences) {
     Session again(options, host);
     {
       MainFormConstructed(again.app());
-      EXPECT_EQ(again.app().link.SelectedPortId, 2u);
+      EXPECT_EQ(again.app().link.SelectedPortId(), 2u);
     }
   }
 }

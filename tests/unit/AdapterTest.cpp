@@ -166,29 +166,32 @@ TEST_F(AdapterTest, CloseWaitsForTheTransmitQueueOnlyUpToTheBound) {
 class EnsureAdapterOpenTest : public AppFixture {};
 
 TEST_F(EnsureAdapterOpenTest, ReportsTheOutcomeAndItsCallerColoursThePortBox) {
-  app.link.SelectedPortId = 1;
+  app.link.SelectPort(1);
   EXPECT_TRUE(EnsureAdapterOpen(app));
-  EXPECT_NE(app.link.AdapterHandle, 0u);
+  EXPECT_TRUE(app.link.IsOpen());
   EXPECT_EQ(app.form.cbCom.colour(), Colour::Lime);
 
   // An open handle: no call, no recolouring.
   app.form.cbCom.setColour(Colour::Default);
   ftd.calls.clear();
-  app.link.SelectedPortId = 99;
+  app.link.SelectPort(99);
   EXPECT_TRUE(EnsureAdapterOpen(app));
   EXPECT_TRUE(ftd.calls.empty());
   EXPECT_EQ(app.form.cbCom.colour(), Colour::Default);
 
-  app.link.AdapterHandle = 0;
+  app.link.Close();
   EXPECT_FALSE(EnsureAdapterOpen(app));
-  EXPECT_EQ(app.link.AdapterHandle, 0u);
+  EXPECT_FALSE(app.link.IsOpen());
   EXPECT_EQ(app.form.cbCom.colour(), Colour::Red);
 
   // The link alone reports the same without any window.
-  FtHandle handle = 0;
-  EXPECT_FALSE(EnsureAdapterOpen(ftd, handle, 99, AdapterBaudRate));
-  EXPECT_TRUE(EnsureAdapterOpen(ftd, handle, 1, AdapterBaudRate));
-  EXPECT_NE(handle, 0u);
+  Ftd2xxPorts ports(ftd, clock);
+  Link link(ports, clock);
+  link.SelectPort(99);
+  EXPECT_FALSE(link.EnsureOpen());
+  link.SelectPort(1);
+  EXPECT_TRUE(link.EnsureOpen());
+  EXPECT_TRUE(link.IsOpen());
 }
 
 }  // namespace

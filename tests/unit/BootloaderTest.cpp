@@ -155,7 +155,7 @@ TEST_F(BootloaderTest, AnAdapterThatFailsIsForgottenAndTheRunEnds) {
   ftd.readFailsWhen = failAfterFirstBlock;
   const Programming run = Run();
   EXPECT_EQ(run.result, ProgrammingFault);
-  EXPECT_EQ(app.link.AdapterHandle, 0u);
+  EXPECT_FALSE(app.link.IsOpen());
   EXPECT_THAT(ftd.writes, ElementsAre(Handshake, Frame(0), Frame(1)));
   EXPECT_THAT(logged, Contains("Fehler: Unbekannte Blockantwort"));
   ftd.readFailsWhen = nullptr;
@@ -234,7 +234,7 @@ TEST_F(BootloaderTest, NothingWrittenSendsNoBlockButTheEndFrame) {
 }
 
 TEST_F(BootloaderTest, TheTraceShowsTheBytesUnderTheirLabels) {
-  app.link.TraceEnabled = true;
+  app.link.SetTraceEnabled(true);
   Image(1);
   Run();
   const std::string frameBytes = HexByteText(Frame(0).data(), BootloaderFrameSize);

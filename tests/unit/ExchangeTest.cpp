@@ -47,7 +47,7 @@ TEST_F(WriteCellVerifiedTest, ReadBackCases) {
   for (const Case& c : cases) {
     app.form.Memo1.Clear();
     ftd.writes.clear();
-    app.link.TraceEnabled = c.trace;
+    app.link.SetTraceEnabled(c.trace);
     ftd.replies = {{}, c.readBack};  // nothing after the write, the read-back after the read
     const Millis start = clock.Now();
     EXPECT_EQ(WriteCellVerified(app, 200, 5), c.result);
@@ -100,7 +100,7 @@ TEST_F(LinkExchangeTest, RepliesAreJudgedByTheirCommandsCheck) {
     const CommandFrame frame = c.command.Frame(c.value);
     EXPECT_THAT(ftd.writes, ElementsAre(Bytes(frame.begin(), frame.end()))) << c.what;
     // A failed adapter is forgotten there and then; any other answer leaves it open.
-    EXPECT_EQ(app.link.AdapterHandle == 0, c.status == S::Lost) << c.what;
+    EXPECT_EQ(!app.link.IsOpen(), c.status == S::Lost) << c.what;
     ftd.readFails = false;
   }
 }

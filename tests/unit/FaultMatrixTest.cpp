@@ -569,7 +569,7 @@ TEST(UnplugTest, TheNextOperationReportsTheAdapterMissingAndASearchFindsTheOther
   f.bbConnect.Click();
   w.Apply("unplug-on-write=10");  // in the middle of the transfer's cells
   f.bbSend.Click();
-  EXPECT_EQ(w.app.link.AdapterHandle, 0u);
+  EXPECT_FALSE(w.app.link.IsOpen());
   EXPECT_EQ(w.bench->FindAdapter(1)->Handle(), 0u);  // closed, not just forgotten
 
   f.Memo1.Clear();
@@ -582,7 +582,7 @@ TEST(UnplugTest, TheNextOperationReportsTheAdapterMissingAndASearchFindsTheOther
   EXPECT_THAT(w.Log(), ElementsAre("--- Search ports ---", "1 Ports found:", "1. port-ID: 2",
                                    std::string(35, '-')));
   EXPECT_THAT(f.cbCom.items(), ElementsAre("2"));
-  EXPECT_EQ(w.app.link.SelectedPortId, 2u);
+  EXPECT_EQ(w.app.link.SelectedPortId(), 2u);
   f.Memo1.Clear();
   f.bbConnect.Click();
   EXPECT_THAT(w.Log(), Contains(StartsWith(Shown(w.app, "Mit Gerät verbunden. ID: %d") +
@@ -603,7 +603,7 @@ TEST(UnplugTest, AnAdapterPluggedBackInIsOpenedAnew) {
   f.bbConnect.Click();  // back in, the device starts in its operating mode
   EXPECT_THAT(w.Log(), Contains(StartsWith(Shown(w.app, "Mit Gerät verbunden. ID: %d"))));
   EXPECT_EQ(f.cbCom.colour(), Colour::Lime);
-  EXPECT_NE(w.app.link.AdapterHandle, 0u);
+  EXPECT_TRUE(w.app.link.IsOpen());
   EXPECT_THAT(w.watch.misuse, IsEmpty());
 }
 

@@ -245,7 +245,7 @@ TEST_F(IdTransferTest, ACellThatReadsBackWrong) {
 }
 
 TEST_F(IdTransferTest, TheTraceFollowsTheClearedLog) {
-  app.link.TraceEnabled = true;
+  app.link.SetTraceEnabled(true);
   app.form.edID.setText("256");
   EXPECT_TRUE(TransferDeviceId(app).ok());
   EXPECT_THAT(Log(),

@@ -130,7 +130,7 @@ TEST_F(ReadOutTest, VerifyOnlyLeavesImageAndControls) {
   EXPECT_EQ(app.DeviceImage[3], 0);
   EXPECT_EQ(app.form.lblADC.caption(), "?");
   EXPECT_FALSE(app.form.bbSend.enabled());
-  EXPECT_EQ(app.link.ReplyBuffer[3], device.b[3]);
+  EXPECT_EQ(app.link.ReplyBuffer()[3], device.b[3]);
   EXPECT_FALSE(app.VerifyOnlyReadOut);
 }
 
@@ -145,7 +145,7 @@ TEST_F(ReadOutTest, FailedQuietReadOutClearsTheFlag) {
 }
 
 TEST_F(ReadOutTest, TraceDumps55BytesBeforeTheReadOutsOwnLines) {
-  app.link.TraceEnabled = true;
+  app.link.SetTraceEnabled(true);
   app.Log("old");
   Reply(device.Good());
   bbReadClick(app);

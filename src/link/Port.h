@@ -1,0 +1,46 @@
+#pragma once
+// The narrow port to the adapters, all the link needs of them: the attached adapters by port
+// ID, and one opened by its port ID. An open port writes, reads within its time-out, purges,
+// reports what it has not sent yet, drives the CBUS lines, and closes its adapter when it goes.
+// A backend (real adapters through libftdi1, the simulated bench) is reached only through it.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tq58 {
+
+class OpenPort {
+ public:
+  virtual ~OpenPort() = default;  // closes the adapter
+  // 0 when all bytes went out, -1 when the adapter failed the write, -2 when fewer went.
+  virtual int Write(const std::uint8_t* bytes, int count) = 0;
+  // Waits until count bytes have come or the read time-out has run out: how many came, or -1
+  // when the adapter failed the read.
+  virtual int Read(std::uint8_t* buffer, int count) = 0;
+  // Drops what has come and what has not gone out yet.
+  virtual void Purge() = 0;
+  // The bytes not sent yet; nothing when the adapter failed the call.
+  virtual std::optional<std::uint32_t> Unsent() = 0;
+  // change: bits 4..7 select CBUS0..3, bits 0..3 their new levels; the other lines keep their
+  // levels. All four lines are outputs. False when the adapter failed it.
+  virtual bool DriveCbus(std::uint8_t change) = 0;
+};
+
+class AdapterPorts {
+ public:
+  virtual ~AdapterPorts() = default;
+  // The port IDs of the attached adapters the device can be behind (FT232R, FT-X), in the
+  // backend's order, at most max of them.
+  virtual std::vector<std::uint32_t> List(int max) = 0;
+  // The adapter of that port ID, set up for the device's line at baudRate; nothing when it is
+  // not attached or does not open.
+  virtual std::unique_ptr<OpenPort> Open(std::uint32_t portId, int baudRate) = 0;
+  // Why the last Open failed, in one line that names the fix; empty when the backend cannot
+  // tell, or when nothing failed since the last list.
+  virtual std::string LastOpenHint() const { return {}; }
+};
+
+}  // namespace tq58
