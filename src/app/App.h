@@ -49,8 +49,15 @@ using BackupHook =
 
 class App {
  public:
+  // The adapters behind the narrow port.
+  App(AdapterPorts& adapters, Host& platform, Clock& time) : host(platform), link(adapters, time) {
+    link.SetTraceSink([this](const std::string& line) { Log(line); });
+  }
+  // A backend that still speaks the adapter library's call set, wrapped here.
   App(Ftd2xx& adapters, Host& platform, Clock& time)
-      : host(platform), ports_(adapters, time), link(ports_, time) {
+      : host(platform),
+        ownPorts_(std::make_unique<Ftd2xxPorts>(adapters, time)),
+        link(*ownPorts_, time) {
     link.SetTraceSink([this](const std::string& line) { Log(line); });
   }
   App(const App&) = delete;
@@ -59,9 +66,9 @@ class App {
   Host& host;
 
  private:
-  // The adapters behind the narrow port the link speaks; declared before the link, so that
-  // the link's open adapter is closed while they are still there.
-  Ftd2xxPorts ports_;
+  // The wrapped call-set backend, when the App was given one; declared before the link, so
+  // that the link's open adapter is closed while it is still there.
+  std::unique_ptr<Ftd2xxPorts> ownPorts_;
 
  public:
   // The adapter, its handle, the selected port, the reply buffer and the trace switch.
