@@ -21,8 +21,9 @@ TEST_F(LibFtdiLine, WritesGoOutWholeWithAFiniteTimeOut) {
   const std::vector<std::uint8_t> block(67, 0xA5);
   ASSERT_EQ(port->Write(block.data(), 67), 0);
   EXPECT_EQ(chip->written, block);
-  // 67 bytes at 2400 baud spend about 280 ms on the line.
+  // 67 bytes at 2400 baud spend about 280 ms on the line; the time-out follows the rate set.
   EXPECT_GE(chip->usbWriteTimeoutMs, 280);
+  EXPECT_EQ(chip->usbWriteTimeoutMs, UsbWriteTimeoutMs(0, 67, 2400));
 
   // A failed write that took none of the bytes reports the shortfall; one of no bytes, the
   // failure.
