@@ -75,12 +75,13 @@ Session::Session(const SessionOptions& options, Host& host) : clock_(MakeClock(o
     bench_ = bench.get();
     adapters_ = std::move(bench);
   } else {
-    adapters_ = options.openHintsOnStderr
-                    ? std::make_unique<LibFtdi>(*clock_)
-                    : std::make_unique<LibFtdi>(*clock_, MakeLibUsbBackend(), nullptr);
+    ports_ = options.openHintsOnStderr
+                 ? std::make_unique<LibFtdi>(*clock_)
+                 : std::make_unique<LibFtdi>(*clock_, MakeLibUsbBackend(), nullptr);
   }
   if (options.logFile) log_ = std::make_unique<LogFile>(*options.logFile);
-  app_ = std::make_unique<App>(*adapters_, host, *clock_);
+  app_ = ports_ ? std::make_unique<App>(*ports_, host, *clock_)
+                : std::make_unique<App>(*adapters_, host, *clock_);
   app_->preferences = MakePreferences(options);
   app_->catalogue = Catalogue(FindCatalogue(options.localeDirs));
   if (options.backupDir) KeepBackups(*app_, BackupStore(*options.backupDir));

@@ -66,6 +66,7 @@ class Session {
  private:
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<Ftd2xx> adapters_;
+  std::unique_ptr<AdapterPorts> ports_;  // the real adapters
   SimFtd2xx* bench_ = nullptr;
   std::unique_ptr<LogFile> log_;
   std::unique_ptr<App> app_;

@@ -299,15 +299,14 @@ TEST_F(AdapterDiagnosisTest, LibFtdiExplainsAFailedOpenAsTheDoctorDoes) {
     state(*windowBus->Attach(Device(0x6001, 0x0600, 1, {3}, "A50285BI")), *windowBus);
     std::ostringstream diagnostics;
     LibFtdi ftd(clock, std::move(windowBus), &diagnostics);
-    std::uint32_t count = 0;
-    ASSERT_EQ(ftd.CreateDeviceInfoList(count), FtOk);
-    FtHandle handle = 0;
-    EXPECT_EQ(ftd.Open(0, handle), FtDeviceNotOpened);
+    const std::vector<std::uint32_t> portIds = ftd.List(4);
+    ASSERT_EQ(portIds.size(), 1u);
+    EXPECT_EQ(ftd.Open(portIds[0], 2400), nullptr);
     EXPECT_EQ(ftd.LastOpenHint(), diagnosis.findings[0].Line());
     EXPECT_EQ(diagnostics.str(), "tq58: " + diagnosis.findings[0].Line() + "\n");
 
     // A new list starts without it.
-    ASSERT_EQ(ftd.CreateDeviceInfoList(count), FtOk);
+    ASSERT_EQ(ftd.List(4), portIds);
     EXPECT_EQ(ftd.LastOpenHint(), "");
   }
 }
@@ -317,13 +316,14 @@ TEST_F(AdapterDiagnosisTest, AnOpenThatSucceedsLeavesNoHint) {
   auto attached = owned->Attach(Device(0x6001, 0x0600, 1, {3}, "A50285BI"));
   attached->accessDenied = true;
   LibFtdi ftd(clock, std::move(owned), nullptr);
-  std::uint32_t count = 0;
-  FtHandle handle = 0;
-  ftd.CreateDeviceInfoList(count);
-  EXPECT_NE(ftd.Open(0, handle), FtOk);
+  std::vector<std::uint32_t> portIds = ftd.List(4);
+  ASSERT_EQ(portIds.size(), 1u);
+  EXPECT_EQ(ftd.Open(portIds[0], 2400), nullptr);
   EXPECT_NE(ftd.LastOpenHint(), "");
   attached->accessDenied = false;
-  EXPECT_EQ(ftd.Open(0, handle), FtOk);
+  portIds = ftd.List(4);  // the serial is readable now, and names the adapter
+  ASSERT_EQ(portIds.size(), 1u);
+  EXPECT_NE(ftd.Open(portIds[0], 2400), nullptr);
   EXPECT_EQ(ftd.LastOpenHint(), "");
 }
 

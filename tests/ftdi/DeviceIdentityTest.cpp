@@ -4,7 +4,6 @@
 #include <climits>
 
 #include "FakeUsb.h"
-#include "link/Ftd2xx.h"
 #include "link/libftdi/DeviceIdentity.h"
 #include "link/libftdi/UsbTimeouts.h"
 
@@ -50,13 +49,13 @@ TEST(UsbPathText, NamesTheChainLikeSysfs) {
 }
 
 TEST(DeviceTypeFor, AcceptsOnlyFt232rAndFtX) {
-  EXPECT_EQ(DeviceTypeFor(0x0600), FtDeviceFt232R);
-  EXPECT_EQ(DeviceTypeFor(0x1000), FtDeviceFtX);
+  EXPECT_EQ(DeviceTypeFor(0x0600), DeviceTypeFt232R);
+  EXPECT_EQ(DeviceTypeFor(0x1000), DeviceTypeFtX);
   // FT232AM/BM, FT2232C, FT2232H, FT4232H, FT232H, an unknown revision.
   for (const int bcd : {0x0200, 0x0400, 0x0500, 0x0700, 0x0800, 0x0900, 0x0601}) {
     const std::uint32_t type = DeviceTypeFor(static_cast<std::uint16_t>(bcd));
-    EXPECT_NE(type, FtDeviceFt232R) << std::hex << bcd;
-    EXPECT_NE(type, FtDeviceFtX) << std::hex << bcd;
+    EXPECT_NE(type, DeviceTypeFt232R) << std::hex << bcd;
+    EXPECT_NE(type, DeviceTypeFtX) << std::hex << bcd;
   }
 }
 

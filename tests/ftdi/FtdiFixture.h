@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "FakeUsb.h"
 #include "link/Clock.h"
@@ -25,22 +26,20 @@ class LibFtdiTest : public ::testing::Test {
     ftd = std::make_unique<LibFtdi>(clock, std::move(fake), &diagnostics);
   }
 
-  // Lists the bus and opens the device listed at `index`.
-  FtHandle ListAndOpen(std::uint32_t index = 0) {
-    std::uint32_t count = 0;
-    EXPECT_EQ(ftd->CreateDeviceInfoList(count), FtOk);
-    FtHandle handle = 0;
-    EXPECT_EQ(ftd->Open(index, handle), FtOk);
-    EXPECT_NE(handle, 0u);
-    return handle;
+  // Lists the bus and opens the adapter listed at `index`, at 2400 baud.
+  std::unique_ptr<OpenPort> ListAndOpen(std::size_t index = 0) {
+    const std::vector<std::uint32_t> ids = ftd->List(8);
+    EXPECT_GT(ids.size(), index);
+    if (ids.size() <= index) return nullptr;
+    std::unique_ptr<OpenPort> port = ftd->Open(ids[index], 2400);
+    EXPECT_NE(port, nullptr);
+    return port;
   }
 
-  // One FT232R, opened with the line set-up the adapter layer uses.
-  FtHandle OpenFt232r(std::shared_ptr<FakeChip>& chip) {
+  // One FT232R, opened as the link opens it.
+  std::unique_ptr<OpenPort> OpenFt232r(std::shared_ptr<FakeChip>& chip) {
     chip = bus->Attach(Device(0x6001, 0x0600, 1, {2}, "A50285BI"));
-    const FtHandle handle = ListAndOpen();
-    EXPECT_EQ(ftd->SetTimeouts(handle, 1500, 0), FtOk);
-    return handle;
+    return ListAndOpen();
   }
 
   VirtualClock clock{10'000};

@@ -1,10 +1,13 @@
-// Writing, purging, the line settings and the CBUS lines.
+// Writing, purging, the line settings, the CBUS lines and the close.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "FtdiFixture.h"
 #include "link/Adapter.h"
+#include "link/libftdi/DeviceIdentity.h"
+#include "link/libftdi/UsbTimeouts.h"
 
 namespace tq58::test {
 namespace {
@@ -13,114 +16,66 @@ using LibFtdiLine = LibFtdiTest;
 
 TEST_F(LibFtdiLine, WritesGoOutWholeWithAFiniteTimeOut) {
   std::shared_ptr<FakeChip> chip;
-  const FtHandle handle = OpenFt232r(chip);
-  ASSERT_EQ(ftd->SetBaudRate(handle, 2400), FtOk);
+  const std::unique_ptr<OpenPort> port = OpenFt232r(chip);
+  ASSERT_NE(port, nullptr);
   const std::vector<std::uint8_t> block(67, 0xA5);
-  std::uint32_t written = 0;
-  ASSERT_EQ(ftd->Write(handle, block.data(), 67, written), FtOk);
-  EXPECT_EQ(written, 67u);
+  ASSERT_EQ(port->Write(block.data(), 67), 0);
   EXPECT_EQ(chip->written, block);
-  // 67 bytes at 2400 baud spend about 280 ms on the line.
+  // 67 bytes at 2400 baud spend about 280 ms on the line; the time-out follows the rate set.
   EXPECT_GE(chip->usbWriteTimeoutMs, 280);
+  EXPECT_EQ(chip->usbWriteTimeoutMs, UsbWriteTimeoutMs(0, 67, 2400));
 
+  // A failed write that took none of the bytes reports the shortfall; one of no bytes, the
+  // failure.
   chip->plugged = false;
-  EXPECT_NE(ftd->Write(handle, block.data(), 3, written), FtOk);
-  EXPECT_EQ(written, 0u);
-  EXPECT_EQ(WriteBytes(*ftd, handle, block.data(), 3), -2);
+  EXPECT_EQ(port->Write(block.data(), 3), -2);
+  EXPECT_EQ(port->Write(block.data(), 0), -1);
+  EXPECT_EQ(chip->written, block);
 }
 
-TEST_F(LibFtdiLine, PurgeFlushesTheAskedQueuesAndDrainsAHeldByte) {
-  struct Case {
-    std::uint32_t mask;
-    std::vector<std::string> flushes;
-    bool rxEmptied;
-  };
-  const std::vector<Case> cases = {
-      {1, {"rx"}, true}, {2, {"tx"}, false}, {3, {"both"}, true}, {0, {}, false}};
-  for (const Case& c : cases) {
+TEST_F(LibFtdiLine, ALineSetUpTheChipRefusesLeavesThePortOpen) {
+  // The set-up is not checked; a rate the chip cannot take leaves libftdi's 9600, and the
+  // write time-outs follow the rate on the line.
+  for (const int baud : {0, -1, -2400}) {
     Restart();
-    std::shared_ptr<FakeChip> chip;
-    const FtHandle handle = OpenFt232r(chip);
-    chip->keepsByteOverFlush = true;
-    chip->arrivals.push_back({clock.Now(), {9, 8, 7}});
-    std::uint8_t first = 0;
-    std::uint32_t n = 0;
-    ASSERT_EQ(ftd->Read(handle, &first, 1, n), FtOk);  // the rest sits in libftdi's buffer
-    chip->arrivals.push_back({clock.Now(), {6}});      // and one more in the chip
-
-    ASSERT_EQ(ftd->Purge(handle, c.mask), FtOk) << c.mask;
-    EXPECT_EQ(chip->flushes, c.flushes) << c.mask;
-    ASSERT_EQ(ftd->SetTimeouts(handle, 0, 0), FtOk);
-    std::uint8_t rest[2];
-    ASSERT_EQ(ftd->Read(handle, rest, 2, n), FtOk);
-    EXPECT_EQ(n, c.rxEmptied ? 0u : 2u) << c.mask;
+    auto chip = bus->Attach(Device(0x6001, 0x0600, 1, {2}, "A50285BI"));
+    const std::unique_ptr<OpenPort> port = ftd->Open(PortIdFromText("A50285BI"), baud);
+    ASSERT_NE(port, nullptr) << baud;
+    EXPECT_EQ(chip->baudOnLine, 9600) << baud;
+    EXPECT_EQ(chip->bits, 8) << baud;
+    EXPECT_EQ(chip->flow, 0) << baud;
+    const std::vector<std::uint8_t> block(67, 0xA5);
+    ASSERT_EQ(port->Write(block.data(), 67), 0) << baud;
+    EXPECT_EQ(chip->usbWriteTimeoutMs, UsbWriteTimeoutMs(0, 67, 9600)) << baud;
   }
+}
+
+TEST_F(LibFtdiLine, PurgeFlushesBothQueuesAndDrainsAHeldByte) {
+  std::shared_ptr<FakeChip> chip;
+  const std::unique_ptr<OpenPort> port = OpenFt232r(chip);
+  ASSERT_NE(port, nullptr);
+  chip->keepsByteOverFlush = true;
+  chip->arrivals.push_back({clock.Now(), {9, 8, 7}});
+  std::uint8_t first = 0;
+  ASSERT_EQ(port->Read(&first, 1), 1);          // the rest sits in libftdi's buffer
+  chip->arrivals.push_back({clock.Now(), {6}});  // and one more in the chip
+
+  port->Purge();
+  EXPECT_EQ(chip->flushes, std::vector<std::string>{"both"});
+  std::uint8_t rest[2];
+  EXPECT_EQ(port->Read(rest, 2), 0);
 }
 
 TEST_F(LibFtdiLine, PurgeEndsWhileTheDeviceKeepsTalking) {
   std::shared_ptr<FakeChip> chip;
-  const FtHandle handle = OpenFt232r(chip);
+  const std::unique_ptr<OpenPort> port = OpenFt232r(chip);
+  ASSERT_NE(port, nullptr);
   chip->chatters = true;
-  EXPECT_EQ(ftd->Purge(handle, 3), FtOk);
+  port->Purge();
+  EXPECT_EQ(chip->flushes, std::vector<std::string>{"both"});
   chip->plugged = false;
-  EXPECT_NE(ftd->Purge(handle, 3), FtOk);
-}
-
-TEST_F(LibFtdiLine, TheBaudRateIsTrueInEveryBitMode) {
-  struct Case {
-    const char* name;
-    std::vector<std::uint8_t> modes;  // bit modes set before the rate, in order
-  };
-  const std::vector<Case> cases = {{"no bit mode", {}},
-                                   {"CBUS bit-bang", {0x20}},
-                                   {"CBUS, then reset", {0x20, 0x00}},
-                                   {"CBUS twice", {0x20, 0x20}}};
-  for (const Case& c : cases) {
-    Restart();
-    std::shared_ptr<FakeChip> chip;
-    const FtHandle handle = OpenFt232r(chip);
-    for (const std::uint8_t mode : c.modes) ASSERT_EQ(ftd->SetBitMode(handle, 0xF8, mode), FtOk);
-    const bool flagBefore = chip->bitbangFlag;
-    ASSERT_EQ(ftd->SetBaudRate(handle, 2400), FtOk) << c.name;
-    EXPECT_EQ(chip->baudOnLine, 2400) << c.name;
-    EXPECT_EQ(chip->bitbangFlag, flagBefore) << c.name;  // libftdi's own state left as it was
-  }
-}
-
-TEST_F(LibFtdiLine, BaudRateFailuresAreReported) {
-  std::shared_ptr<FakeChip> chip;
-  const FtHandle handle = OpenFt232r(chip);
-  EXPECT_NE(ftd->SetBaudRate(handle, 0), FtOk);
-  EXPECT_NE(ftd->SetBaudRate(handle, 0x80000000u), FtOk);
-  EXPECT_EQ(chip->baudOnLine, 9600);
-  chip->plugged = false;
-  EXPECT_NE(ftd->SetBaudRate(handle, 2400), FtOk);
-}
-
-TEST_F(LibFtdiLine, LineSettingsPassOnlyWhatLibftdiCanDo) {
-  std::shared_ptr<FakeChip> chip;
-  const FtHandle handle = OpenFt232r(chip);
-  struct Case {
-    std::uint8_t bits, stop, parity;
-    bool ok;
-  };
-  for (const Case& c : {Case{8, 0, 0, true}, Case{7, 2, 2, true}, Case{8, 0, 4, true},
-                        Case{9, 0, 0, false}, Case{8, 1, 0, false}, Case{8, 0, 5, false}}) {
-    chip->bits = -1;
-    const FtStatus status = ftd->SetDataCharacteristics(handle, c.bits, c.stop, c.parity);
-    EXPECT_EQ(status == FtOk, c.ok) << int{c.bits} << int{c.stop} << int{c.parity};
-    EXPECT_EQ(chip->bits, c.ok ? c.bits : -1) << int{c.bits} << int{c.stop} << int{c.parity};
-    if (c.ok) {
-      EXPECT_EQ(chip->stopBits, c.stop);
-      EXPECT_EQ(chip->parity, c.parity);
-    }
-  }
-  for (const int flow : {0x0000, 0x0100, 0x0200}) {
-    EXPECT_EQ(ftd->SetFlowControl(handle, static_cast<std::uint16_t>(flow), 0, 0), FtOk);
-    EXPECT_EQ(chip->flow, flow);
-  }
-  EXPECT_NE(ftd->SetFlowControl(handle, 0x0400, 0x11, 0x13), FtOk);
-  EXPECT_EQ(chip->flow, 0x0200);
+  port->Purge();  // the flush fails; nothing is read after it
+  EXPECT_EQ(chip->flushes, std::vector<std::string>{"both"});
 }
 
 // The change bytes of the connect's restart sequence, and the CBUS bit-bang masks they must
@@ -133,91 +88,78 @@ TEST_F(LibFtdiLine, TheFirstLineChangeStartsFromKnownLevelsWhateverTheDataBusRea
   for (const int dataBus : {0x00, 0x03, 0x0C, 0xA5, 0xFF}) {
     Restart();
     std::shared_ptr<FakeChip> chip;
-    const FtHandle handle = OpenFt232r(chip);
+    const std::unique_ptr<OpenPort> port = OpenFt232r(chip);
+    ASSERT_NE(port, nullptr);
     chip->dataBusPins = static_cast<std::uint8_t>(dataBus);
     for (const std::uint8_t change : kConnectChanges)
-      ASSERT_EQ(SetControlLines(*ftd, handle, 0x0F, change), 0) << dataBus;
+      ASSERT_TRUE(port->DriveCbus(change)) << dataBus;
     EXPECT_EQ(chip->cbusMasks, kConnectMasks) << dataBus;
-    EXPECT_EQ(chip->bitMode, FtBitModeCbus) << dataBus;
+    EXPECT_EQ(chip->bitMode, LibFtdi::CbusBitBang) << dataBus;
   }
 }
 
 TEST_F(LibFtdiLine, DrivenLinesKeepTheirLevelsWhateverTheyReadBack) {
   std::shared_ptr<FakeChip> chip;
-  const FtHandle handle = OpenFt232r(chip);
+  const std::unique_ptr<OpenPort> port = OpenFt232r(chip);
+  ASSERT_NE(port, nullptr);
   chip->cbusHeldLow = 0x03;  // a load on CBUS0/1 stronger than the chip's outputs
-  for (const std::uint8_t change : kConnectChanges)
-    ASSERT_EQ(SetControlLines(*ftd, handle, 0x0F, change), 0);
+  for (const std::uint8_t change : kConnectChanges) ASSERT_TRUE(port->DriveCbus(change));
   EXPECT_EQ(chip->cbusMasks, kConnectMasks);
 }
 
-TEST_F(LibFtdiLine, TheLevelsReportedAreTheDrivenOnesAndThePinsOfTheOthers) {
+TEST(CbusLevels, AreTheDrivenOnesAndThePinsOfTheOthers) {
   struct Case {
     const char* name;
     std::uint8_t mask;
     std::uint8_t mode;
-    std::uint8_t heldLow;
+    std::uint8_t pins;  // as the pin read shows them
     std::uint8_t levels;
   };
   const std::vector<Case> cases = {
-      {"all four driven", 0xF5, FtBitModeCbus, 0x0F, 0x05},
-      {"CBUS3 an input, pulled up", 0x75, FtBitModeCbus, 0x00, 0x0D},
-      {"CBUS3 an input, held low", 0x75, FtBitModeCbus, 0x08, 0x05},
-      {"no line driven", 0x00, FtBitModeCbus, 0x06, 0x09},
-      {"bit mode reset: nothing driven, the data bus is no answer", 0xF0, 0x00, 0x00, 0x0F},
+      {"all four driven, all read low", 0xF5, LibFtdi::CbusBitBang, 0xA0, 0x05},
+      {"all four driven, read as driven", 0xF5, LibFtdi::CbusBitBang, 0xA5, 0x05},
+      {"CBUS3 an input, pulled up", 0x75, LibFtdi::CbusBitBang, 0xAD, 0x0D},
+      {"CBUS3 an input, held low", 0x75, LibFtdi::CbusBitBang, 0xA5, 0x05},
+      {"no line driven", 0x00, LibFtdi::CbusBitBang, 0xA9, 0x09},
+      {"bit mode reset: nothing driven, the data bus is no answer", 0xF0, 0x00, 0xA0, 0x0F},
+      {"another bit mode: nothing driven either", 0xF0, 0x01, 0x00, 0x0F},
   };
-  for (const Case& c : cases) {
-    Restart();
-    std::shared_ptr<FakeChip> chip;
-    const FtHandle handle = OpenFt232r(chip);
-    chip->dataBusPins = 0xA0;
-    chip->cbusHeldLow = c.heldLow;
-    ASSERT_EQ(ftd->SetBitMode(handle, 0xF0, FtBitModeCbus), FtOk);  // all driven low before
-    ASSERT_EQ(ftd->SetBitMode(handle, c.mask, c.mode), FtOk) << c.name;
-    std::uint8_t levels = 0xEE;
-    ASSERT_EQ(ftd->GetBitMode(handle, levels), FtOk) << c.name;
-    EXPECT_EQ(levels, c.levels) << c.name;
-  }
+  for (const Case& c : cases)
+    EXPECT_EQ(CbusLevels(CbusAfterBitMode(c.mask, c.mode), c.pins), c.levels) << c.name;
+  EXPECT_EQ(CbusLevels(CbusState{}, 0x00), LibFtdi::UndrivenCbusLevels);  // before any mode
 }
 
 TEST_F(LibFtdiLine, ControlLinesFailOnAnUnpluggedAdapter) {
   std::shared_ptr<FakeChip> chip;
-  const FtHandle handle = OpenFt232r(chip);
-  ASSERT_EQ(SetControlLines(*ftd, handle, 0x0F, 0x88), 0);
+  const std::unique_ptr<OpenPort> port = OpenFt232r(chip);
+  ASSERT_NE(port, nullptr);
+  ASSERT_TRUE(port->DriveCbus(0x88));
   chip->plugged = false;
-  std::uint8_t levels = 0;
-  EXPECT_NE(ftd->GetBitMode(handle, levels), FtOk);
-  EXPECT_NE(ftd->SetBitMode(handle, 0xF0, FtBitModeCbus), FtOk);
-  EXPECT_EQ(SetControlLines(*ftd, handle, 0x0F, 0x80), -1);
+  EXPECT_FALSE(port->DriveCbus(0x80));
+  EXPECT_EQ(chip->cbusMasks, std::vector<std::uint8_t>{0xFF});
 }
 
 TEST_F(LibFtdiLine, TheTransmitQueueIsNotEmptyWhileTheChipStillSends) {
   std::shared_ptr<FakeChip> chip;
-  const FtHandle handle = OpenFt232r(chip);
-  ASSERT_EQ(ftd->SetBaudRate(handle, 2400), FtOk);
+  const std::unique_ptr<OpenPort> port = OpenFt232r(chip);
+  ASSERT_NE(port, nullptr);
   const std::vector<std::uint8_t> block(24, 0x5A);  // 100 ms on the line at 2400 baud
-  std::uint32_t written = 0;
-  ASSERT_EQ(ftd->Write(handle, block.data(), 24, written), FtOk);
+  ASSERT_EQ(port->Write(block.data(), 24), 0);
   const Millis start = clock.Now();
-  std::uint32_t rx = 9, tx = 0, events = 9;
-  ASSERT_EQ(ftd->GetStatus(handle, rx, tx, events), FtOk);
-  EXPECT_NE(tx, 0u);
-  EXPECT_EQ(rx, 0u);
+  EXPECT_NE(port->Unsent(), std::optional<std::uint32_t>(0));
+  EXPECT_NE(port->Unsent(), std::nullopt);
   clock.SleepUntil(start + 99);
-  ASSERT_EQ(ftd->GetStatus(handle, rx, tx, events), FtOk);
-  EXPECT_NE(tx, 0u);
+  EXPECT_NE(port->Unsent(), std::optional<std::uint32_t>(0));
   clock.SleepUntil(start + 100);
-  ASSERT_EQ(ftd->GetStatus(handle, rx, tx, events), FtOk);
-  EXPECT_EQ(tx, 0u);
+  EXPECT_EQ(port->Unsent(), std::optional<std::uint32_t>(0));
 
-  // Purging the transmit queue empties the chip's transmitter at once.
-  ASSERT_EQ(ftd->Write(handle, block.data(), 24, written), FtOk);
-  ASSERT_EQ(ftd->Purge(handle, FtPurgeTx), FtOk);
-  ASSERT_EQ(ftd->GetStatus(handle, rx, tx, events), FtOk);
-  EXPECT_EQ(tx, 0u);
+  // Purging empties the chip's transmitter at once.
+  ASSERT_EQ(port->Write(block.data(), 24), 0);
+  port->Purge();
+  EXPECT_EQ(port->Unsent(), std::optional<std::uint32_t>(0));
 }
 
-TEST_F(LibFtdiLine, CloseAdapterWaitsUntilTheBytesHaveLeftTheChip) {
+TEST_F(LibFtdiLine, ClosingWaitsUntilTheBytesHaveLeftTheChip) {
   struct Case {
     const char* name;
     Millis busyFor;      // from the start of the close; NeverEmpties: the chip never empties
@@ -234,28 +176,29 @@ TEST_F(LibFtdiLine, CloseAdapterWaitsUntilTheBytesHaveLeftTheChip) {
   for (const Case& c : cases) {
     Restart();
     std::shared_ptr<FakeChip> chip;
-    const FtHandle handle = OpenFt232r(chip);
+    std::unique_ptr<OpenPort> port = OpenFt232r(chip);
+    ASSERT_NE(port, nullptr) << c.name;
     const Millis start = clock.Now();
     chip->transmitsUntil = c.busyFor == NeverEmpties ? NeverEmpties : start + c.busyFor;
     // Unplugged far beyond the bound unless earlier, so a close without a bound ends wrongly
     // instead of never.
     chip->unplugAt = start + (c.unplugAfter >= 0 ? c.unplugAfter : 10 * CloseDrainLimitMs);
-    const FtStatus status = CloseAdapter(*ftd, clock, handle);
-    EXPECT_EQ(status == FtOk, c.unplugAfter < 0) << c.name;
+    port.reset();
     EXPECT_FALSE(chip->open) << c.name;
+    EXPECT_EQ(chip->closes, 1) << c.name;
     EXPECT_GE(chip->closedAt - start, c.closedAfter) << c.name;
     EXPECT_LE(chip->closedAt - start, c.closedAfter + CloseDrainPollMs) << c.name;
   }
 }
 
-TEST_F(LibFtdiLine, CloseAdapterAfterABlockWaitsForItsLineTime) {
+TEST_F(LibFtdiLine, ClosingAfterABlockWaitsForItsLineTime) {
   std::shared_ptr<FakeChip> chip;
-  const FtHandle handle = OpenFt232r(chip);
-  ASSERT_EQ(ftd->SetBaudRate(handle, 2400), FtOk);
+  std::unique_ptr<OpenPort> port = OpenFt232r(chip);
+  ASSERT_NE(port, nullptr);
   const std::vector<std::uint8_t> block(67, 0xA5);  // 67 x 10 bits at 2400 baud: 280 ms
   const Millis start = clock.Now();
-  ASSERT_EQ(WriteBytes(*ftd, handle, block.data(), 67), 0);
-  ASSERT_EQ(CloseAdapter(*ftd, clock, handle), FtOk);
+  ASSERT_EQ(port->Write(block.data(), 67), 0);
+  port.reset();
   EXPECT_GE(chip->closedAt - start, 280 + 150);
   EXPECT_LE(chip->closedAt - start, 280 + CloseDrainPollMs + 150);
 }

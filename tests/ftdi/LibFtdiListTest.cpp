@@ -1,126 +1,123 @@
-// The device list, PortIds, opening and closing.
+// The adapter list, PortIds, opening and closing.
 
 #include <string>
+#include <vector>
 
 #include "FtdiFixture.h"
 #include "link/Adapter.h"
 #include "link/libftdi/DeviceIdentity.h"
+#include "link/libftdi/UsbTimeouts.h"
 
 namespace tq58::test {
 namespace {
 
 using LibFtdiList = LibFtdiTest;
+using Ids = std::vector<std::uint32_t>;
 
-TEST_F(LibFtdiList, ListsEveryFtdiChipInPortOrderWithItsType) {
+TEST_F(LibFtdiList, ListsTheFt232rAndFtXChipsInPortOrder) {
   bus->Attach(Device(0x6015, 0x1000, 2, {1}, "FTX00002"));
   bus->Attach(Device(0x6014, 0x0900, 1, {3}, "FT232H01"));
   bus->Attach(Device(0x6001, 0x0600, 1, {1, 2}, "A50285BI"));
   bus->Attach(Device(0x6010, 0x0700, 1, {1}, "FT2232H1"));
+  bus->Attach(Device(0x6001, 0x0600, 1, {4}, "A50285BJ"));
 
-  std::uint32_t count = 0;
-  ASSERT_EQ(ftd->CreateDeviceInfoList(count), FtOk);
-  ASSERT_EQ(count, 4u);
-  struct Expected {
-    std::uint32_t id;
-    bool accepted;
-    const char* serial;
+  const Ids all = {PortIdFromText("A50285BI"), PortIdFromText("A50285BJ"),
+                   PortIdFromText("FTX00002")};
+  struct Case {
+    int max;
+    std::ptrdiff_t count;
   };
-  const Expected expected[] = {{0x04036010, false, "FT2232H1"},
-                               {0x04036001, true, "A50285BI"},
-                               {0x04036014, false, "FT232H01"},
-                               {0x04036015, true, "FTX00002"}};
-  for (std::uint32_t i = 0; i < count; ++i) {
-    FtDeviceDetail detail;
-    ASSERT_EQ(ftd->GetDeviceInfoDetail(i, detail), FtOk);
-    EXPECT_EQ(detail.id, expected[i].id) << i;
-    EXPECT_EQ(detail.serialNumber, expected[i].serial) << i;
-    EXPECT_EQ(detail.type == FtDeviceFt232R || detail.type == FtDeviceFtX, expected[i].accepted)
-        << i;
-    std::uint32_t portId = 0;
-    ASSERT_EQ(ftd->GetPortId(i, portId), FtOk);
-    EXPECT_EQ(portId, PortIdFromText(expected[i].serial)) << i;
-  }
-  FtDeviceDetail ft232r;
-  ftd->GetDeviceInfoDetail(1, ft232r);
-  EXPECT_EQ(ft232r.type, FtDeviceFt232R);
-  EXPECT_NE(ft232r.locId, 0u);
+  for (const Case& c : {Case{8, 3}, Case{3, 3}, Case{2, 2}, Case{1, 1}, Case{0, 0}, Case{-1, 0}})
+    EXPECT_EQ(ftd->List(c.max), Ids(all.begin(), all.begin() + c.count)) << c.max;
 }
 
-TEST_F(LibFtdiList, AnIndexPastTheListFindsNothing) {
-  bus->Attach(Device(0x6001, 0x0600, 1, {2}, "A50285BI"));
-  std::uint32_t count = 0;
-  ftd->CreateDeviceInfoList(count);
-  FtDeviceDetail detail;
-  std::uint32_t portId = 0;
-  FtHandle handle = 77;
-  EXPECT_EQ(ftd->GetDeviceInfoDetail(count, detail), FtDeviceNotFound);
-  EXPECT_EQ(ftd->GetPortId(count, portId), FtDeviceNotFound);
-  EXPECT_EQ(ftd->Open(count, handle), FtDeviceNotFound);
-  EXPECT_EQ(handle, 0u);
+TEST_F(LibFtdiList, OnlyAListedAdapterOpens) {
+  auto ft232h = bus->Attach(Device(0x6014, 0x0900, 1, {1}, "FT232H01"));
+  auto ft232r = bus->Attach(Device(0x6001, 0x0600, 1, {2}, "A50285BI"));
+  ASSERT_EQ(ftd->List(4), Ids{PortIdFromText("A50285BI")});
+  EXPECT_EQ(ftd->Open(PortIdFromText("FT232H01"), 2400), nullptr);  // another chip
+  EXPECT_EQ(ftd->Open(PortIdFromText("A50285BJ"), 2400), nullptr);  // not on the bus
+  EXPECT_EQ(ft232h->opens, 0);
+  EXPECT_EQ(ft232r->opens, 0);
+  EXPECT_EQ(diagnostics.str(), "");
+  EXPECT_EQ(ftd->LastOpenHint(), "");
+}
+
+TEST_F(LibFtdiList, OpenFindsTheAdapterAmongTheFirstOpenAdapterCapacity) {
+  std::vector<std::shared_ptr<FakeChip>> chips;
+  for (int i = 0; i <= OpenAdapterCapacity; ++i) {
+    const std::string serial = "SER" + std::to_string(100 + i);
+    chips.push_back(
+        bus->Attach(Device(0x6001, 0x0600, 1, {static_cast<std::uint8_t>(i + 1)},
+                           serial.c_str())));
+  }
+  const Ids ids = ftd->List(OpenAdapterCapacity + 1);
+  ASSERT_EQ(ids.size(), static_cast<std::size_t>(OpenAdapterCapacity + 1));
+  EXPECT_NE(ftd->Open(ids[OpenAdapterCapacity - 1], 2400), nullptr);
+  EXPECT_EQ(chips[OpenAdapterCapacity - 1]->closes, 1);
+  EXPECT_EQ(ftd->Open(ids[OpenAdapterCapacity], 2400), nullptr);
+  EXPECT_EQ(chips[OpenAdapterCapacity]->opens, 0);
 }
 
 TEST_F(LibFtdiList, AFailedScanLeavesAnEmptyList) {
-  bus->Attach(Device(0x6001, 0x0600, 1, {2}, "A50285BI"));
-  std::uint32_t count = 0;
-  ASSERT_EQ(ftd->CreateDeviceInfoList(count), FtOk);
+  auto chip = bus->Attach(Device(0x6001, 0x0600, 1, {2}, "A50285BI"));
+  const Ids before = ftd->List(4);
+  ASSERT_EQ(before.size(), 1u);
   bus->scanFails = true;
-  EXPECT_NE(ftd->CreateDeviceInfoList(count), FtOk);
-  EXPECT_EQ(count, 0u);
-  FtDeviceDetail detail;
-  EXPECT_EQ(ftd->GetDeviceInfoDetail(0, detail), FtDeviceNotFound);
-  std::uint32_t portIds[4];
-  EXPECT_EQ(ListAdapters(*ftd, 4, portIds), 0);
+  EXPECT_EQ(ftd->List(4), Ids{});
+  EXPECT_EQ(ftd->Open(before[0], 2400), nullptr);
+  EXPECT_EQ(chip->opens, 0);
 }
 
 TEST_F(LibFtdiList, PortIdOutlivesRepluggingAndRestarts) {
   auto chip = bus->Attach(Device(0x6001, 0x0600, 1, {2}, "A50285BI"));
-  std::uint32_t before[1];
-  ASSERT_EQ(ListAdapters(*ftd, 1, before), 1);
+  const Ids before = ftd->List(1);
+  ASSERT_EQ(before.size(), 1u);
 
   chip->plugged = false;
   bus->Attach(Device(0x6001, 0x0600, 3, {4, 1}, "A50285BI"));
-  std::uint32_t after[1];
-  ASSERT_EQ(ListAdapters(*ftd, 1, after), 1);
-  EXPECT_EQ(after[0], before[0]);
+  EXPECT_EQ(ftd->List(1), before);
 
   VirtualClock otherClock;
   auto fake = std::make_unique<FakeBus>(otherClock);
   fake->Attach(Device(0x6001, 0x0600, 1, {1}, "A50285BI"));
   LibFtdi nextRun(otherClock, std::move(fake), nullptr);
-  std::uint32_t nextRunIds[1];
-  ASSERT_EQ(ListAdapters(nextRun, 1, nextRunIds), 1);
-  EXPECT_EQ(nextRunIds[0], before[0]);
+  EXPECT_EQ(nextRun.List(1), before);
 }
 
 TEST_F(LibFtdiList, WithoutSerialTheIdFollowsThePort) {
   bus->Attach(Device(0x6015, 0x1000, 1, {2}));
   bus->Attach(Device(0x6015, 0x1000, 1, {3}));
-  std::uint32_t ids[2];
-  ASSERT_EQ(ListAdapters(*ftd, 2, ids), 2);
+  const Ids ids = ftd->List(2);
+  ASSERT_EQ(ids.size(), 2u);
   EXPECT_NE(ids[0], ids[1]);
   EXPECT_NE(ids[0], 0u);
 }
 
-TEST_F(LibFtdiList, OpenAdapterSkipsOtherChipsAndSetsUpTheLine) {
-  bus->Attach(Device(0x6014, 0x0900, 1, {1}, "FT232H01"));
+TEST_F(LibFtdiList, OpenSkipsOtherChipsAndSetsUpTheLine) {
+  auto ft232h = bus->Attach(Device(0x6014, 0x0900, 1, {1}, "FT232H01"));
   auto ftx = bus->Attach(Device(0x6015, 0x1000, 1, {2}, "FTX00002"));
-  std::uint32_t ids[4];
-  ASSERT_EQ(ListAdapters(*ftd, 4, ids), 1);
+  const Ids ids = ftd->List(4);
+  ASSERT_EQ(ids.size(), 1u);
 
-  const FtHandle handle = OpenAdapter(*ftd, ids[0], 2400);
-  ASSERT_NE(handle, 0u);
+  const std::unique_ptr<OpenPort> port = ftd->Open(ids[0], 2400);
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(ft232h->opens, 0);
   EXPECT_TRUE(ftx->open);
   EXPECT_EQ(ftx->baudOnLine, 2400);
+  EXPECT_FALSE(ftx->bitbangFlag);
   EXPECT_EQ(ftx->bits, 8);
   EXPECT_EQ(ftx->stopBits, 0);
   EXPECT_EQ(ftx->parity, 0);
   EXPECT_EQ(ftx->flow, 0);
   EXPECT_EQ(ftx->latencyMs, LibFtdi::LatencyMs);
+  EXPECT_EQ(ftx->usbReadTimeoutMs, UsbReadTimeoutMs(AdapterReadTimeoutMs));
+  EXPECT_EQ(ftx->usbWriteTimeoutMs, UsbWriteTimeoutMs(0, 0, 2400));
   EXPECT_GT(ftx->usbWriteTimeoutMs, 0);
-  EXPECT_GT(ftx->usbReadTimeoutMs, 0);
+  EXPECT_TRUE(ftx->cbusMasks.empty());  // opening does not touch the restart line
 }
 
-TEST_F(LibFtdiList, ARefusedOpenGivesNoHandleAndSaysWhy) {
+TEST_F(LibFtdiList, ARefusedOpenGivesNoPortAndSaysWhy) {
   struct Case {
     int port;
     void (*state)(FakeChip&);
@@ -140,80 +137,66 @@ TEST_F(LibFtdiList, ARefusedOpenGivesNoHandleAndSaysWhy) {
     Restart();
     auto chip = bus->Attach(Device(0x6001, 0x0600, 1, {static_cast<std::uint8_t>(c.port)}));
     c.state(*chip);
-    std::uint32_t count = 0;
-    ftd->CreateDeviceInfoList(count);
-    FtHandle handle = 99;
-    EXPECT_EQ(ftd->Open(count - 1, handle), FtDeviceNotOpened) << c.hint;
-    EXPECT_EQ(handle, 0u) << c.hint;
+    const Ids ids = ftd->List(4);
+    ASSERT_EQ(ids.size(), 1u) << c.hint;
+    EXPECT_EQ(ftd->Open(ids[0], 2400), nullptr) << c.hint;
     const std::string text = diagnostics.str();
     EXPECT_NE(text.find("USB 1-" + std::to_string(c.port)), std::string::npos) << text;
     EXPECT_NE(text.find(c.hint), std::string::npos) << text;
+    EXPECT_EQ("tq58: " + ftd->LastOpenHint() + "\n", text);
   }
 }
 
 TEST_F(LibFtdiList, AnAdapterGoneSinceTheListCannotBeOpened) {
   auto chip = bus->Attach(Device(0x6001, 0x0600, 1, {2}, "A50285BI"));
-  std::uint32_t count = 0;
-  ftd->CreateDeviceInfoList(count);
+  const Ids ids = ftd->List(4);
+  ASSERT_EQ(ids.size(), 1u);
   chip->plugged = false;
-  FtHandle handle = 5;
-  EXPECT_NE(ftd->Open(0, handle), FtOk);
-  EXPECT_EQ(handle, 0u);
+  EXPECT_EQ(ftd->Open(ids[0], 2400), nullptr);
+  EXPECT_EQ(chip->opens, 0);
 }
 
 TEST_F(LibFtdiList, AnAdapterRefusingTheLatencyTimerIsClosedAgain) {
   auto chip = bus->Attach(Device(0x6001, 0x0600, 1, {2}, "A50285BI"));
   chip->latencyFails = true;
-  std::uint32_t count = 0;
-  ftd->CreateDeviceInfoList(count);
-  FtHandle handle = 5;
-  EXPECT_EQ(ftd->Open(0, handle), FtDeviceNotOpened);
-  EXPECT_EQ(handle, 0u);
+  const Ids ids = ftd->List(4);
+  ASSERT_EQ(ids.size(), 1u);
+  EXPECT_EQ(ftd->Open(ids[0], 2400), nullptr);
   EXPECT_FALSE(chip->open);
+  EXPECT_EQ(chip->closes, 1);
+  EXPECT_NE(ftd->LastOpenHint().find("latency"), std::string::npos) << ftd->LastOpenHint();
 }
 
-TEST_F(LibFtdiList, AClosedHandleIsDeadForEveryCall) {
+TEST_F(LibFtdiList, EachPortClosesItsOwnAdapterOnceAndOutlivesTheLibrary) {
   auto first = bus->Attach(Device(0x6001, 0x0600, 1, {2}, "A50285BI"));
   auto second = bus->Attach(Device(0x6015, 0x1000, 1, {3}, "FTX00002"));
-  const FtHandle a = ListAndOpen(0);
-  const FtHandle b = ListAndOpen(1);
-  ASSERT_NE(a, b);
-  ASSERT_EQ(ftd->Close(a), FtOk);
+  std::unique_ptr<OpenPort> a = ListAndOpen(0);
+  std::unique_ptr<OpenPort> b = ListAndOpen(1);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  a.reset();
   EXPECT_FALSE(first->open);
   EXPECT_EQ(first->closes, 1);
+  EXPECT_TRUE(second->open);
 
-  std::uint32_t n = 0, rx = 0, tx = 0, ev = 0;
-  std::uint8_t byte = 0x11;
-  EXPECT_EQ(ftd->Close(a), FtInvalidHandle);
-  EXPECT_EQ(ftd->SetBaudRate(a, 2400), FtInvalidHandle);
-  EXPECT_EQ(ftd->SetDataCharacteristics(a, 8, 0, 0), FtInvalidHandle);
-  EXPECT_EQ(ftd->SetFlowControl(a, 0, 0, 0), FtInvalidHandle);
-  EXPECT_EQ(ftd->SetTimeouts(a, 1500, 0), FtInvalidHandle);
-  EXPECT_EQ(ftd->GetStatus(a, rx, tx, ev), FtInvalidHandle);
-  EXPECT_EQ(ftd->Write(a, &byte, 1, n), FtInvalidHandle);
-  EXPECT_EQ(ftd->Read(a, &byte, 1, n), FtInvalidHandle);
-  EXPECT_EQ(ftd->Purge(a, 3), FtInvalidHandle);
-  EXPECT_EQ(ftd->GetBitMode(a, byte), FtInvalidHandle);
-  EXPECT_EQ(ftd->SetBitMode(a, 0xF0, 0x20), FtInvalidHandle);
-  EXPECT_EQ(ftd->Close(0), FtInvalidHandle);
+  ftd.reset();  // the library goes first; the port keeps its adapter
+  EXPECT_TRUE(second->open);
+  const std::uint8_t byte = 0x11;
+  ASSERT_EQ(b->Write(&byte, 1), 0);
+  EXPECT_EQ(second->written, std::vector<std::uint8_t>{0x11});
   EXPECT_TRUE(first->written.empty());
-
-  ASSERT_EQ(ftd->Write(b, &byte, 1, n), FtOk);
-  EXPECT_EQ(second->written.size(), 1u);
+  b.reset();
+  EXPECT_FALSE(second->open);
+  EXPECT_EQ(second->closes, 1);
+  EXPECT_EQ(first->closes, 1);
 }
 
-TEST_F(LibFtdiList, ClosingAfterUnplugStillReleasesTheHandle) {
+TEST_F(LibFtdiList, AnUnpluggedAdapterIsStillReleased) {
   std::shared_ptr<FakeChip> chip;
-  const FtHandle handle = OpenFt232r(chip);
+  std::unique_ptr<OpenPort> port = OpenFt232r(chip);
+  ASSERT_NE(port, nullptr);
   chip->plugged = false;
-  EXPECT_NE(ftd->Close(handle), FtOk);
-  EXPECT_EQ(ftd->Close(handle), FtInvalidHandle);
-}
-
-TEST_F(LibFtdiList, DestroyingTheLibraryClosesWhatIsOpen) {
-  std::shared_ptr<FakeChip> chip;
-  OpenFt232r(chip);
-  ftd.reset();
+  port.reset();
   EXPECT_FALSE(chip->open);
   EXPECT_EQ(chip->closes, 1);
 }

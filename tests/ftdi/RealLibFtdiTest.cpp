@@ -4,35 +4,30 @@
 #include <ftdi.h>
 #include <gtest/gtest.h>
 
-#include "link/Adapter.h"
+#include <algorithm>
+#include <sstream>
+#include <vector>
+
 #include "link/libftdi/LibFtdi.h"
 #include "link/libftdi/LibUsbBackend.h"
 
 namespace tq58::test {
 namespace {
 
-TEST(RealLibFtdi, EnumeratesWithoutCrashingAndRefusesIndicesPastTheList) {
+TEST(RealLibFtdi, ListsWithoutCrashingAndOpensNoAdapterThatIsNotThere) {
   VirtualClock clock;
-  LibFtdi ftd(clock);
-  std::uint32_t count = 12345;
-  const FtStatus status = ftd.CreateDeviceInfoList(count);
-  if (status != FtOk) {  // no USB here at all
-    EXPECT_EQ(count, 0u);
+  std::ostringstream diagnostics;
+  LibFtdi ftd(clock, MakeLibUsbBackend(), &diagnostics);
+  const std::vector<std::uint32_t> portIds = ftd.List(50);  // typically none; no USB: none
+  EXPECT_LE(portIds.size(), 50u);
+  for (const std::uint32_t portId : portIds) EXPECT_NE(portId, 0u);
+  EXPECT_LE(ftd.List(1).size(), 1u);
+  EXPECT_EQ(ftd.List(0).size(), 0u);
+  if (std::find(portIds.begin(), portIds.end(), 0xDEADBEEFu) == portIds.end()) {
+    EXPECT_EQ(ftd.Open(0xDEADBEEF, 2400), nullptr);
+    EXPECT_EQ(ftd.LastOpenHint(), "");  // nothing was tried
+    EXPECT_EQ(diagnostics.str(), "");
   }
-  for (std::uint32_t i = 0; i < count; ++i) {
-    FtDeviceDetail detail;
-    ASSERT_EQ(ftd.GetDeviceInfoDetail(i, detail), FtOk);
-    EXPECT_EQ(detail.id >> 16, FtdiVendorId);
-  }
-  FtDeviceDetail detail;
-  FtHandle handle = 1;
-  EXPECT_EQ(ftd.GetDeviceInfoDetail(count, detail), FtDeviceNotFound);
-  EXPECT_EQ(ftd.Open(count, handle), FtDeviceNotFound);
-  EXPECT_EQ(handle, 0u);
-
-  std::uint32_t portIds[50];
-  EXPECT_LE(ListAdapters(ftd, 50, portIds), static_cast<int>(count));
-  EXPECT_EQ(OpenAdapter(ftd, 0xDEADBEEF, 2400), 0u);
 }
 
 TEST(RealLibFtdi, OpeningADeviceThatIsNotThereFails) {

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <tuple>
 
-#include "link/Ftd2xx.h"
 #include "link/libftdi/DeviceIdentity.h"
 #include "link/libftdi/LibFtdi.h"
 #include "link/libftdi/UsbSystem.h"
@@ -38,12 +37,11 @@ std::string ChipName(std::uint16_t bcdDevice) {
 }
 
 bool IsFtX(const UsbDeviceInfo& device) {
-  return DeviceTypeFor(device.bcdDevice) == FtDeviceFtX;
+  return DeviceTypeFor(device.bcdDevice) == DeviceTypeFtX;
 }
 
 bool Accepted(const UsbDeviceInfo& device) {
-  const std::uint32_t type = DeviceTypeFor(device.bcdDevice);
-  return type == FtDeviceFt232R || type == FtDeviceFtX;
+  return TakenDeviceType(DeviceTypeFor(device.bcdDevice));
 }
 
 // The names ftdi_eeprom takes in its configuration file, by libftdi's codes.

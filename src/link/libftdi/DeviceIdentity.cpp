@@ -41,22 +41,15 @@ std::uint32_t DeviceTypeFor(std::uint16_t bcdDevice) {
       {0x0200, 1},  // FT232AM
       {0x0400, 0},  // FT232BM
       {0x0500, 4},  // FT2232C/D
-      {0x0600, 5},  // FT232R
+      {0x0600, DeviceTypeFt232R},
       {0x0700, 6},  // FT2232H
       {0x0800, 7},  // FT4232H
       {0x0900, 8},  // FT232H
-      {0x1000, 9},  // FT-X series
+      {0x1000, DeviceTypeFtX},  // the FT-X series
   }};
   for (const auto& [bcd, type] : kTypes)
     if (bcd == bcdDevice) return type;
   return 3;  // unknown
-}
-
-std::uint32_t LocIdFor(std::uint8_t bus, const std::vector<std::uint8_t>& ports) {
-  std::uint32_t loc = static_cast<std::uint32_t>(bus) << 24;
-  for (std::size_t i = 0; i < ports.size() && i < 3; ++i)
-    loc |= static_cast<std::uint32_t>(ports[i]) << (16 - 8 * i);
-  return loc;
 }
 
 }  // namespace tq58

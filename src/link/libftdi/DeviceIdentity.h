@@ -1,6 +1,6 @@
 #pragma once
-// How a listed FTDI device is named to the adapter layer: its type code, its PortId and its
-// location. Pure functions, no library calls.
+// How a listed FTDI device is named to the adapter port: its type code and its PortId. Pure
+// functions, no library calls.
 
 #include <cstdint>
 #include <string>
@@ -10,6 +10,10 @@
 #include "link/libftdi/UsbBackend.h"
 
 namespace tq58 {
+
+// The type codes of the two chips the device can be behind.
+inline constexpr std::uint32_t DeviceTypeFt232R = 5;
+inline constexpr std::uint32_t DeviceTypeFtX = 9;
 
 // 32-bit FNV-1a.
 std::uint32_t Fnv1a32(std::string_view bytes);
@@ -24,11 +28,13 @@ std::string UsbPathText(std::uint8_t bus, const std::vector<std::uint8_t>& ports
 // permission to read it) from the bus/port path, which holds only while it stays in that port.
 std::uint32_t PortIdFor(const UsbDeviceInfo& device);
 
-// The device type code from bcdDevice: 5 FT232R, 9 FT-X; the other FTDI chips get the
-// codes the adapter layer does not accept.
+// The device type code from bcdDevice: DeviceTypeFt232R, DeviceTypeFtX; the other FTDI chips
+// get codes of their own, which the adapter port passes over.
 std::uint32_t DeviceTypeFor(std::uint16_t bcdDevice);
 
-// Bus in the top byte, then the first three port numbers, one byte each.
-std::uint32_t LocIdFor(std::uint8_t bus, const std::vector<std::uint8_t>& ports);
+// Whether the device can be behind a chip of that type: FT232R or FT-X.
+inline bool TakenDeviceType(std::uint32_t type) {
+  return type == DeviceTypeFt232R || type == DeviceTypeFtX;
+}
 
 }  // namespace tq58

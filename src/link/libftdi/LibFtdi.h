@@ -1,25 +1,23 @@
 #pragma once
-// Real adapters through libftdi1: the FTDI devices on the USB bus behind the adapter call set.
-// FT232R (type 5) and FT-X (type 9) are what the adapter layer takes; the other FTDI chips are
-// listed with their own type codes so that it passes them over.
+// Real adapters through libftdi1: the FT232R and FT-X chips on the USB bus as the narrow
+// adapter port. The other FTDI chips are listed on the bus too, and passed over.
 
 #include <cstdint>
 #include <iosfwd>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "link/Clock.h"
-#include "link/Ftd2xx.h"
+#include "link/Port.h"
 #include "link/libftdi/UsbBackend.h"
 
 namespace tq58 {
 
-class LibFtdi final : public Ftd2xx {
+class LibFtdi final : public AdapterPorts {
  public:
   // The USB bus through libftdi1; open failures are explained on std::cerr. Read time-outs
-  // run on `clock`.
+  // and the pauses of a closing port run on `clock`.
   explicit LibFtdi(Clock& clock);
   // Any backend; diagnostics may be null.
   LibFtdi(Clock& clock, std::unique_ptr<UsbBackend> backend, std::ostream* diagnostics);
@@ -27,26 +25,13 @@ class LibFtdi final : public Ftd2xx {
   LibFtdi(const LibFtdi&) = delete;
   LibFtdi& operator=(const LibFtdi&) = delete;
 
-  FtStatus CreateDeviceInfoList(std::uint32_t& count) override;
-  FtStatus GetDeviceInfoDetail(std::uint32_t index, FtDeviceDetail& detail) override;
-  FtStatus GetPortId(std::uint32_t index, std::uint32_t& portId) override;
-  FtStatus Open(std::uint32_t index, FtHandle& handle) override;
-  FtStatus SetBaudRate(FtHandle handle, std::uint32_t baud) override;
-  FtStatus SetDataCharacteristics(FtHandle handle, std::uint8_t wordLength, std::uint8_t stopBits,
-                                  std::uint8_t parity) override;
-  FtStatus SetFlowControl(FtHandle handle, std::uint16_t flow, std::uint8_t xon,
-                          std::uint8_t xoff) override;
-  FtStatus SetTimeouts(FtHandle handle, std::uint32_t readMs, std::uint32_t writeMs) override;
-  FtStatus GetStatus(FtHandle handle, std::uint32_t& rxQueue, std::uint32_t& txQueue,
-                     std::uint32_t& events) override;
-  FtStatus Close(FtHandle handle) override;
-  FtStatus Write(FtHandle handle, const std::uint8_t* data, std::uint32_t count,
-                 std::uint32_t& written) override;
-  FtStatus Read(FtHandle handle, std::uint8_t* buffer, std::uint32_t count,
-                std::uint32_t& received) override;
-  FtStatus Purge(FtHandle handle, std::uint32_t mask) override;
-  FtStatus GetBitMode(FtHandle handle, std::uint8_t& levels) override;
-  FtStatus SetBitMode(FtHandle handle, std::uint8_t mask, std::uint8_t mode) override;
+  // Scans the bus anew: the PortIds of the FT232R and FT-X chips in port-path order.
+  std::vector<std::uint32_t> List(int max) override;
+  // Scans the bus anew and opens the adapter of that PortId among the first
+  // OpenAdapterCapacity listed: latency timer, baud rate, 8N1, no flow control, read time-out
+  // AdapterReadTimeoutMs. The line set-up is not checked: a failure shows up as a missing
+  // reply later. An open port is independent of this object: it may outlive it.
+  std::unique_ptr<OpenPort> Open(std::uint32_t portId, int baudRate) override;
   // The finding of the last failed Open, as tq58ctl doctor words it; cleared by the next list
   // or open.
   std::string LastOpenHint() const override { return lastOpenHint_; }
@@ -55,13 +40,17 @@ class LibFtdi final : public Ftd2xx {
   static constexpr std::uint8_t LatencyMs = 2;
   // How often a blocking read looks for more bytes.
   static constexpr Millis PollIntervalMs = 1;
-  // The CBUS levels reported while a handle drives none of the lines (before its first CBUS
+  // The CBUS levels reported while a port drives none of the lines (before its first CBUS
   // bit-bang, or after the bit mode is reset): all high, where the chip's weak pull-ups hold a
   // CBUS line in I/O mode that nothing drives. The first line change after opening thus leaves
   // CBUS0/1 where they stood and keeps CBUS2, the device's restart line, high until the
   // sequence itself pulls it low. Connect and disconnect both leave CBUS0..2 high, so an
   // adapter opened again starts from the levels it was left at.
   static constexpr std::uint8_t UndrivenCbusLevels = 0x0F;
+  // libftdi's CBUS bit-bang mode.
+  static constexpr std::uint8_t CbusBitBang = 0x20;
+  // What the close waits after the transmit queue has drained, before it lets go.
+  static constexpr Millis ClosePauseMs = 150;
 
  private:
   struct Listed {
@@ -69,29 +58,35 @@ class LibFtdi final : public Ftd2xx {
     std::uint32_t type = 0;
     std::uint32_t portId = 0;
   };
-  struct OpenPort {
-    std::unique_ptr<UsbPort> usb;
-    std::uint32_t readMs = 0;
-    std::uint32_t writeMs = 0;
-    std::uint32_t baud = 9600;  // what libftdi sets on opening
-    // The CBUS lines as this handle set them; the chip cannot report which are outputs.
-    bool cbusMode = false;
-    std::uint8_t cbusOutputs = 0;  // CBUS0..3 in the low 4 bits
-    std::uint8_t cbusLevels = 0;   // of the outputs
-  };
 
-  OpenPort* Find(FtHandle handle);
+  // Every FTDI chip on the bus, in port-path order; empty when the bus cannot be scanned.
+  void Scan();
   void ReportOpenFailure(const std::string& hint);
-  FtStatus DrainRx(UsbPort& usb);
-  void ApplyUsbTimeouts(OpenPort& port, std::uint32_t writeCount);
 
   Clock& clock_;
   std::unique_ptr<UsbBackend> backend_;
   std::ostream* diagnostics_;
   std::vector<Listed> listed_;
-  std::map<FtHandle, OpenPort> open_;
-  FtHandle nextHandle_ = 1;
   std::string lastOpenHint_;
 };
+
+// The CBUS lines as an open port set them: the chip cannot report which are outputs.
+struct CbusState {
+  bool bitBang = false;          // in CBUS bit-bang
+  std::uint8_t outputs = 0;      // CBUS0..3 in the low 4 bits
+  std::uint8_t levels = 0;       // of the outputs
+};
+
+// What setting bit mode `mode` with `mask` (high nibble the outputs, low nibble their levels)
+// leaves. Any other mode than CBUS bit-bang, the reset included, hands the CBUS lines back to
+// their EEPROM function.
+CbusState CbusAfterBitMode(std::uint8_t mask, std::uint8_t mode);
+
+// The levels of CBUS0..3 (low 4 bits) given what the pin read showed. Outside CBUS bit-bang
+// the pins read are the data bus, which says nothing about CBUS: the lines are undriven then
+// (UndrivenCbusLevels). In CBUS bit-bang a driven line is at the level it was set to, also when
+// a load on it reads back otherwise, so that a change of one line never moves another; only
+// the lines not driven are taken from the pins.
+std::uint8_t CbusLevels(const CbusState& state, std::uint8_t pins);
 
 }  // namespace tq58

@@ -10,7 +10,8 @@
 namespace tq58 {
 
 static_assert(UsbErrorTimeout == LIBUSB_ERROR_TIMEOUT);
-// LibFtdi passes the call set's line and flow codes through unchanged.
+// The line set-up hands libftdi its own codes: 8 bits, stop 0 (one bit), no parity, no flow
+// control.
 static_assert(BITS_8 == 8 && BITS_7 == 7 && STOP_BIT_1 == 0 && STOP_BIT_2 == 2);
 static_assert(NONE == 0 && ODD == 1 && EVEN == 2 && MARK == 3 && SPACE == 4);
 static_assert(SIO_DISABLE_FLOW_CTRL == 0 && SIO_RTS_CTS_HS == 0x0100 && SIO_DTR_DSR_HS == 0x0200);
