@@ -12,7 +12,6 @@
 #include "session/Session.h"
 #include "storage/Backups.h"
 #include "ui/qt/CommandLine.h"
-#include "ui/qt/ProgramIcon.h"
 #include "ui/qt/QtHost.h"
 #include "ui/qt/StartupProbe.h"
 #include "ui/qt/TForm1.h"
@@ -84,8 +83,8 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TQ58"));
   QApplication::setStyle(new tq58::WindowStyle);  // the application takes it over
-  // The installed icon, else the one built in; looked up when first asked for.
+  // The installed icon, else the one built in.
   QApplication::setWindowIcon(
-      tq58::DeferredThemeIcon(QStringLiteral("tq58-manager"), QStringLiteral(":/tq58-manager.png")));
+      QIcon::fromTheme(QStringLiteral("tq58-manager"), QIcon(QStringLiteral(":/tq58-manager.png"))));
   return RunWindow(line);
 }
