@@ -19,6 +19,9 @@ FormView::FormView(Form& form, QWidget& window, Host& host)
   // Without its own interface a plain QWidget window reads as a filler.
   new AccessibleRoute(
       window, window.windowType() == Qt::Dialog ? QAccessible::Dialog : QAccessible::Window);
+  // The window's font and palette first: the widgets are made with them, instead of each
+  // taking them over (and laying its text out again) when they are set afterwards.
+  RenderForm();
   for (const auto& owned : form.controls()) {
     Control& control = *owned;
     QWidget* parent =
@@ -53,11 +56,18 @@ void FormView::RenderAll() {
 
 void FormView::RenderForm() {
   window_.setWindowTitle(QString::fromStdString(form_.caption()));
-  QPalette palette;
-  PaintRoles(palette, form_.colour(), {QPalette::Window});
-  window_.setPalette(palette);
-  window_.setAutoFillBackground(form_.colour() != Colour::Default);
-  window_.setFont(ModelFont(form_.fontName, form_.fontPixels, QFont::SansSerif));
+  // Palette and font reach every widget of the window: set again only when they change.
+  if (!shownColour_ || *shownColour_ != form_.colour()) {
+    QPalette palette;
+    PaintRoles(palette, form_.colour(), {QPalette::Window});
+    window_.setPalette(palette);
+    window_.setAutoFillBackground(form_.colour() != Colour::Default);
+    shownColour_ = form_.colour();
+  }
+  if (!shownFont_ || shownFont_->first != form_.fontName || shownFont_->second != form_.fontPixels) {
+    window_.setFont(ModelFont(form_.fontName, form_.fontPixels, QFont::SansSerif));
+    shownFont_.emplace(form_.fontName, form_.fontPixels);
+  }
   gate_.setOpen(form_.enabled());
   if (onFormVisible) onFormVisible(form_.visible());
 }

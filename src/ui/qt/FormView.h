@@ -6,6 +6,9 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -44,6 +47,9 @@ class FormView {
   InputGate gate_;
   std::vector<std::unique_ptr<Binding>> bindings_;  // parents before children
   std::unordered_map<const Control*, Binding*> byControl_;
+  // The form's colour and font (name, pixels) as last put on the window.
+  std::optional<Colour> shownColour_;
+  std::optional<std::pair<std::string, int>> shownFont_;
 };
 
 // Puts the window in the middle of the screen's available area.
