@@ -70,17 +70,16 @@ CatalogueSource FindCatalogue(std::vector<std::filesystem::path> localeDirs) {
 
 Session::Session(const SessionOptions& options, Host& host) : clock_(MakeClock(options)) {
   if (options.simulate) {
-    auto bench = MakeSimulatedBench(*clock_);
-    ApplySimFaults(*bench, options.faults);
-    bench_ = bench.get();
-    adapters_ = std::move(bench);
+    bench_ = MakeSimulatedBench(*clock_);
+    ApplySimFaults(*bench_, options.faults);
   } else {
     adapters_ = options.openHintsOnStderr
                     ? std::make_unique<LibFtdi>(*clock_)
                     : std::make_unique<LibFtdi>(*clock_, MakeLibUsbBackend(), nullptr);
   }
   if (options.logFile) log_ = std::make_unique<LogFile>(*options.logFile);
-  app_ = std::make_unique<App>(*adapters_, host, *clock_);
+  app_ = bench_ ? std::make_unique<App>(*bench_, host, *clock_)
+                : std::make_unique<App>(*adapters_, host, *clock_);
   app_->preferences = MakePreferences(options);
   app_->catalogue = Catalogue(FindCatalogue(options.localeDirs));
   if (options.backupDir) KeepBackups(*app_, BackupStore(*options.backupDir));

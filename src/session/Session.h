@@ -12,8 +12,8 @@
 
 #include "app/App.h"
 #include "app/LogFile.h"
+#include "sim/SimBench.h"
 #include "sim/SimFaultOptions.h"
-#include "sim/SimFtd2xx.h"
 
 namespace tq58 {
 
@@ -61,12 +61,12 @@ class Session {
   App& app() { return *app_; }
   Clock& clock() { return *clock_; }
   // The simulated bench, or nullptr with real adapters.
-  SimFtd2xx* bench() { return bench_; }
+  SimBench* bench() { return bench_.get(); }
 
  private:
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<Ftd2xx> adapters_;
-  SimFtd2xx* bench_ = nullptr;
+  std::unique_ptr<SimBench> bench_;
   std::unique_ptr<LogFile> log_;
   std::unique_ptr<App> app_;
 };
