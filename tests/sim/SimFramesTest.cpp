@@ -1,4 +1,4 @@
-// Raw frames through the adapter layer against the simulated device in its configuration mode:
+// Raw frames through the bench's port against the simulated device in its configuration mode:
 // every frame the program sends gets its echo and its reply.
 
 #include <functional>
