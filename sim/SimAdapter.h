@@ -87,8 +87,9 @@ class SimAdapter {
   std::uint32_t Opening() const { return opening_; }
   bool IsOpen() const { return opening_ != 0; }
 
-  // --- the adapter's calls (an open port of SimBench checks its opening first); false, or
-  // nothing, when the adapter fails the call
+  // --- the adapter's calls; an open port of SimBench checks its opening first. Each returns
+  // false, or nothing, when the adapter fails it.
+
   // A new opening's number; 0 when the adapter is unplugged or open already. The read
   // time-out starts at 1500 ms.
   std::uint32_t Open();
