@@ -15,7 +15,7 @@
 #include "chart/History.h"
 #include "chart/LiveFeed.h"
 #include "device/Operations.h"
-#include "sim/SimFtd2xx.h"
+#include "sim/SimBench.h"
 #include "support/ScriptedHost.h"
 #include "ui/MainWindow.h"
 #include "ui/qt/ChartWindow.h"
@@ -31,7 +31,7 @@ constexpr Millis Hour = 3'600'000;
 const std::vector<ChartSample>& HourOfReadOuts() {
   static const std::vector<ChartSample> samples = [] {
     VirtualClock clock;
-    const std::unique_ptr<SimFtd2xx> bench = MakeSimulatedBench(clock);
+    const std::unique_ptr<SimBench> bench = MakeSimulatedBench(clock);
     test::ScriptedHost host;
     App app{*bench, host, clock};
     std::vector<ChartSample> taken;
@@ -78,7 +78,7 @@ BENCHMARK(BM_HourIntoHistoryAndCsv)->Unit(benchmark::kMillisecond);
 void BM_HourIntoChartWindow(benchmark::State& state) {
   const std::vector<ChartSample>& hour = HourOfReadOuts();
   VirtualClock clock;
-  const std::unique_ptr<SimFtd2xx> bench = MakeSimulatedBench(clock);
+  const std::unique_ptr<SimBench> bench = MakeSimulatedBench(clock);
   test::ScriptedHost host;
   App app{*bench, host, clock};
   for (auto _ : state) {
@@ -108,7 +108,7 @@ BENCHMARK(BM_HourIntoChartWindow)
 void BM_ReadOutIntoFullChart(benchmark::State& state) {
   const std::vector<ChartSample>& hour = HourOfReadOuts();
   VirtualClock clock;
-  const std::unique_ptr<SimFtd2xx> bench = MakeSimulatedBench(clock);
+  const std::unique_ptr<SimBench> bench = MakeSimulatedBench(clock);
   test::ScriptedHost host;
   App app{*bench, host, clock};
   ChartHistory history;

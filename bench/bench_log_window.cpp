@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/App.h"
-#include "sim/SimFtd2xx.h"
+#include "sim/SimBench.h"
 #include "support/ScriptedHost.h"
 #include "ui/qt/TForm1.h"
 
@@ -26,7 +26,7 @@ std::string TraceLine(std::int64_t n) {
 
 void BM_LogLineInWindow(benchmark::State& state) {
   VirtualClock clock;
-  const std::unique_ptr<SimFtd2xx> sim = MakeSimulatedBench(clock);
+  const std::unique_ptr<SimBench> sim = MakeSimulatedBench(clock);
   test::ScriptedHost host;
   App app{*sim, host, clock};
   TForm1 window{app};

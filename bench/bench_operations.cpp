@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "device/Operations.h"
-#include "sim/SimFtd2xx.h"
+#include "sim/SimBench.h"
 #include "support/ScriptedHost.h"
 #include "ui/MainWindow.h"
 
@@ -14,7 +14,7 @@ using namespace tq58;
 
 struct Bench {
   VirtualClock clock;
-  std::unique_ptr<SimFtd2xx> sim = MakeSimulatedBench(clock);
+  std::unique_ptr<SimBench> sim = MakeSimulatedBench(clock);
   test::ScriptedHost host;
   App app{*sim, host, clock};
   Bench() {

@@ -5,13 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "link/Adapter.h"
 #include "link/Clock.h"
+#include "link/Port.h"
+#include "sim/SimBench.h"
 #include "sim/SimFaultOptions.h"
-#include "sim/SimFtd2xx.h"
 
 namespace {
 
@@ -21,28 +22,27 @@ void Require(bool condition) {
 
 // The connect frame and a calibration frame on port 1 after a restart into the configuration
 // mode, then a cell write: enough to meet every fault that acts on replies, cells or writes.
-void Exercise(tq58::SimFtd2xx& bench, tq58::Clock& clock) {
+void Exercise(tq58::SimBench& bench, tq58::Clock& clock) {
   using namespace tq58;
-  const FtHandle h = OpenAdapter(bench, 1, 2400);
-  if (h == 0) return;
+  const std::unique_ptr<OpenPort> port = bench.Open(1, 2400);
+  if (!port) return;
   struct Step {
     std::uint8_t change;
     Millis pause;
   };
   const Step restart[] = {{0x80, 0}, {0x40, 500}, {0x88, 0}, {0x44, 250}, {0x80, 0}};
   for (const Step& step : restart) {
-    SetControlLines(bench, h, 0x0F, step.change);
+    port->DriveCbus(step.change);
     clock.Sleep(step.pause);
   }
-  PurgeAdapter(bench, h);
+  port->Purge();
   clock.Sleep(50);
   std::uint8_t reply[16];
   const std::uint8_t frames[][3] = {{0xF0, 0xFF, 0xEF}, {0xC1, 0xFF, 0xC0}, {0x07, 0x03, 0x0A}};
   for (const auto& frame : frames) {
-    WriteBytes(bench, h, frame, 3);
-    ReadBytes(bench, h, reply, 8);
+    port->Write(frame, 3);
+    port->Read(reply, 8);
   }
-  CloseAdapter(bench, clock, h);
 }
 
 }  // namespace

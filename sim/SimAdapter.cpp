@@ -34,86 +34,63 @@ void SimAdapter::SleepUntilLine(LineTime t) {
   Sync();
 }
 
-FtStatus SimAdapter::Open(FtHandle handle) {
+std::uint32_t SimAdapter::Open() {
   CheckUnplugTime();
-  if (!plugged_) return FtDeviceNotFound;
-  if (handle_ != 0) return FtDeviceNotOpened;  // in use
-  handle_ = handle;
+  if (!plugged_ || opening_ != 0) return 0;  // gone, or in use
+  opening_ = ++lastOpening_;
   readTimeoutMs_ = 1500;
-  return FtOk;
+  return opening_;
 }
 
-FtStatus SimAdapter::Close() {
+void SimAdapter::Close() {
   CheckUnplugTime();
-  handle_ = 0;
-  return FtOk;
+  opening_ = 0;
 }
 
-FtStatus SimAdapter::SetBaudRate(std::uint32_t baud) {
+bool SimAdapter::SetLine(const SimLineSetup& setup) {
   CheckUnplugTime();
-  if (!plugged_) return FtIoError;
-  baud_ = baud;
+  if (!plugged_) return false;
+  setup_ = setup;
   ApplyLineSetup();
-  return FtOk;
+  return true;
 }
 
-FtStatus SimAdapter::SetDataCharacteristics(std::uint8_t wordLength, std::uint8_t stopBits,
-                                            std::uint8_t parity) {
+bool SimAdapter::SetReadTimeout(std::uint32_t ms) {
   CheckUnplugTime();
-  if (!plugged_) return FtIoError;
-  wordLength_ = wordLength;
-  stopBits_ = stopBits;
-  parity_ = parity;
-  ApplyLineSetup();
-  return FtOk;
-}
-
-FtStatus SimAdapter::SetFlowControl(std::uint16_t flow) {
-  CheckUnplugTime();
-  if (!plugged_) return FtIoError;
-  flow_ = flow;
-  return FtOk;
-}
-
-FtStatus SimAdapter::SetTimeouts(std::uint32_t readMs) {
-  CheckUnplugTime();
-  if (!plugged_) return FtIoError;
-  readTimeoutMs_ = readMs;
-  return FtOk;
+  if (!plugged_) return false;
+  readTimeoutMs_ = ms;
+  return true;
 }
 
 void SimAdapter::ApplyLineSetup() {
-  line_.SetDeviceHears(baud_ == DeviceBaud && wordLength_ == 8 && stopBits_ == 0 && parity_ == 0);
+  line_.SetDeviceHears(setup_.baud == DeviceBaud && setup_.dataBits == 8 && setup_.stopBits == 1 &&
+                       !setup_.parity);
 }
 
-FtStatus SimAdapter::GetStatus(std::uint32_t& rxQueue, std::uint32_t& txQueue) {
+std::optional<SimQueues> SimAdapter::Queues() {
   CheckUnplugTime();
-  if (!plugged_) return FtIoError;
+  if (!plugged_) return std::nullopt;
   Sync();
-  rxQueue = static_cast<std::uint32_t>(line_.Received());
-  txQueue = static_cast<std::uint32_t>(line_.HostPending());
-  return FtOk;
+  return SimQueues{static_cast<std::uint32_t>(line_.Received()),
+                   static_cast<std::uint32_t>(line_.HostPending())};
 }
 
-FtStatus SimAdapter::Write(const std::uint8_t* data, std::uint32_t count, std::uint32_t& written) {
+std::optional<std::uint32_t> SimAdapter::Write(const std::uint8_t* data, std::uint32_t count) {
   CheckUnplugTime();
-  written = 0;
   if (unplugCountdown_ > 0 && --unplugCountdown_ == 0) Unplug();
-  if (!plugged_) return FtIoError;
+  if (!plugged_) return std::nullopt;
   ++writes_;
   Sync();
   line_.HostSend(data, count, Now());
   LineTime sent = Now();
   while (line_.HostPending() > 0) sent = line_.Step();
   SleepUntilLine(sent);
-  written = count;
-  return FtOk;
+  return count;
 }
 
-FtStatus SimAdapter::Read(std::uint8_t* buffer, std::uint32_t count, std::uint32_t& received) {
+std::optional<std::uint32_t> SimAdapter::Read(std::uint8_t* buffer, std::uint32_t count) {
   CheckUnplugTime();
-  received = 0;
-  if (!plugged_) return FtIoError;
+  if (!plugged_) return std::nullopt;
   Sync();
   const LineTime deadline = Now() + MsToLine(readTimeoutMs_);
   LineTime done = Now();
@@ -126,43 +103,41 @@ FtStatus SimAdapter::Read(std::uint8_t* buffer, std::uint32_t count, std::uint32
     done = line_.Step();
   }
   SleepUntilLine(done);
-  received = static_cast<std::uint32_t>(line_.TakeReceived(buffer, count));
-  return FtOk;
+  return static_cast<std::uint32_t>(line_.TakeReceived(buffer, count));
 }
 
-FtStatus SimAdapter::Purge(std::uint32_t mask) {
+bool SimAdapter::Purge() {
   CheckUnplugTime();
-  if (!plugged_) return FtIoError;
+  if (!plugged_) return false;
   Sync();
-  if (mask & FtPurgeRx) line_.DropIncoming();
-  if (mask & FtPurgeTx) line_.DropHostPending();
-  return FtOk;
+  line_.DropIncoming();
+  line_.DropHostPending();
+  return true;
 }
 
 std::uint8_t SimAdapter::Levels() const {
   return static_cast<std::uint8_t>(((levels_ & outputs_) | ~outputs_) & 0x0F);
 }
 
-FtStatus SimAdapter::GetBitMode(std::uint8_t& levels) {
+std::optional<std::uint8_t> SimAdapter::CbusLevels() {
   CheckUnplugTime();
-  if (!plugged_) return FtIoError;
-  levels = Levels();
-  return FtOk;
+  if (!plugged_) return std::nullopt;
+  return Levels();
 }
 
-FtStatus SimAdapter::SetBitMode(std::uint8_t mask, std::uint8_t mode) {
+bool SimAdapter::SetBitMode(std::uint8_t mask, std::uint8_t mode) {
   CheckUnplugTime();
-  if (!plugged_) return FtIoError;
-  if (mode == FtBitModeCbus) {
+  if (!plugged_) return false;
+  if (mode == SimCbusBitBang) {
     outputs_ = static_cast<std::uint8_t>(mask >> 4);
     levels_ = static_cast<std::uint8_t>(mask & 0x0F);
   } else if (mode == 0) {
     outputs_ = 0;
   } else {
-    return FtOtherError;
+    return false;
   }
   ApplyLines();
-  return FtOk;
+  return true;
 }
 
 void SimAdapter::ApplyLines() {
@@ -203,10 +178,10 @@ void SimAdapter::Replug() {
   unplugCountdown_ = 0;
   if (plugged_) return;
   plugged_ = true;
-  handle_ = 0;
+  opening_ = 0;
   outputs_ = 0;
   seenLevels_ = Levels();
-  baud_ = 9600;
+  setup_.baud = 9600;
   ApplyLineSetup();
   if (device_) device_->PowerOn(Now());
 }

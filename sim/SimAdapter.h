@@ -13,24 +13,26 @@
 // Line set-up. The adapter starts at 9600 baud, 8N1. The device understands the line only at
 // 2400 baud, 8 data bits, 1 stop bit, no parity; otherwise it hears noise and keeps quiet.
 //
-// CBUS. In CBUS bit-bang mode (0x20) the high nibble of the mask makes lines outputs and the
-// low nibble gives their levels; lines that are not outputs read high (the chip's pull-ups),
-// also after a reset of the bit mode (0x00). Other bit modes are refused. The device sees the
-// levels the lines actually have.
+// CBUS. In CBUS bit-bang mode (SimCbusBitBang) the high nibble of the mask makes lines outputs
+// and the low nibble gives their levels; lines that are not outputs read high (the chip's
+// pull-ups), also after a reset of the bit mode (0x00). Other bit modes are refused. The
+// device sees the levels the lines actually have.
 //
-// Unplugging powers the device off; every call but Close then fails with FtIoError. Plugging
-// back in powers the device on in its operating mode; handles from before are gone. An unplug
-// set for a moment on the Clock happens at the first call at or after that moment (nothing
-// runs between calls): a call that began earlier ends as if the adapter were still there.
+// Opening. An adapter is open to one opening at a time; each opening has a number of its own,
+// and a call made for an opening that is not the adapter's (closed since, or from before a
+// re-plug) fails and changes nothing (SimBench.h).
+//
+// Unplugging powers the device off; every call but Close then fails. Plugging back in powers
+// the device on in its operating mode and leaves the adapter closed. An unplug set for a
+// moment on the Clock happens at the first call at or after that moment (nothing runs between
+// calls): a call that began earlier ends as if the adapter were still there.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "link/Clock.h"
-#include "link/Ftd2xx.h"
 #include "sim/SimDevice.h"
 #include "sim/SimLine.h"
 #include "sim/SimLog.h"
@@ -38,13 +40,32 @@
 
 namespace tq58 {
 
+// The chip of an adapter: the device is behind an FT232R or an FT-X; the bench lists no other.
+enum class SimChip { Ft232R, FtX, Other };
+
 struct SimAdapterConfig {
-  std::uint32_t type = FtDeviceFt232R;
+  SimChip chip = SimChip::Ft232R;
   std::uint32_t portId = 1;
-  std::string serialNumber = "TQ58SIM1";
-  std::string description = "FT232R USB UART";
   bool withDevice = true;
   SimDeviceConfig device;
+};
+
+// How the adapter drives the line. The device understands 2400 baud, 8N1 only.
+struct SimLineSetup {
+  std::uint32_t baud = 9600;
+  int dataBits = 8;
+  int stopBits = 1;
+  bool parity = false;
+  bool flowControl = false;
+};
+
+// The bit mode that drives the CBUS lines.
+inline constexpr std::uint8_t SimCbusBitBang = 0x20;
+
+// What has arrived and what has not gone out yet.
+struct SimQueues {
+  std::uint32_t received = 0;
+  std::uint32_t unsent = 0;
 };
 
 struct SimLineChange {
@@ -61,23 +82,30 @@ class SimAdapter {
   const SimAdapterConfig& Config() const { return config_; }
   // The device behind the adapter; nullptr when there is none.
   SimDevice* Device() { return device_.get(); }
-  FtHandle Handle() const { return handle_; }
   bool Plugged() const { return plugged_; }
+  // The number of the opening that holds the adapter; 0 while it is closed.
+  std::uint32_t Opening() const { return opening_; }
+  bool IsOpen() const { return opening_ != 0; }
 
-  // --- the adapter calls (SimFtd2xx checks the handle first)
-  FtStatus Open(FtHandle handle);
-  FtStatus Close();
-  FtStatus SetBaudRate(std::uint32_t baud);
-  FtStatus SetDataCharacteristics(std::uint8_t wordLength, std::uint8_t stopBits,
-                                  std::uint8_t parity);
-  FtStatus SetFlowControl(std::uint16_t flow);
-  FtStatus SetTimeouts(std::uint32_t readMs);
-  FtStatus GetStatus(std::uint32_t& rxQueue, std::uint32_t& txQueue);
-  FtStatus Write(const std::uint8_t* data, std::uint32_t count, std::uint32_t& written);
-  FtStatus Read(std::uint8_t* buffer, std::uint32_t count, std::uint32_t& received);
-  FtStatus Purge(std::uint32_t mask);
-  FtStatus GetBitMode(std::uint8_t& levels);
-  FtStatus SetBitMode(std::uint8_t mask, std::uint8_t mode);
+  // --- the adapter's calls; an open port of SimBench checks its opening first. Each returns
+  // false, or nothing, when the adapter fails it.
+
+  // A new opening's number; 0 when the adapter is unplugged or open already. The read
+  // time-out starts at 1500 ms.
+  std::uint32_t Open();
+  void Close();
+  bool SetLine(const SimLineSetup& setup);
+  bool SetReadTimeout(std::uint32_t ms);
+  std::optional<SimQueues> Queues();
+  // How many bytes went out: all of them, or none when the adapter fails the write.
+  std::optional<std::uint32_t> Write(const std::uint8_t* data, std::uint32_t count);
+  // How many bytes came, at most count.
+  std::optional<std::uint32_t> Read(std::uint8_t* buffer, std::uint32_t count);
+  // Drops what has come and what has not gone out (both queues).
+  bool Purge();
+  // The levels of CBUS0..3 in the low four bits.
+  std::optional<std::uint8_t> CbusLevels();
+  bool SetBitMode(std::uint8_t mask, std::uint8_t mode);
 
   // --- records
   // Every character on the wire, both ways, with the moment it had arrived.
@@ -86,7 +114,7 @@ class SimAdapter {
   // Every change of the CBUS levels, from the first call that changed them.
   const SimLog<SimLineChange>& LineChanges() const { return lineChanges_; }
   std::uint8_t Levels() const;
-  std::uint32_t BaudRate() const { return baud_; }
+  const SimLineSetup& LineSetup() const { return setup_; }
   std::uint32_t ReadTimeoutMs() const { return readTimeoutMs_; }
   int Writes() const { return writes_; }
 
@@ -117,10 +145,9 @@ class SimAdapter {
   std::unique_ptr<SimDevice> device_;
   SimLine line_;
   bool plugged_ = true;
-  FtHandle handle_ = 0;
-  std::uint32_t baud_ = 9600;
-  std::uint8_t wordLength_ = 8, stopBits_ = 0, parity_ = 0;
-  std::uint16_t flow_ = 0;
+  std::uint32_t opening_ = 0;
+  std::uint32_t lastOpening_ = 0;
+  SimLineSetup setup_;
   std::uint32_t readTimeoutMs_ = 1500;
   std::uint8_t outputs_ = 0, levels_ = 0, seenLevels_ = 0x0F;
   int unplugCountdown_ = 0;

@@ -416,7 +416,7 @@ std::string SimFaultText(const SimFault& f) {
   return text;
 }
 
-void ApplySimFaults(SimFtd2xx& bench, const std::vector<SimFault>& faults) {
+void ApplySimFaults(SimBench& bench, const std::vector<SimFault>& faults) {
   const Millis start = bench.GetClock().Now();
   for (const SimFault& f : faults) {
     for (std::size_t i = 0; i < bench.AdapterCount(); ++i) {

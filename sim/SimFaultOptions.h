@@ -1,7 +1,7 @@
 #pragma once
 // Faults of the simulated bench chosen by name at run time: the text of a --fault option
 // (tq58-manager --simulate, tq58ctl --simulate) parsed into a SimFault and applied to the
-// adapters and devices of a SimFtd2xx.
+// adapters and devices of a SimBench.
 //
 // A fault is written NAME, NAME=VALUE, optionally followed by @PORT; SimFaultHelp() lists the
 // names. Without @PORT a fault applies to every adapter of the bench (and the device behind
@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "link/Clock.h"
+#include "sim/SimBench.h"
 #include "sim/SimDeviceFaults.h"
-#include "sim/SimFtd2xx.h"
 
 namespace tq58 {
 
@@ -44,8 +44,8 @@ enum class SimFaultKind {
 
 struct SimFault {
   SimFaultKind kind = SimFaultKind::Help;
-  // CutReplies, BadChecksum, BadReadOut: how many replies (SimAlways: every one); DropWrites: how many
-  // writes; UnplugOnWrite: the write that finds the adapter gone (1: the first).
+  // CutReplies, BadChecksum, BadReadOut: how many replies (SimAlways: every one); DropWrites: how
+  // many writes; UnplugOnWrite: the write that finds the adapter gone (1: the first).
   int count = SimAlways;
   // CutReplies: the bytes each reply keeps (SimKeepHalf: the first half).
   int keep = SimKeepHalf;
@@ -80,7 +80,7 @@ std::string SimFaultText(const SimFault& fault);
 // Applies the faults in order to the adapters (and their devices) of the bench. Faults for a
 // PortId the bench does not have, and device faults on an adapter with nothing behind it, are
 // left out.
-void ApplySimFaults(SimFtd2xx& bench, const std::vector<SimFault>& faults);
+void ApplySimFaults(SimBench& bench, const std::vector<SimFault>& faults);
 
 // The list of faults for --fault help: a line of introduction, then one line per fault.
 std::string SimFaultHelp();

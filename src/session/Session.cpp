@@ -73,22 +73,21 @@ Session::Session(const SessionOptions& options, Host& host) : clock_(MakeClock(o
     auto bench = MakeSimulatedBench(*clock_);
     ApplySimFaults(*bench, options.faults);
     bench_ = bench.get();
-    adapters_ = std::move(bench);
+    ports_ = std::move(bench);
   } else {
     ports_ = options.openHintsOnStderr
                  ? std::make_unique<LibFtdi>(*clock_)
                  : std::make_unique<LibFtdi>(*clock_, MakeLibUsbBackend(), nullptr);
   }
   if (options.logFile) log_ = std::make_unique<LogFile>(*options.logFile);
-  app_ = ports_ ? std::make_unique<App>(*ports_, host, *clock_)
-                : std::make_unique<App>(*adapters_, host, *clock_);
+  app_ = std::make_unique<App>(*ports_, host, *clock_);
   app_->preferences = MakePreferences(options);
   app_->catalogue = Catalogue(FindCatalogue(options.localeDirs));
   if (options.backupDir) KeepBackups(*app_, BackupStore(*options.backupDir));
   if (log_) app_->form.Memo1.onLineAdded = [this](const std::string& line) { log_->Append(line); };
 }
 
-// The adapter is closed before the adapters go: the App holds a handle of theirs.
+// The adapter is closed before the adapters go: the App holds an open port of theirs.
 Session::~Session() {
   if (app_) app_->link.Close();
 }

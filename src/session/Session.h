@@ -12,8 +12,8 @@
 
 #include "app/App.h"
 #include "app/LogFile.h"
+#include "sim/SimBench.h"
 #include "sim/SimFaultOptions.h"
-#include "sim/SimFtd2xx.h"
 
 namespace tq58 {
 
@@ -61,13 +61,13 @@ class Session {
   App& app() { return *app_; }
   Clock& clock() { return *clock_; }
   // The simulated bench, or nullptr with real adapters.
-  SimFtd2xx* bench() { return bench_; }
+  SimBench* bench() { return bench_; }
 
  private:
   std::unique_ptr<Clock> clock_;
-  std::unique_ptr<Ftd2xx> adapters_;
-  std::unique_ptr<AdapterPorts> ports_;  // the real adapters
-  SimFtd2xx* bench_ = nullptr;
+  // The real adapters, or the simulated bench: the port the App's link speaks.
+  std::unique_ptr<AdapterPorts> ports_;
+  SimBench* bench_ = nullptr;  // the bench, when simulated
   std::unique_ptr<LogFile> log_;
   std::unique_ptr<App> app_;
 };

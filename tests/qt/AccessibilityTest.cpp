@@ -18,7 +18,7 @@
 
 #include "MainWindowFixture.h"
 #include "device/DeviceImage.h"
-#include "sim/SimFtd2xx.h"
+#include "sim/SimBench.h"
 #include "ui/MainWindow.h"
 #include "ui/qt/QtHost.h"
 #include "ui/qt/TForm1.h"
@@ -276,7 +276,7 @@ class AnswersYes final : public QObject {
 TEST(AccessibilityOnTheBenchTest, PressesReturnAtOnceAndTheQuestionTheyOpenCanBeAnswered) {
   VirtualClock clock;
   QtHost host;
-  const std::unique_ptr<SimFtd2xx> bench = MakeSimulatedBench(clock);
+  const std::unique_ptr<SimBench> bench = MakeSimulatedBench(clock);
   App app(*bench, host, clock);
   TForm1 window(app);
   host.setWindow(&window);

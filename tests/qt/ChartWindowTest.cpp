@@ -21,7 +21,7 @@
 #include "TestDoubles.h"
 #include "app/App.h"
 #include "chart/Csv.h"
-#include "sim/SimFtd2xx.h"
+#include "sim/SimBench.h"
 #include "ui/qt/ChartWindow.h"
 #include "ui/qt/TForm1.h"
 
@@ -51,7 +51,7 @@ class ChartWindowTest : public ::testing::Test {
 
   VirtualClock clock;
   test::RecordingHost host;
-  std::unique_ptr<SimFtd2xx> bench = MakeSimulatedBench(clock);
+  std::unique_ptr<SimBench> bench = MakeSimulatedBench(clock);
   App app{*bench, host, clock};
   TForm1 window{app};
 };

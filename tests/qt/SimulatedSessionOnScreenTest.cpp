@@ -11,7 +11,7 @@
 
 #include "TestDoubles.h"
 #include "app/App.h"
-#include "sim/SimFtd2xx.h"
+#include "sim/SimBench.h"
 #include "ui/qt/TForm1.h"
 
 namespace tq58 {
@@ -20,7 +20,7 @@ namespace {
 TEST(SimulatedSessionOnScreenTest, ConnectingThroughTheWindowShowsTheDevice) {
   VirtualClock clock;
   test::RecordingHost host;
-  const std::unique_ptr<SimFtd2xx> bench = MakeSimulatedBench(clock);
+  const std::unique_ptr<SimBench> bench = MakeSimulatedBench(clock);
   App app(*bench, host, clock);
   TForm1 window(app);
   window.show();

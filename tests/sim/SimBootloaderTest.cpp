@@ -1,8 +1,8 @@
 // The simulated device's bootloader: switched to with 58 FF 57, then handshake, 67-byte block
 // frames and the end frame, on the virtual clock.
 
-#include "sim/SimBench.h"
 #include "sim/SimBootloader.h"
+#include "sim/SimFixture.h"
 #include "sim/SimSignal.h"
 
 namespace tq58::simtest {
@@ -20,19 +20,17 @@ Bytes TestImage() {
   return image;
 }
 
-class SimBootloaderRun : public SimBench {
+class SimBootloaderRun : public SimFixture {
  protected:
   // Switches the device to its bootloader and reopens the adapter, as an update does.
   void EnterBootloader() {
     Restart();
     ASSERT_EQ(Exchange(Frame(0x58, 0xFF), 1).reply.size(), 1u);
-    CloseAdapter(ftd, clock, handle);
-    handle = OpenAdapter(ftd, adapter.Config().portId, 2400);
-    ASSERT_NE(handle, 0u);
+    port.reset();
+    port = bench.Open(adapter.Config().portId, 2400);
+    ASSERT_NE(port, nullptr);
   }
-  void Handshake() {
-    EXPECT_EQ(Exchange({SimBootHandshake}, 1).echo, Bytes{SimBootHandshake});
-  }
+  void Handshake() { EXPECT_EQ(Exchange({SimBootHandshake}, 1).echo, Bytes{SimBootHandshake}); }
   std::uint8_t SendBlock(const Bytes& frame) {
     const Reply r = Exchange(frame, 1);
     EXPECT_EQ(r.echo, frame);

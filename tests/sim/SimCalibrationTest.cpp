@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "sim/SimBench.h"
 #include "sim/SimCalibration.h"
 #include "sim/SimCells.h"
+#include "sim/SimFixture.h"
 #include "sim/SimSwitching.h"
 
 namespace tq58::simtest {
@@ -18,9 +18,9 @@ SimAdapterConfig Noiseless() {
   return config;
 }
 
-class SimCalibrationRun : public SimBench {
+class SimCalibrationRun : public SimFixture {
  protected:
-  SimCalibrationRun() : SimBench(Noiseless()) {}
+  SimCalibrationRun() : SimFixture(Noiseless()) {}
   void SetUp() override {
     device->SetCell(simcell::Zyklen, 0);
     device->SetCell(simcell::RefKorrTime, 0);  // the reference changes only when told

@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "sim/SimBench.h"
 #include "sim/SimCells.h"
 #include "sim/SimFaultOptions.h"
+#include "sim/SimFixture.h"
 
 namespace tq58::simtest {
 namespace {
@@ -23,41 +23,42 @@ bool ChecksumOk(const Bytes& reply) {
 // mode, on the virtual clock.
 struct Bench {
   VirtualClock clock{10000};
-  std::unique_ptr<SimFtd2xx> ftd = MakeSimulatedBench(clock);
+  std::unique_ptr<SimBench> bench = MakeSimulatedBench(clock);
   Millis applied = 0;
-  std::map<std::uint32_t, FtHandle> handles;
+  std::map<std::uint32_t, std::unique_ptr<OpenPort>> ports;
 
   void Apply(const SimFault& fault) {
     applied = clock.Now();
-    ApplySimFaults(*ftd, {fault});
+    ApplySimFaults(*bench, {fault});
   }
   void Start() {
-    for (const std::uint32_t port : {1u, 2u}) {
-      const FtHandle h = OpenAdapter(*ftd, port, 2400);
-      ASSERT_NE(h, 0u) << "port " << port;
-      handles[port] = h;
+    for (const std::uint32_t portId : {1u, 2u}) {
+      std::unique_ptr<OpenPort>& port = ports[portId];
+      port = bench->Open(portId, 2400);
+      ASSERT_NE(port, nullptr) << "port " << portId;
       for (const LineStep& step : ConfigurationRestart) {
-        if (step.change != 0) SetControlLines(*ftd, h, 0x0F, step.change);
+        if (step.change != 0) port->DriveCbus(step.change);
         clock.Sleep(step.pause);
       }
-      PurgeAdapter(*ftd, h);
+      port->Purge();
     }
     clock.Sleep(50);
   }
-  SimDevice& Device(std::uint32_t port) { return *ftd->FindDevice(port); }
-  Bytes Read(std::uint32_t port, int count) {
+  SimDevice& Device(std::uint32_t portId) { return *bench->FindDevice(portId); }
+  OpenPort& Port(std::uint32_t portId) { return *ports.at(portId); }
+  Bytes Read(std::uint32_t portId, int count) {
     Bytes bytes(static_cast<std::size_t>(count));
-    const int n = ReadBytes(*ftd, handles.at(port), bytes.data(), count);
+    const int n = Port(portId).Read(bytes.data(), count);
     bytes.resize(static_cast<std::size_t>(n < 0 ? 0 : n));
     return bytes;
   }
   // Writes the frame and reads its echo and up to replyLength reply bytes.
-  Reply Exchange(std::uint32_t port, const Bytes& out, int replyLength) {
-    WriteBytes(*ftd, handles.at(port), out.data(), static_cast<int>(out.size()));
+  Reply Exchange(std::uint32_t portId, const Bytes& out, int replyLength) {
+    Port(portId).Write(out.data(), static_cast<int>(out.size()));
     Reply r;
-    r.echo = Read(port, static_cast<int>(out.size()));
-    if (replyLength > 0) r.reply = Read(port, replyLength);
-    PurgeAdapter(*ftd, handles.at(port));
+    r.echo = Read(portId, static_cast<int>(out.size()));
+    if (replyLength > 0) r.reply = Read(portId, replyLength);
+    Port(portId).Purge();
     return r;
   }
   std::uint8_t ReadCell(std::uint32_t port, int address) {
@@ -218,20 +219,18 @@ std::vector<GoodCase> GoodOptions() {
       {"UnplugAfterTime", "unplug-after=5000", "unplug-after=5000",
        [](Bench& b) {
          EXPECT_EQ(Connects(b, 1, 1), (Seen{{5, true}}));
-         std::uint32_t rx = 0, tx = 0, events = 0;
          b.clock.SleepUntil(b.applied + 4999);
-         EXPECT_EQ(b.ftd->GetStatus(b.handles[1], rx, tx, events), FtOk) << "not yet";
+         EXPECT_EQ(b.Port(1).Unsent(), 0u) << "not yet";
          b.clock.SleepUntil(b.applied + 5000);
-         EXPECT_EQ(b.ftd->GetStatus(b.handles[1], rx, tx, events), FtIoError);
-         std::uint32_t ports[4];
-         EXPECT_EQ(ListAdapters(*b.ftd, 4, ports), 0) << "both adapters are gone";
+         EXPECT_EQ(b.Port(1).Unsent(), std::nullopt);
+         EXPECT_TRUE(b.bench->List(4).empty()) << "both adapters are gone";
        }},
       {"UnplugOnSecondWrite", "unplug-on-write=2@2", "unplug-on-write=2@2",
        [](Bench& b) {
          for (int i = 0; i < 3; ++i) EXPECT_EQ(Connects(b, 1, 1), (Seen{{5, true}})) << i;
-         EXPECT_EQ(WriteBytes(*b.ftd, b.handles[2], Connect.data(), 3), 0);
-         EXPECT_EQ(WriteBytes(*b.ftd, b.handles[2], Connect.data(), 3), -2);
-         EXPECT_FALSE(b.ftd->FindAdapter(2)->Plugged());
+         EXPECT_EQ(b.Port(2).Write(Connect.data(), 3), 0);
+         EXPECT_EQ(b.Port(2).Write(Connect.data(), 3), -2);
+         EXPECT_FALSE(b.bench->FindAdapter(2)->Plugged());
        }},
       {"ScriptedBlockAnswers", "block-answers=0xFF,0", "block-answers=0xFF,0x00",
        [](Bench& b) {
@@ -295,7 +294,7 @@ TEST(SimFaultsTogether, AddUpAndTheLaterOfTwoSettingsCounts) {
     std::string error;
     faults.push_back(ParseSimFault(option, error).value());
   }
-  ApplySimFaults(*b.ftd, faults);
+  ApplySimFaults(*b.bench, faults);
   b.Start();
   EXPECT_EQ(Connects(b, 1, 2), (Seen{{5, false}, {5, true}}));
   for (const int cell : {4, 5}) {
@@ -396,9 +395,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, SimBadFaultOptions, ::testing::ValuesIn(BadOpti
 
 TEST(SimFaultHelp, HasALineWithAnExplanationForEveryFault) {
   const std::string help = SimFaultHelp();
-  for (const std::string name :
-       {"silent", "cut-replies", "bad-checksum", "bad-readout", "stuck-cell", "drop-writes", "calibration-ack",
-        "unplug-after", "unplug-on-write", "block-answers", "block-answer-ff", "help"}) {
+  for (const std::string name : {"silent", "cut-replies", "bad-checksum", "bad-readout",
+                                 "stuck-cell", "drop-writes", "calibration-ack", "unplug-after",
+                                 "unplug-on-write", "block-answers", "block-answer-ff", "help"}) {
     std::istringstream lines(help);
     std::string line, found;
     while (std::getline(lines, line)) {

@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "sim/SimBench.h"
 #include "sim/SimCells.h"
+#include "sim/SimFixture.h"
 
 namespace tq58::simtest {
 namespace {
@@ -53,7 +53,7 @@ std::vector<ReplyFaultCase> ReplyFaultTable() {
   };
 }
 
-class SimReplyFaults : public SimBench, public ::testing::WithParamInterface<ReplyFaultCase> {};
+class SimReplyFaults : public SimFixture, public ::testing::WithParamInterface<ReplyFaultCase> {};
 
 TEST_P(SimReplyFaults, SpoilTheRepliesTheySayAndThenWearOff) {
   const ReplyFaultCase& c = GetParam();
@@ -62,13 +62,13 @@ TEST_P(SimReplyFaults, SpoilTheRepliesTheySayAndThenWearOff) {
   for (std::size_t round = 0; round < c.intact.size(); ++round) {
     const Reply r = Exchange(c.frame, c.replyLength);
     EXPECT_EQ(Intact(c.frame, r.reply, c.replyLength), c.intact[round]) << "exchange " << round;
-    PurgeAdapter(ftd, handle);
+    port->Purge();
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SimReplyFaults, ::testing::ValuesIn(ReplyFaultTable()), ByName{});
 
-class SimFaults : public SimBench {};
+class SimFaults : public SimFixture {};
 
 TEST_F(SimFaults, ASilentDeviceStillHearsAndActs) {
   Restart();
@@ -132,22 +132,22 @@ TEST_F(SimFaults, ScriptedBlockAnswersComeInOrderAndOnlyAWrittenBlockIsStored) {
 
 TEST_F(SimFaults, AnAdapterUnpluggedAtAGivenWriteFailsFromThereOn) {
   for (const int n : {1, 3}) {
-    CloseAdapter(ftd, clock, handle);
+    port.reset();
     adapter.Replug();
-    handle = OpenAdapter(ftd, 1, 2400);
-    ASSERT_NE(handle, 0u);
+    port = bench.Open(1, 2400);
+    ASSERT_NE(port, nullptr);
     Restart();
     adapter.UnplugOnWrite(n);
     for (int write = 1; write < n; ++write) {
-      EXPECT_EQ(WriteBytes(ftd, handle, Frame(0xF0, 0xFF).data(), 3), 0) << write;
+      EXPECT_EQ(port->Write(Frame(0xF0, 0xFF).data(), 3), 0) << write;
     }
-    EXPECT_EQ(WriteBytes(ftd, handle, Frame(0xF0, 0xFF).data(), 3), -2);
+    EXPECT_EQ(port->Write(Frame(0xF0, 0xFF).data(), 3), -2);
     std::uint8_t buffer[5];
-    EXPECT_EQ(ReadBytes(ftd, handle, buffer, 5), -1);
-    EXPECT_EQ(SetControlLines(ftd, handle, 0x0F, 0x44), -1);
-    std::uint32_t ports[4];
-    EXPECT_EQ(ListAdapters(ftd, 4, ports), 0);
-    EXPECT_EQ(OpenAdapter(ftd, 1, 2400), 0u);
+    EXPECT_EQ(port->Read(buffer, 5), -1);
+    EXPECT_FALSE(port->DriveCbus(0x44));
+    EXPECT_EQ(port->Unsent(), std::nullopt);
+    EXPECT_TRUE(bench.List(4).empty());
+    EXPECT_EQ(bench.Open(1, 2400), nullptr);
   }
 }
 
@@ -158,32 +158,30 @@ TEST_F(SimFaults, AnAdapterUnpluggedAtATimeIsGoneFromTheFirstCallAtThatMoment) {
   clock.SleepUntil(deadline - 100);
   EXPECT_EQ(Exchange(Frame(0xF0, 0xFF), 5).reply.size(), 5u);
   clock.SleepUntil(deadline - 1);
-  std::uint32_t rx = 0, tx = 0, events = 0;
-  EXPECT_EQ(ftd.GetStatus(handle, rx, tx, events), FtOk) << "a millisecond before";
+  EXPECT_EQ(port->Unsent(), 0u) << "a millisecond before";
   clock.SleepUntil(deadline + 3000);
   EXPECT_TRUE(adapter.Plugged()) << "nothing runs between calls";
   std::uint8_t buffer[5];
-  EXPECT_EQ(ReadBytes(ftd, handle, buffer, 5), -1);
+  EXPECT_EQ(port->Read(buffer, 5), -1);
   EXPECT_FALSE(adapter.Plugged());
   EXPECT_EQ(device->Mode(), SimMode::Reset);
-  EXPECT_EQ(WriteBytes(ftd, handle, Frame(0xF0, 0xFF).data(), 3), -2);
+  EXPECT_EQ(port->Write(Frame(0xF0, 0xFF).data(), 3), -2);
 }
 
 TEST_F(SimFaults, ACallBegunBeforeTheUnplugTimeEndsAsIfTheAdapterWereStillThere) {
   Restart();
-  WriteBytes(ftd, handle, Frame(0xF0, 0xFF).data(), 3);
+  port->Write(Frame(0xF0, 0xFF).data(), 3);
   adapter.UnplugAt(clock.Now() + 10);
   std::uint8_t buffer[16];
-  EXPECT_EQ(ReadBytes(ftd, handle, buffer, 16), 8) << "echo and reply, then the time-out";
-  EXPECT_EQ(ReadBytes(ftd, handle, buffer, 1), -1);
+  EXPECT_EQ(port->Read(buffer, 16), 8) << "echo and reply, then the time-out";
+  EXPECT_EQ(port->Read(buffer, 1), -1);
 }
 
 TEST_F(SimFaults, AnAdapterPastItsUnplugTimeIsNotListed) {
   adapter.UnplugAt(clock.Now() + 200);
-  std::uint32_t ports[4];
-  EXPECT_EQ(ListAdapters(ftd, 4, ports), 1);
+  EXPECT_EQ(bench.List(4).size(), 1u);
   clock.Sleep(200);
-  EXPECT_EQ(ListAdapters(ftd, 4, ports), 0);
+  EXPECT_TRUE(bench.List(4).empty());
 }
 
 TEST_F(SimFaults, PluggingBackInClearsTheUnplugTimeAndTheWriteCountdown) {
@@ -194,8 +192,8 @@ TEST_F(SimFaults, PluggingBackInClearsTheUnplugTimeAndTheWriteCountdown) {
   adapter.Unplug();
   adapter.Replug();
   clock.Sleep(500);
-  handle = OpenAdapter(ftd, 1, 2400);
-  ASSERT_NE(handle, 0u);
+  port = bench.Open(1, 2400);
+  ASSERT_NE(port, nullptr);
   Restart();
   EXPECT_EQ(Exchange(Frame(0xF0, 0xFF), 5).reply.size(), 5u);
   EXPECT_EQ(adapter.UnplugTime(), std::nullopt);
@@ -205,11 +203,15 @@ TEST_F(SimFaults, PluggedBackTheAdapterOpensAnewAndTheDeviceRunsInItsOperatingMo
   Restart();
   adapter.Unplug();
   adapter.Replug();
-  std::uint8_t levels = 0;
-  EXPECT_EQ(ftd.GetBitMode(handle, levels), FtInvalidHandle) << "the old handle is gone";
-  handle = OpenAdapter(ftd, 1, 2400);
-  ASSERT_NE(handle, 0u);
+  EXPECT_FALSE(adapter.IsOpen());
+  std::unique_ptr<OpenPort> old = std::move(port);
+  EXPECT_FALSE(old->DriveCbus(0x44)) << "the port from before is dead";
+  EXPECT_EQ(old->Unsent(), std::nullopt);
   EXPECT_EQ(device->Mode(), SimMode::Operating);
+  port = bench.Open(1, 2400);
+  ASSERT_NE(port, nullptr);
+  old.reset();
+  EXPECT_TRUE(adapter.IsOpen()) << "the old port's close leaves the new opening alone";
   EXPECT_TRUE(Exchange(Frame(0xF0, 0xFF), 5).echo.empty());
   Restart();
   EXPECT_EQ(Exchange(Frame(0xF0, 0xFF), 5).reply.size(), 5u);

@@ -1,11 +1,11 @@
-// Raw frames through the adapter layer against the simulated device in its configuration mode:
+// Raw frames through the bench's port against the simulated device in its configuration mode:
 // every frame the program sends gets its echo and its reply.
 
 #include <functional>
 #include <string>
 
-#include "sim/SimBench.h"
 #include "sim/SimCalibration.h"
+#include "sim/SimFixture.h"
 
 namespace tq58::simtest {
 namespace {
@@ -79,7 +79,7 @@ std::vector<FrameCase> FrameTable() {
   return cases;
 }
 
-class SimFrames : public SimBench, public ::testing::WithParamInterface<FrameCase> {};
+class SimFrames : public SimFixture, public ::testing::WithParamInterface<FrameCase> {};
 
 TEST_P(SimFrames, EchoedThenAnswered) {
   const FrameCase& c = GetParam();
@@ -94,7 +94,7 @@ TEST_P(SimFrames, EchoedThenAnswered) {
 
 INSTANTIATE_TEST_SUITE_P(FrameTable, SimFrames, ::testing::ValuesIn(FrameTable()), ByName{});
 
-class SimStream : public SimBench {};
+class SimStream : public SimFixture {};
 
 TEST_F(SimStream, FramesWrittenInOneGoAreTakenApartAndEchoedWhole) {
   Restart();
@@ -110,7 +110,7 @@ TEST_F(SimStream, FramesWrittenInOneGoAreTakenApartAndEchoedWhole) {
 TEST_F(SimStream, AFrameArrivingByteByByteIsAnswered) {
   Restart();
   const Bytes frame = Frame(0xF0, 0xFF);
-  for (const std::uint8_t b : frame) WriteBytes(ftd, handle, &b, 1);
+  for (const std::uint8_t b : frame) port->Write(&b, 1);
   EXPECT_EQ(Read(3), frame);
   EXPECT_EQ(Read(5).size(), 5u);
 }
@@ -125,7 +125,7 @@ TEST_F(SimStream, AStrayByteSpoilsAFrameUnlessAPauseLiesBetween) {
   for (const Case c : {Case{100, true}, Case{0, false}}) {
     Restart();
     const std::uint8_t stray = 0x42;
-    WriteBytes(ftd, handle, &stray, 1);
+    port->Write(&stray, 1);
     EXPECT_EQ(Read(1), Bytes{stray});
     clock.Sleep(c.pause);
     const Reply r = Exchange(Frame(0x02, 0xFF), 5);

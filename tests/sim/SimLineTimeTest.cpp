@@ -1,9 +1,10 @@
 // Line time of the simulated adapter: every character takes 1/240 s on the one wire, reads
 // wait for their bytes or their time-out, writes return once their bytes have gone out.
 
+#include <optional>
 #include <string>
 
-#include "sim/SimBench.h"
+#include "sim/SimFixture.h"
 
 namespace tq58::simtest {
 namespace {
@@ -29,7 +30,7 @@ std::vector<TimingCase> TimingTable() {
   };
 }
 
-class SimExchangeTime : public SimBench, public ::testing::WithParamInterface<TimingCase> {};
+class SimExchangeTime : public SimFixture, public ::testing::WithParamInterface<TimingCase> {};
 
 TEST_P(SimExchangeTime, IsTheLineTimeOfItsCharacters) {
   Restart();
@@ -41,21 +42,23 @@ TEST_P(SimExchangeTime, IsTheLineTimeOfItsCharacters) {
 
 INSTANTIATE_TEST_SUITE_P(Exchanges, SimExchangeTime, ::testing::ValuesIn(TimingTable()), ByName{});
 
-class SimLineTime : public SimBench {};
+class SimLineTime : public SimFixture {};
 
 TEST_F(SimLineTime, AWriteReturnsOnceItsBytesHaveGoneOut) {
   Restart();
   const Bytes block(67, 0x11);
   const Millis start = clock.Now();
-  WriteBytes(ftd, handle, block.data(), 67);
+  EXPECT_EQ(port->Write(block.data(), 67), 0);
   EXPECT_EQ(clock.Now() - start, LineToMsCeil(67 * LineTicksPerByte));
-  std::uint32_t rx = 1, tx = 1, events = 0;
-  ASSERT_EQ(ftd.GetStatus(handle, rx, tx, events), FtOk);
-  EXPECT_EQ(tx, 0u);
-  EXPECT_EQ(rx, 0u) << "the echo follows the block on the wire";
+  EXPECT_EQ(port->Unsent(), 0u);
+  std::optional<SimQueues> queues = adapter.Queues();
+  ASSERT_TRUE(queues);
+  EXPECT_EQ(queues->unsent, 0u);
+  EXPECT_EQ(queues->received, 0u) << "the echo follows the block on the wire";
   clock.Sleep(1000);
-  ASSERT_EQ(ftd.GetStatus(handle, rx, tx, events), FtOk);
-  EXPECT_EQ(rx, 67u);
+  queues = adapter.Queues();
+  ASSERT_TRUE(queues);
+  EXPECT_EQ(queues->received, 67u);
 }
 
 TEST_F(SimLineTime, AReadRunsIntoItsTimeOutWithWhatHasArrived) {
@@ -65,9 +68,9 @@ TEST_F(SimLineTime, AReadRunsIntoItsTimeOutWithWhatHasArrived) {
   };
   for (const Case c : {Case{1500, 5}, Case{300, 5}, Case{1500, 1}}) {
     Restart();
-    ftd.SetTimeouts(handle, c.timeoutMs, 0);
+    ASSERT_TRUE(adapter.SetReadTimeout(c.timeoutMs));
     device->Faults().CutReplies(1, 3);
-    WriteBytes(ftd, handle, Frame(0xF0, 0xFF).data(), 3);
+    port->Write(Frame(0xF0, 0xFF).data(), 3);
     Read(3);
     const Millis start = clock.Now();
     const Bytes got = Read(c.asked);
@@ -78,15 +81,15 @@ TEST_F(SimLineTime, AReadRunsIntoItsTimeOutWithWhatHasArrived) {
     } else {
       EXPECT_LT(waited, 10);
     }
-    PurgeAdapter(ftd, handle);
+    port->Purge();
   }
 }
 
 TEST_F(SimLineTime, PurgeDropsWhatHasArrivedAndWhatIsStillOnItsWay) {
   Restart();
-  WriteBytes(ftd, handle, Frame(0xDD, 0xFF).data(), 3);
+  port->Write(Frame(0xDD, 0xFF).data(), 3);
   ASSERT_EQ(Read(3 + 10).size(), 13u);
-  PurgeAdapter(ftd, handle);
+  port->Purge();
   const Millis start = clock.Now();
   EXPECT_TRUE(Read(1).empty());
   EXPECT_EQ(clock.Now() - start, 1500);
@@ -98,16 +101,28 @@ TEST_F(SimLineTime, TheDeviceUnderstandsOnly2400Baud8N1) {
   Restart();
   struct Case {
     std::uint32_t baud;
-    std::uint8_t wordLength, stopBits, parity;
+    int dataBits, stopBits;
+    bool parity;
     bool understood;
   };
-  for (const Case c :
-       {Case{9600, 8, 0, 0, false}, Case{2400, 7, 0, 0, false}, Case{2400, 8, 2, 0, false},
-        Case{2400, 8, 0, 2, false}, Case{2400, 8, 0, 0, true}}) {
-    ftd.SetBaudRate(handle, c.baud);
-    ftd.SetDataCharacteristics(handle, c.wordLength, c.stopBits, c.parity);
+  for (const Case c : {Case{9600, 8, 1, false, false}, Case{2400, 7, 1, false, false},
+                       Case{2400, 8, 2, false, false}, Case{2400, 8, 1, true, false},
+                       Case{2400, 8, 1, false, true}}) {
+    SimLineSetup setup;
+    setup.baud = c.baud;
+    setup.dataBits = c.dataBits;
+    setup.stopBits = c.stopBits;
+    setup.parity = c.parity;
+    ASSERT_TRUE(adapter.SetLine(setup));
     EXPECT_EQ(Exchange(Frame(0xF0, 0xFF), 5).reply.size(), c.understood ? 5u : 0u)
-        << c.baud << " baud, " << int{c.wordLength} << " bits";
+        << c.baud << " baud, " << c.dataBits << " bits";
+  }
+  // Opened at another rate, the adapter drives the line the device does not understand.
+  for (const int baud : {9600, 2400}) {
+    port.reset();
+    port = bench.Open(adapter.Config().portId, baud);
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(Exchange(Frame(0xF0, 0xFF), 5).reply.size(), baud == 2400 ? 5u : 0u) << baud;
   }
 }
 

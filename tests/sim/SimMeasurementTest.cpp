@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdlib>
 
-#include "sim/SimBench.h"
 #include "sim/SimCells.h"
+#include "sim/SimFixture.h"
 #include "sim/SimSwitching.h"
 
 namespace tq58::simtest {
@@ -13,7 +13,7 @@ namespace {
 
 constexpr int Adc = 32, AdcRefStart = 34, Dac = 36, Gaps = 38, StateBits = 50;
 
-class SimMeasurement : public SimBench {
+class SimMeasurement : public SimFixture {
  protected:
   // Sets a cell over the wire, lets the averaging settle and reads everything.
   Bytes SetAndRead(int address, std::uint8_t value, Millis settle = 300) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "sim/SimBench.h"
+#include "sim/SimFixture.h"
 
 namespace tq58::simtest {
 namespace {
@@ -26,7 +26,7 @@ std::vector<RestartCase> RestartTable() {
   };
 }
 
-class SimRestart : public SimBench, public ::testing::WithParamInterface<RestartCase> {};
+class SimRestart : public SimFixture, public ::testing::WithParamInterface<RestartCase> {};
 
 TEST_P(SimRestart, StartsInTheModeTheLinesSelectAndOnlyTheConfigurationModeAnswers) {
   Restart(GetParam().steps);
@@ -39,7 +39,7 @@ TEST_P(SimRestart, StartsInTheModeTheLinesSelectAndOnlyTheConfigurationModeAnswe
 
 INSTANTIATE_TEST_SUITE_P(Sequences, SimRestart, ::testing::ValuesIn(RestartTable()), ByName{});
 
-class SimLines : public SimBench {};
+class SimLines : public SimFixture {};
 
 TEST_F(SimLines, TheConnectSequenceIsRecordedWithItsTimesAndReadsBack) {
   const LineTime start = MsToLine(clock.Now());
@@ -51,9 +51,7 @@ TEST_F(SimLines, TheConnectSequenceIsRecordedWithItsTimesAndReadsBack) {
     EXPECT_EQ(adapter.LineChanges()[i].at, start + MsToLine(expected[i].first)) << i;
     EXPECT_EQ(adapter.LineChanges()[i].levels, expected[i].second) << i;
   }
-  std::uint8_t levels = 0;
-  ASSERT_EQ(ftd.GetBitMode(handle, levels), FtOk);
-  EXPECT_EQ(levels, 0x07);
+  EXPECT_EQ(adapter.CbusLevels(), 0x07);
 
   // Power-on, reset while CBUS2 is low, the restart at its rising edge.
   const auto& modes = device->ModeChanges();
@@ -65,15 +63,15 @@ TEST_F(SimLines, TheConnectSequenceIsRecordedWithItsTimesAndReadsBack) {
 }
 
 TEST_F(SimLines, LinesThatAreNotOutputsReadHigh) {
-  ASSERT_EQ(ftd.SetBitMode(handle, 0x40, FtBitModeCbus), FtOk);  // only CBUS2 driven, low
-  std::uint8_t levels = 0;
-  ftd.GetBitMode(handle, levels);
-  EXPECT_EQ(levels, 0x0B);
+  EXPECT_EQ(adapter.CbusLevels(), 0x0F) << "no line is an output yet";
+  ASSERT_TRUE(adapter.SetBitMode(0x40, SimCbusBitBang));  // only CBUS2 driven, low
+  EXPECT_EQ(adapter.CbusLevels(), 0x0B);
   EXPECT_EQ(device->Mode(), SimMode::Reset);
   // Leaving the bit mode lets CBUS2 rise with CBUS3 pulled high: a configuration-mode start.
-  ASSERT_EQ(ftd.SetBitMode(handle, 0x00, 0x00), FtOk);
+  ASSERT_TRUE(adapter.SetBitMode(0x00, 0x00));
   EXPECT_EQ(device->Mode(), SimMode::Configuration);
-  EXPECT_EQ(ftd.SetBitMode(handle, 0xF0, 0x01), FtOtherError);
+  EXPECT_FALSE(adapter.SetBitMode(0xF0, 0x01));
+  EXPECT_EQ(adapter.CbusLevels(), 0x0F) << "a refused bit mode changes no line";
 }
 
 TEST_F(SimLines, ADisconnectAfterAConnectLeavesTheDeviceSilent) {

@@ -4,7 +4,7 @@
 #include "calibration/Calibration.h"
 #include "device/DeviceImage.h"
 #include "device/Operations.h"
-#include "sim/SimFtd2xx.h"
+#include "sim/SimBench.h"
 #include "support/AppFixture.h"
 
 namespace tq58::test {
@@ -209,7 +209,7 @@ TEST_F(CalibrationTest, TheAdjustmentsCalibrationsAskWhileWarningsAreOn) {
 // calibrations change what the next read-out shows.
 TEST(CalibrationOnTheSimulatedDevice, AdjustmentConvergesAndCalibrationsShowInTheReadOut) {
   VirtualClock clock;
-  const std::unique_ptr<SimFtd2xx> bench = MakeSimulatedBench(clock);
+  const std::unique_ptr<SimBench> bench = MakeSimulatedBench(clock);
   ScriptedHost host;
   App app(*bench, host, clock);
   app.WarningsEnabled = false;

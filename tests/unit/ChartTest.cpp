@@ -19,7 +19,7 @@
 #include "chart/LiveFeed.h"
 #include "chart/Sample.h"
 #include "device/Operations.h"
-#include "sim/SimFtd2xx.h"
+#include "sim/SimBench.h"
 #include "sim/SimSwitching.h"
 #include "support/AppFixture.h"
 #include "support/ScriptedHost.h"
@@ -300,7 +300,7 @@ class ChartFromSimulatedDeviceTest : public ::testing::Test {
   }
 
   VirtualClock clock;
-  std::unique_ptr<SimFtd2xx> bench = MakeSimulatedBench(clock);
+  std::unique_ptr<SimBench> bench = MakeSimulatedBench(clock);
   ScriptedHost host;
   App app{*bench, host, clock};
   ChartHistory history{ShortestChartSpan};

@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "link/Port.h"
 #include "locale/Format.h"
+#include "sim/SimBench.h"
 #include "sim/SimFaultOptions.h"
-#include "sim/SimFtd2xx.h"
 #include "support/HexFiles.h"
 #include "support/ScriptedHost.h"
 #include "ui/MainWindow.h"
@@ -44,80 +45,68 @@ constexpr Millis ReadOutWorst = 3 * (Frame + 2 * Timeout);
 // The longest settling pause of the adjustment ("1s [64]").
 constexpr Millis Settling = 1020;
 
-// The bench's adapter library, watched: a call with a handle that was closed before (the sim
-// never hands out a handle twice) is noted. An adapter pulled out must be closed and
-// forgotten, not talked to again.
-class HandleWatch final : public Ftd2xx {
+// The bench's port, watched: a port whose read or line change has failed (its adapter is
+// gone) must be closed and forgotten there and then, not talked to again; a call on it after
+// that is noted.
+class WatchedPort final : public OpenPort {
  public:
-  explicit HandleWatch(Ftd2xx& inner) : inner_(inner) {}
+  WatchedPort(std::unique_ptr<OpenPort> inner, std::vector<std::string>& misuse, int number)
+      : inner_(std::move(inner)), misuse_(misuse), number_(number) {}
+
+  int Write(const std::uint8_t* bytes, int count) override {
+    Use("Write");
+    return inner_->Write(bytes, count);
+  }
+  int Read(std::uint8_t* buffer, int count) override {
+    Use("Read");
+    const int received = inner_->Read(buffer, count);
+    failed_ = failed_ || received < 0;
+    return received;
+  }
+  void Purge() override {
+    Use("Purge");
+    inner_->Purge();
+  }
+  std::optional<std::uint32_t> Unsent() override {
+    Use("Unsent");
+    return inner_->Unsent();
+  }
+  bool DriveCbus(std::uint8_t change) override {
+    Use("DriveCbus");
+    const bool driven = inner_->DriveCbus(change);
+    failed_ = failed_ || !driven;
+    return driven;
+  }
+
+ private:
+  void Use(const char* name) {
+    if (failed_)
+      misuse_.push_back(std::string(name) + " on the failed port " + std::to_string(number_));
+  }
+
+  std::unique_ptr<OpenPort> inner_;
+  std::vector<std::string>& misuse_;
+  int number_;
+  bool failed_ = false;
+};
+
+class PortWatch final : public AdapterPorts {
+ public:
+  explicit PortWatch(AdapterPorts& inner) : inner_(inner) {}
 
   std::vector<std::string> misuse;
 
-  FtStatus CreateDeviceInfoList(std::uint32_t& count) override {
-    return inner_.CreateDeviceInfoList(count);
-  }
-  FtStatus GetDeviceInfoDetail(std::uint32_t index, FtDeviceDetail& detail) override {
-    return inner_.GetDeviceInfoDetail(index, detail);
-  }
-  FtStatus GetPortId(std::uint32_t index, std::uint32_t& portId) override {
-    return inner_.GetPortId(index, portId);
-  }
-  FtStatus Open(std::uint32_t index, FtHandle& handle) override {
-    return inner_.Open(index, handle);
-  }
-  FtStatus SetBaudRate(FtHandle h, std::uint32_t baud) override {
-    return Use("SetBaudRate", h, [&] { return inner_.SetBaudRate(h, baud); });
-  }
-  FtStatus SetDataCharacteristics(FtHandle h, std::uint8_t word, std::uint8_t stop,
-                                  std::uint8_t parity) override {
-    return Use("SetDataCharacteristics", h,
-               [&] { return inner_.SetDataCharacteristics(h, word, stop, parity); });
-  }
-  FtStatus SetFlowControl(FtHandle h, std::uint16_t flow, std::uint8_t xon,
-                          std::uint8_t xoff) override {
-    return Use("SetFlowControl", h, [&] { return inner_.SetFlowControl(h, flow, xon, xoff); });
-  }
-  FtStatus SetTimeouts(FtHandle h, std::uint32_t readMs, std::uint32_t writeMs) override {
-    return Use("SetTimeouts", h, [&] { return inner_.SetTimeouts(h, readMs, writeMs); });
-  }
-  FtStatus GetStatus(FtHandle h, std::uint32_t& rx, std::uint32_t& tx,
-                     std::uint32_t& events) override {
-    return Use("GetStatus", h, [&] { return inner_.GetStatus(h, rx, tx, events); });
-  }
-  FtStatus Close(FtHandle h) override {
-    const FtStatus status = Use("Close", h, [&] { return inner_.Close(h); });
-    if (h != 0) closed_.push_back(h);
-    return status;
-  }
-  FtStatus Write(FtHandle h, const std::uint8_t* data, std::uint32_t count,
-                 std::uint32_t& written) override {
-    return Use("Write", h, [&] { return inner_.Write(h, data, count, written); });
-  }
-  FtStatus Read(FtHandle h, std::uint8_t* buffer, std::uint32_t count,
-                std::uint32_t& received) override {
-    return Use("Read", h, [&] { return inner_.Read(h, buffer, count, received); });
-  }
-  FtStatus Purge(FtHandle h, std::uint32_t mask) override {
-    return Use("Purge", h, [&] { return inner_.Purge(h, mask); });
-  }
-  FtStatus GetBitMode(FtHandle h, std::uint8_t& levels) override {
-    return Use("GetBitMode", h, [&] { return inner_.GetBitMode(h, levels); });
-  }
-  FtStatus SetBitMode(FtHandle h, std::uint8_t mask, std::uint8_t mode) override {
-    return Use("SetBitMode", h, [&] { return inner_.SetBitMode(h, mask, mode); });
+  std::vector<std::uint32_t> List(int max) override { return inner_.List(max); }
+  std::unique_ptr<OpenPort> Open(std::uint32_t portId, int baudRate) override {
+    std::unique_ptr<OpenPort> port = inner_.Open(portId, baudRate);
+    if (!port) return nullptr;
+    return std::make_unique<WatchedPort>(std::move(port), misuse, ++opened_);
   }
   std::string LastOpenHint() const override { return inner_.LastOpenHint(); }
 
  private:
-  template <typename Call>
-  FtStatus Use(const char* name, FtHandle h, Call call) {
-    if (std::find(closed_.begin(), closed_.end(), h) != closed_.end())
-      misuse.push_back(std::string(name) + " on the closed handle " + std::to_string(h));
-    return call();
-  }
-
-  Ftd2xx& inner_;
-  std::vector<FtHandle> closed_;
+  AdapterPorts& inner_;
+  int opened_ = 0;
 };
 
 // The window's session against the simulated bench, as the program starts it with the
@@ -144,8 +133,8 @@ struct Window {
   }
 
   VirtualClock clock;
-  std::unique_ptr<SimFtd2xx> bench = MakeSimulatedBench(clock);
-  HandleWatch watch{*bench};
+  std::unique_ptr<SimBench> bench = MakeSimulatedBench(clock);
+  PortWatch watch{*bench};
   ScriptedHost host;
   App app{watch, host, clock};
   TempDir files;
@@ -561,7 +550,7 @@ TEST(FaultMatrixStateTest, NothingUnverifiedIsShownAsTheDevices) {
   }
 }
 
-// Unplug means unplug: the handle goes with the adapter, the next operation finds it missing
+// Unplug means unplug: the port goes with the adapter, the next operation finds it missing
 // and says so, a port search finds what is still there, and the other adapter works.
 TEST(UnplugTest, TheNextOperationReportsTheAdapterMissingAndASearchFindsTheOther) {
   Window w;
@@ -570,7 +559,7 @@ TEST(UnplugTest, TheNextOperationReportsTheAdapterMissingAndASearchFindsTheOther
   w.Apply("unplug-on-write=10");  // in the middle of the transfer's cells
   f.bbSend.Click();
   EXPECT_FALSE(w.app.link.IsOpen());
-  EXPECT_EQ(w.bench->FindAdapter(1)->Handle(), 0u);  // closed, not just forgotten
+  EXPECT_FALSE(w.bench->FindAdapter(1)->IsOpen());  // closed, not just forgotten
 
   f.Memo1.Clear();
   f.bbRead.Click();

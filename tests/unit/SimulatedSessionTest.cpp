@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "device/Operations.h"
-#include "sim/SimFtd2xx.h"
+#include "sim/SimBench.h"
 #include "support/ScriptedHost.h"
 #include "ui/MainWindow.h"
 
@@ -29,7 +29,7 @@ class SimulatedSessionTest : public ::testing::Test {
   std::vector<std::string> Log() const { return app.form.Memo1.lines(); }
 
   VirtualClock clock;
-  std::unique_ptr<SimFtd2xx> bench = MakeSimulatedBench(clock);
+  std::unique_ptr<SimBench> bench = MakeSimulatedBench(clock);
   ScriptedHost host;
   App app{*bench, host, clock};
 };

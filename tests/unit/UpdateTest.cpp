@@ -8,7 +8,7 @@
 
 #include "device/Operations.h"
 #include "firmware/Update.h"
-#include "sim/SimFtd2xx.h"
+#include "sim/SimBench.h"
 #include "support/AppFixture.h"
 #include "support/FakeBootloader.h"
 #include "support/HexFiles.h"
@@ -268,7 +268,7 @@ TEST_F(UpdateTest, NothingElseStartsWhileTheBlocksGoOut) {
 // The whole road against the simulated device: connect, update, and the device counts it.
 TEST(UpdateOnTheSimulatedDevice, ProgramsTheAreaAndRaisesTheUpdateCounter) {
   VirtualClock clock;
-  std::unique_ptr<SimFtd2xx> bench = MakeSimulatedBench(clock);
+  std::unique_ptr<SimBench> bench = MakeSimulatedBench(clock);
   ScriptedHost host;
   App app{*bench, host, clock};
   WireMainForm(app);

@@ -13,7 +13,7 @@
 #include "device/WriteBackup.h"
 #include "firmware/Update.h"
 #include "identity/IdTransfer.h"
-#include "sim/SimFtd2xx.h"
+#include "sim/SimBench.h"
 #include "storage/Backups.h"
 #include "support/HexFiles.h"
 #include "support/ScriptedHost.h"
@@ -62,7 +62,7 @@ class WriteBackupTest : public ::testing::Test {
 
   TempDir dir;
   VirtualClock clock;
-  std::unique_ptr<SimFtd2xx> bench = MakeSimulatedBench(clock);
+  std::unique_ptr<SimBench> bench = MakeSimulatedBench(clock);
   ScriptedHost host;
   App app{*bench, host, clock};
   std::vector<std::size_t> framesAtBackup;
@@ -264,9 +264,9 @@ TEST_F(WriteBackupTest, TheTransfersQuestionShowsWhatItChanges) {
 class SetupDifferenceTest : public ::testing::Test {
  protected:
   VirtualClock clock;
-  SimFtd2xx ftd{clock};
+  SimBench bench{clock};
   ScriptedHost host;
-  App app{ftd, host, clock};
+  App app{bench, host, clock};
 };
 
 TEST_F(SetupDifferenceTest, OneLinePerChangedFieldInItsUnit) {

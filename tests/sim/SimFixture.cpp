@@ -1,4 +1,4 @@
-#include "sim/SimBench.h"
+#include "sim/SimFixture.h"
 
 #include <algorithm>
 #include <numeric>
@@ -27,46 +27,46 @@ Bytes BlockFrame(int block, const std::uint8_t* data) {
   return frame;
 }
 
-SimBench::SimBench(SimAdapterConfig config)
-    : adapter(ftd.AddAdapter(std::move(config))), device(adapter.Device()) {
-  handle = OpenAdapter(ftd, adapter.Config().portId, 2400);
-}
+SimFixture::SimFixture(SimAdapterConfig config)
+    : adapter(bench.AddAdapter(std::move(config))),
+      device(adapter.Device()),
+      port(bench.Open(adapter.Config().portId, 2400)) {}
 
-void SimBench::RunLines(const std::vector<LineStep>& steps) {
+void SimFixture::RunLines(const std::vector<LineStep>& steps) {
   for (const LineStep& step : steps) {
-    if (step.change != 0) SetControlLines(ftd, handle, 0x0F, step.change);
+    if (step.change != 0) port->DriveCbus(step.change);
     clock.Sleep(step.pause);
   }
 }
 
-void SimBench::Restart(const std::vector<LineStep>& steps) {
+void SimFixture::Restart(const std::vector<LineStep>& steps) {
   RunLines(steps);
-  PurgeAdapter(ftd, handle);
+  port->Purge();
   clock.Sleep(50);
 }
 
-Bytes SimBench::Read(int count) {
+Bytes SimFixture::Read(int count) {
   Bytes bytes(static_cast<std::size_t>(count));
-  const int n = ReadBytes(ftd, handle, bytes.data(), count);
+  const int n = port->Read(bytes.data(), count);
   bytes.resize(static_cast<std::size_t>(n < 0 ? 0 : n));
   return bytes;
 }
 
-Reply SimBench::Exchange(const Bytes& out, int replyLength) {
-  WriteBytes(ftd, handle, out.data(), static_cast<int>(out.size()));
+Reply SimFixture::Exchange(const Bytes& out, int replyLength) {
+  port->Write(out.data(), static_cast<int>(out.size()));
   Reply r;
   r.echo = Read(static_cast<int>(out.size()));
   if (replyLength > 0) r.reply = Read(replyLength);
   return r;
 }
 
-Bytes SimBench::ReadOut() {
+Bytes SimFixture::ReadOut() {
   Bytes reply = Exchange(Frame(0xDD, 0xFF), 56).reply;
   if (reply.size() != 56) reply.clear();
   return reply;
 }
 
-void SimBench::WriteCell(int address, std::uint8_t value) {
+void SimFixture::WriteCell(int address, std::uint8_t value) {
   Exchange(Frame(value, static_cast<std::uint8_t>(address)), 0);
 }
 

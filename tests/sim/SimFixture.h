@@ -1,16 +1,17 @@
 #pragma once
-// A simulated adapter with a TQ58 behind it, opened through the adapter layer on the virtual
+// A simulated adapter with a TQ58 behind it, opened through the bench's port on the virtual
 // clock, and the exchanges the sim tests need: restarts over the CBUS lines and raw frames.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "link/Adapter.h"
 #include "link/Clock.h"
-#include "sim/SimFtd2xx.h"
+#include "link/Port.h"
+#include "sim/SimBench.h"
 
 namespace tq58::simtest {
 
@@ -35,7 +36,7 @@ struct ByName {
   }
 };
 
-// One step of a CBUS sequence: a SetControlLines change byte, or a pause (change 0).
+// One step of a CBUS sequence: a DriveCbus change byte, or a pause (change 0).
 struct LineStep {
   std::uint8_t change = 0;
   Millis pause = 0;
@@ -49,9 +50,9 @@ struct Reply {
   Bytes reply;
 };
 
-class SimBench : public ::testing::Test {
+class SimFixture : public ::testing::Test {
  protected:
-  explicit SimBench(SimAdapterConfig config = {});
+  explicit SimFixture(SimAdapterConfig config = {});
 
   void RunLines(const std::vector<LineStep>& steps);
   // The restart sequence, then the adapter's queues emptied and 50 ms for the device.
@@ -64,10 +65,11 @@ class SimBench : public ::testing::Test {
   void WriteCell(int address, std::uint8_t value);
 
   VirtualClock clock{10000};
-  SimFtd2xx ftd{clock};
+  SimBench bench{clock};
   SimAdapter& adapter;
   SimDevice* device;
-  FtHandle handle = 0;
+  // Open at 2400 baud from the start.
+  std::unique_ptr<OpenPort> port;
 };
 
 }  // namespace tq58::simtest

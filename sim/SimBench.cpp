@@ -1,0 +1,155 @@
+#include "sim/SimBench.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace tq58 {
+
+namespace {
+
+// The line the device understands, and the read time-out every opening starts with.
+constexpr int DeviceDataBits = 8;
+constexpr int DeviceStopBits = 1;
+constexpr std::uint32_t ReadTimeoutMs = 1500;
+
+// The pause before an adapter is closed.
+constexpr Millis ClosePauseMs = 150;
+
+constexpr std::uint8_t AllCbusOutputs = 0xF0;
+
+// One opening of a simulated adapter. Every call first makes sure that the opening still holds
+// the adapter; one that does not (the adapter was unplugged and plugged back in) fails.
+class SimPort final : public OpenPort {
+ public:
+  SimPort(SimAdapter& adapter, Clock& clock, std::uint32_t opening)
+      : adapter_(adapter), clock_(clock), opening_(opening) {}
+  SimPort(const SimPort&) = delete;
+  SimPort& operator=(const SimPort&) = delete;
+
+  // A write returns once its bytes have gone out, so the transmit queue is empty by now: the
+  // drain is one look at it (where an unplug whose time has come happens), then the pause.
+  ~SimPort() override {
+    if (Holds()) adapter_.Queues();
+    clock_.Sleep(ClosePauseMs);
+    if (Holds()) adapter_.Close();
+  }
+
+  int Write(const std::uint8_t* bytes, int count) override {
+    std::optional<std::uint32_t> written;
+    if (Holds()) written = adapter_.Write(bytes, static_cast<std::uint32_t>(count));
+    if (written.value_or(0) != static_cast<std::uint32_t>(count)) return -2;
+    return written ? 0 : -1;
+  }
+
+  int Read(std::uint8_t* buffer, int count) override {
+    if (!Holds()) return -1;
+    const std::optional<std::uint32_t> received =
+        adapter_.Read(buffer, static_cast<std::uint32_t>(count));
+    return received ? static_cast<int>(*received) : -1;
+  }
+
+  void Purge() override {
+    if (Holds()) adapter_.Purge();
+  }
+
+  std::optional<std::uint32_t> Unsent() override {
+    if (!Holds()) return std::nullopt;
+    const std::optional<SimQueues> queues = adapter_.Queues();
+    if (!queues) return std::nullopt;
+    return queues->unsent;
+  }
+
+  bool DriveCbus(std::uint8_t change) override {
+    if (!Holds()) return false;
+    const std::optional<std::uint8_t> read = adapter_.CbusLevels();
+    if (!read) return false;
+    auto levels = static_cast<std::uint8_t>(*read & 0x0F);
+    for (int k = 0; k < 4; ++k) {
+      if (change & (0x10 << k)) {
+        levels = static_cast<std::uint8_t>((levels & ~(1 << k)) | (change & (1 << k)));
+      }
+    }
+    return adapter_.SetBitMode(static_cast<std::uint8_t>(AllCbusOutputs | levels), SimCbusBitBang);
+  }
+
+ private:
+  bool Holds() const { return adapter_.Opening() == opening_; }
+
+  SimAdapter& adapter_;
+  Clock& clock_;
+  std::uint32_t opening_;
+};
+
+bool DeviceCanBeBehind(SimChip chip) {
+  return chip == SimChip::Ft232R || chip == SimChip::FtX;
+}
+
+}  // namespace
+
+SimAdapter& SimBench::AddAdapter(SimAdapterConfig config) {
+  adapters_.push_back(std::make_unique<SimAdapter>(clock_, std::move(config)));
+  return *adapters_.back();
+}
+
+SimAdapter* SimBench::FindAdapter(std::uint32_t portId) {
+  for (auto& a : adapters_) {
+    if (a->Config().portId == portId) return a.get();
+  }
+  return nullptr;
+}
+
+SimDevice* SimBench::FindDevice(std::uint32_t portId) {
+  SimAdapter* adapter = FindAdapter(portId);
+  return adapter ? adapter->Device() : nullptr;
+}
+
+std::vector<SimAdapter*> SimBench::Listed() {
+  // Every adapter whose unplug time has come goes first, listed or not.
+  for (auto& a : adapters_) a->CheckUnplugTime();
+  std::vector<SimAdapter*> listed;
+  for (auto& a : adapters_) {
+    if (a->Plugged() && DeviceCanBeBehind(a->Config().chip)) listed.push_back(a.get());
+  }
+  return listed;
+}
+
+std::vector<std::uint32_t> SimBench::List(int max) {
+  std::vector<std::uint32_t> portIds;
+  for (SimAdapter* a : Listed()) {
+    if (static_cast<int>(portIds.size()) >= max) break;
+    portIds.push_back(a->Config().portId);
+  }
+  return portIds;
+}
+
+std::unique_ptr<OpenPort> SimBench::Open(std::uint32_t portId, int baudRate) {
+  const std::vector<SimAdapter*> listed = Listed();
+  const auto found = std::find_if(listed.begin(), listed.end(),
+                                  [portId](SimAdapter* a) { return a->Config().portId == portId; });
+  if (found == listed.end()) return nullptr;
+  SimAdapter& adapter = **found;
+  const std::uint32_t opening = adapter.Open();
+  if (opening == 0) return nullptr;
+  SimLineSetup setup;
+  setup.baud = static_cast<std::uint32_t>(baudRate);
+  setup.dataBits = DeviceDataBits;
+  setup.stopBits = DeviceStopBits;
+  adapter.SetLine(setup);
+  adapter.SetReadTimeout(ReadTimeoutMs);
+  return std::make_unique<SimPort>(adapter, clock_, opening);
+}
+
+std::unique_ptr<SimBench> MakeSimulatedBench(Clock& clock) {
+  auto bench = std::make_unique<SimBench>(clock);
+  for (std::uint32_t n = 1; n <= SimBenchAdapters; ++n) {
+    SimAdapterConfig config;
+    config.portId = n;
+    config.device.id = static_cast<std::uint16_t>(0x1233 + n);
+    config.device.noiseSeed = n;
+    bench->AddAdapter(std::move(config));
+  }
+  return bench;
+}
+
+}  // namespace tq58
