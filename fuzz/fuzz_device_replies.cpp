@@ -6,13 +6,13 @@
 
 #include "app/App.h"
 #include "device/Operations.h"
-#include "support/FakeFtd2xx.h"
+#include "support/FakeAdapters.h"
 #include "support/ScriptedHost.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tq58;
   VirtualClock clock;
-  test::FakeFtd2xx ftd(clock);
+  test::FakeAdapters ftd(clock);
   ftd.adapters = {test::FakeAdapterEntry{}};
   std::size_t at = 0;
   // Each write is answered with the next chunk of the input: a length byte, then the bytes.

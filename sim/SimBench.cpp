@@ -13,9 +13,6 @@ constexpr int DeviceDataBits = 8;
 constexpr int DeviceStopBits = 1;
 constexpr std::uint32_t ReadTimeoutMs = 1500;
 
-// The pause before an adapter is closed.
-constexpr Millis ClosePauseMs = 150;
-
 constexpr std::uint8_t AllCbusOutputs = 0xF0;
 
 // One opening of a simulated adapter. Every call first makes sure that the opening still holds
@@ -27,11 +24,11 @@ class SimPort final : public OpenPort {
   SimPort(const SimPort&) = delete;
   SimPort& operator=(const SimPort&) = delete;
 
-  // A write returns once its bytes have gone out, so the transmit queue is empty by now: the
-  // drain is one look at it (where an unplug whose time has come happens), then the pause.
+  // Drained and closed as every port is. A write returns once its bytes have gone out, so the
+  // drain is one look at the queue (where an unplug whose time has come happens), then the
+  // pause.
   ~SimPort() override {
-    if (Holds()) adapter_.Queues();
-    clock_.Sleep(ClosePauseMs);
+    DrainBeforeClose(*this, clock_);
     if (Holds()) adapter_.Close();
   }
 

@@ -15,8 +15,7 @@
 #include "form/MainForm.h"
 #include "form/MemoryForm.h"
 #include "link/Clock.h"
-#include "link/Adapter.h"
-#include "link/Ftd2xx.h"
+#include "link/Port.h"
 #include "link/Link.h"
 #include "locale/Gettext.h"
 
@@ -53,25 +52,12 @@ class App {
   App(AdapterPorts& adapters, Host& platform, Clock& time) : host(platform), link(adapters, time) {
     link.SetTraceSink([this](const std::string& line) { Log(line); });
   }
-  // A backend that still speaks the adapter library's call set, wrapped here.
-  App(Ftd2xx& adapters, Host& platform, Clock& time)
-      : host(platform),
-        ownPorts_(std::make_unique<Ftd2xxPorts>(adapters, time)),
-        link(*ownPorts_, time) {
-    link.SetTraceSink([this](const std::string& line) { Log(line); });
-  }
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
   Host& host;
 
- private:
-  // The wrapped call-set backend, when the App was given one; declared before the link, so
-  // that the link's open adapter is closed while it is still there.
-  std::unique_ptr<Ftd2xxPorts> ownPorts_;
-
- public:
-  // The adapter, its handle, the selected port, the reply buffer and the trace switch.
+  // The adapter port, the selected port ID, the reply buffer and the trace switch.
   Link link;
   // The per-user preferences; the program puts the platform's store here.
   std::unique_ptr<PreferencesStore> preferences = std::make_unique<MemoryPreferences>();

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
-#include "link/Adapter.h"
+#include "link/Port.h"
 #include "link/libftdi/AdapterDiagnosis.h"
 #include "link/libftdi/LibUsbBackend.h"
 

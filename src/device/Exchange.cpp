@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "link/Adapter.h"
+#include "link/Port.h"
 #include "locale/Format.h"
 
 namespace tq58 {

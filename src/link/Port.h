@@ -10,7 +10,26 @@
 #include <string>
 #include <vector>
 
+#include "link/Clock.h"
+
 namespace tq58 {
+
+// The adapters an open looks among, in the backend's order.
+inline constexpr int OpenAdapterCapacity = 20;
+// How long a read waits for the bytes it asks for.
+inline constexpr std::uint32_t AdapterReadTimeoutMs = 1500;
+
+// How long a close waits for the transmit queue to drain. At 2400 baud a character (10 bits)
+// takes 4.2 ms; the most an adapter can hold unsent is its transmit buffer, 512 bytes on the
+// FT-X (the FT232R's is smaller), which leaves in 512 x 4.2 ms = 2.1 s. Without flow control
+// nothing holds the line back, so a queue still not empty after 3 s will not drain (a chip
+// that no longer tells the truth, a line held by a fault) and the adapter is closed anyway.
+inline constexpr Millis CloseDrainLimitMs = 3000;
+// How often the close looks again at a transmit queue that is not yet empty: about one
+// character at 2400 baud, so the queue is seen empty at most one character late.
+inline constexpr Millis CloseDrainPollMs = 5;
+// The pause between the drained queue and the close.
+inline constexpr Millis CloseSettlePauseMs = 150;
 
 class OpenPort {
  public:
@@ -42,5 +61,10 @@ class AdapterPorts {
   // tell, or when nothing failed since the last list.
   virtual std::string LastOpenHint() const { return {}; }
 };
+
+// What every open port does as it goes, before it closes its adapter: it waits for its
+// transmit queue to drain (at most CloseDrainLimitMs, looking every CloseDrainPollMs; an
+// adapter that no longer answers is not waited for), then pauses CloseSettlePauseMs.
+void DrainBeforeClose(OpenPort& port, Clock& clock);
 
 }  // namespace tq58

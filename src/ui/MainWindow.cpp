@@ -9,7 +9,7 @@
 #include "device/SetupEditor.h"
 #include "firmware/Update.h"
 #include "identity/IdTransfer.h"
-#include "link/Adapter.h"
+#include "link/Port.h"
 #include "locale/Format.h"
 #include "storage/Preferences.h"
 #include "storage/SettingsFile.h"

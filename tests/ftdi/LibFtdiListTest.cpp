@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "FtdiFixture.h"
-#include "link/Adapter.h"
+#include "link/Port.h"
 #include "link/libftdi/DeviceIdentity.h"
 #include "link/libftdi/UsbTimeouts.h"
 

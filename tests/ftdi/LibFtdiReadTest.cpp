@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "FtdiFixture.h"
-#include "link/Adapter.h"
+#include "link/Port.h"
 
 namespace tq58::test {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/App.h"
-#include "support/FakeFtd2xx.h"
+#include "support/FakeAdapters.h"
 #include "support/ScriptedHost.h"
 
 namespace tq58::test {
@@ -47,7 +47,7 @@ class AppFixture : public ::testing::Test {
   std::vector<std::string> LogFrom(std::size_t from) const;
 
   VirtualClock clock;
-  FakeFtd2xx ftd{clock};
+  FakeAdapters ftd{clock};
   ScriptedHost host;
   App app{ftd, host, clock};
 };

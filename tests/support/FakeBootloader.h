@@ -9,14 +9,14 @@
 
 #include "form/MainForm.h"
 #include "firmware/BootloaderProtocol.h"
-#include "support/FakeFtd2xx.h"
+#include "support/FakeAdapters.h"
 
 namespace tq58::test {
 
 inline constexpr int Silence = -1;
 
 struct FakeBootloader {
-  explicit FakeBootloader(FakeFtd2xx& ftd, const MainForm& form) : form_(form) {
+  explicit FakeBootloader(FakeAdapters& ftd, const MainForm& form) : form_(form) {
     ftd.respond = [this](const std::vector<std::uint8_t>& w) { return Answer(w); };
   }
 

@@ -5,7 +5,7 @@
 
 #include "firmware/Bootloader.h"
 #include "firmware/Update.h"
-#include "link/Adapter.h"
+#include "link/Port.h"
 #include "support/AppFixture.h"
 #include "support/FakeBootloader.h"
 

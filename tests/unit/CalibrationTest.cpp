@@ -18,7 +18,7 @@ using ::testing::Not;
 // acknowledges calibration functions with `ack` (none: with the function code).
 class AdjustableDevice {
  public:
-  explicit AdjustableDevice(FakeFtd2xx& ftd, Clock& clock) : clock_(clock) {
+  explicit AdjustableDevice(FakeAdapters& ftd, Clock& clock) : clock_(clock) {
     ftd.respond = [this](const Bytes& w) { return Answer(w); };
   }
   std::optional<std::uint8_t> ack;

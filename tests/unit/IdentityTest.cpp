@@ -124,7 +124,7 @@ TEST(CatalogueTest, TheFileIsReadWhole) {
 // in 'wrong' answers another value.
 class CellMemory {
  public:
-  explicit CellMemory(FakeFtd2xx& ftd) {
+  explicit CellMemory(FakeAdapters& ftd) {
     ftd.respond = [this](const Bytes& w) {
       Bytes out = w;
       if (w.size() != 3) return out;

@@ -25,7 +25,7 @@ class MainWindowTest : public AppFixture {
 };
 
 TEST_F(MainWindowTest, SearchWithThreeAdaptersListsAndSelectsTheFirst) {
-  ftd.adapters = {{FtDeviceFt232R, 7}, {FtDeviceFtX, 4000000000u}, {FtDeviceFt232R, 12}};
+  ftd.adapters = {{FakeFt232R, 7}, {FakeFtX, 4000000000u}, {FakeFt232R, 12}};
   app.form.gbDongle.setColour(Colour::Lime);
   app.form.bbSearchCom.Click();
   EXPECT_THAT(Log(), ElementsAre("------ Suche Ports ------", "3 Ports gefunden:", "1. port-ID: 7",
@@ -51,7 +51,7 @@ TEST_F(MainWindowTest, SearchWithoutAdaptersDisablesTheDeviceControls) {
 }
 
 TEST_F(MainWindowTest, SearchWhileConnectedClosesTheAdapterAndKeepsTheControls) {
-  ftd.adapters = {{FtDeviceFt232R, 1}};
+  ftd.adapters = {{FakeFt232R, 1}};
   app.form.bbRead.setEnabled(true);
   QueryVersion(app);  // opens the adapter
   ASSERT_TRUE(app.link.IsOpen());
@@ -64,7 +64,7 @@ TEST_F(MainWindowTest, SearchWhileConnectedClosesTheAdapterAndKeepsTheControls) 
 }
 
 TEST_F(MainWindowTest, SelectingAnotherPortClosesAndRetargets) {
-  ftd.adapters = {{FtDeviceFt232R, 7}, {FtDeviceFt232R, 8}};
+  ftd.adapters = {{FakeFt232R, 7}, {FakeFt232R, 8}};
   SearchPorts(app);
   QueryVersion(app);
   ASSERT_TRUE(app.link.IsOpen());
@@ -77,7 +77,7 @@ TEST_F(MainWindowTest, SelectingAnotherPortClosesAndRetargets) {
 }
 
 TEST_F(MainWindowTest, FirstStartKeepsPortOneSelectedWhateverTheListShows) {
-  ftd.adapters = {{FtDeviceFt232R, 55}};
+  ftd.adapters = {{FakeFt232R, 55}};
   CreateMainForm(app);
   FormShow(app);
   EXPECT_EQ(app.form.caption(), MainCaption());
@@ -127,7 +127,7 @@ TEST_F(MainWindowTest, ALineLoggedWhileTheWindowIsCreatedIsInItsLanguage) {
 }
 
 TEST_F(MainWindowTest, CloseSavesTheEditorThenClosesTheAdapter) {
-  ftd.adapters = {{FtDeviceFt232R, 9}};
+  ftd.adapters = {{FakeFt232R, 9}};
   SearchPorts(app);
   QueryVersion(app);
   app.form.udW2Min.setPosition(33);
@@ -141,8 +141,8 @@ TEST_F(MainWindowTest, CloseSavesTheEditorThenClosesTheAdapter) {
 
   // The next start restores the adapter used last, whichever entry the list shows.
   VirtualClock clock2;
-  FakeFtd2xx ftd2{clock2};
-  ftd2.adapters = {{FtDeviceFt232R, 4}, {FtDeviceFt232R, 9}};
+  FakeAdapters ftd2{clock2};
+  ftd2.adapters = {{FakeFt232R, 4}, {FakeFt232R, 9}};
   App next{ftd2, host, clock2};
   next.preferences = std::move(app.preferences);
   WireMainForm(next);

@@ -8,16 +8,16 @@
 #include "calibration/Calibration.h"
 #include "device/Exchange.h"
 #include "device/Operations.h"
-#include "support/FakeFtd2xx.h"
+#include "support/FakeAdapters.h"
 #include "support/ScriptedHost.h"
 
 namespace tq58::test {
 namespace {
 
 // An adapter library that can say why its open failed, as LibFtdi does.
-class ExplainingFtd2xx : public FakeFtd2xx {
+class ExplainingAdapters : public FakeAdapters {
  public:
-  using FakeFtd2xx::FakeFtd2xx;
+  using FakeAdapters::FakeAdapters;
   std::string hint;
   std::string LastOpenHint() const override { return hint; }
 };
@@ -37,7 +37,7 @@ class OpenHintTest : public ::testing::Test {
   const std::vector<std::string>& Log() const { return app.form.Memo1.lines(); }
 
   VirtualClock clock;
-  ExplainingFtd2xx ftd{clock};
+  ExplainingAdapters ftd{clock};
   ScriptedHost host;
   App app{ftd, host, clock};
 };

@@ -14,7 +14,7 @@ using ::testing::ElementsAre;
 // one cell that keeps another value for a number of read-backs.
 class CellDevice {
  public:
-  explicit CellDevice(FakeFtd2xx& ftd) {
+  explicit CellDevice(FakeAdapters& ftd) {
     ReplyBuilder r;
     std::copy(r.b.begin(), r.b.begin() + 32, cells.begin());
     ftd.respond = [this](const Bytes& w) { return Answer(w); };

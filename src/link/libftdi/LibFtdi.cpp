@@ -8,7 +8,7 @@
 #include <limits>
 #include <tuple>
 
-#include "link/Adapter.h"
+#include "link/Port.h"
 #include "link/libftdi/AdapterDiagnosis.h"
 #include "link/libftdi/DeviceIdentity.h"
 #include "link/libftdi/LibFtdiPort.h"
@@ -93,15 +93,7 @@ LibFtdiPort::LibFtdiPort(Clock& clock, std::unique_ptr<UsbPort> usb)
 }
 
 LibFtdiPort::~LibFtdiPort() {
-  const Millis giveUpAt = clock_.Now() + CloseDrainLimitMs;
-  for (;;) {
-    const std::optional<std::uint32_t> unsent = Unsent();
-    if (!unsent || *unsent == 0) break;
-    const Millis now = clock_.Now();
-    if (now >= giveUpAt) break;
-    clock_.SleepUntil(std::min(now + CloseDrainPollMs, giveUpAt));
-  }
-  clock_.Sleep(LibFtdi::ClosePauseMs);
+  DrainBeforeClose(*this, clock_);
   usb_->Close();
 }
 

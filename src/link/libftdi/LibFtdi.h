@@ -50,7 +50,6 @@ class LibFtdi final : public AdapterPorts {
   // libftdi's CBUS bit-bang mode.
   static constexpr std::uint8_t CbusBitBang = 0x20;
   // What the close waits after the transmit queue has drained, before it lets go.
-  static constexpr Millis ClosePauseMs = 150;
 
  private:
   struct Listed {

@@ -17,8 +17,7 @@ class LibFtdiPort final : public OpenPort {
  public:
   // `usb` freshly opened, its latency timer set.
   LibFtdiPort(Clock& clock, std::unique_ptr<UsbPort> usb);
-  // Waits for the transmit queue to drain (at most CloseDrainLimitMs), pauses ClosePauseMs,
-  // closes.
+  // Drains and pauses as every port does (DrainBeforeClose), then closes.
   ~LibFtdiPort() override;
   LibFtdiPort(const LibFtdiPort&) = delete;
   LibFtdiPort& operator=(const LibFtdiPort&) = delete;
