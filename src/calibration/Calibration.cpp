@@ -139,7 +139,7 @@ Outcome RunAutoAdjustment(App& app, int start, std::optional<int> target) {
     // bad checksum, would claim a target the device never reached.
     const bool measuredNow = ReadOut(app, {.quiet = true}).ok();
     app.Pause(50);
-    const int measured = BigEndian16(&app.LastReadOut.reply[32]);
+    const int measured = BigEndian16(&app.LastReadOut.reply[readout::ADC]);
     if (measuredNow && target.value_or(f.udZielwert.position()) <= measured) {
       outcome = Outcome::Ok();
       app.Log(app._("Abgleichwert erfolgreich erreicht!"));

@@ -48,7 +48,7 @@ void RecordReadOut(App& app, const std::uint8_t* reply) {
   ReadOutSetup& r = app.LastReadOut;
   r.valid = true;
   r.portId = app.link.SelectedPortId();
-  r.deviceId = BigEndian16(reply + 52);
+  r.deviceId = BigEndian16(reply + readout::DeviceId);
   std::copy_n(reply, r.cells.size(), r.cells.begin());
   std::copy_n(reply, r.reply.size(), r.reply.begin());
 }

@@ -1,6 +1,12 @@
-#include "device/DeviceImage.h"
+#include "link/Protocol.h"
 
 namespace tq58 {
+
+namespace {
+std::uint16_t Word(const std::uint8_t* b, int at) {
+  return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
+}
+}  // namespace
 
 std::uint8_t ByteSum(const std::uint8_t* bytes, int n) {
   unsigned sum = 0;
@@ -10,15 +16,15 @@ std::uint8_t ByteSum(const std::uint8_t* bytes, int n) {
 
 ReadOutReply DecodeReadOutReply(const std::uint8_t* b) {
   ReadOutReply r;
-  r.ADC = BigEndian16(b + 32);
-  r.ADC_RefStart = BigEndian16(b + 34);
-  r.DAC = BigEndian16(b + 36);
-  for (int i = 0; i < 6; ++i) r.Gaps[i] = BigEndian16(b + 38 + 2 * i);
-  r.StateBits = b[50];
-  r.FwVersion = b[51];
-  r.DeviceId = BigEndian16(b + 52);
-  r.MgrVersion = b[54];
-  r.Checksum = b[55];
+  r.ADC = Word(b, readout::ADC);
+  r.ADC_RefStart = Word(b, readout::ADC_RefStart);
+  r.DAC = Word(b, readout::DAC);
+  for (int i = 0; i < 6; ++i) r.Gaps[i] = Word(b, readout::Gaps + 2 * i);
+  r.StateBits = b[readout::StateBits];
+  r.FwVersion = b[readout::FwVersion];
+  r.DeviceId = Word(b, readout::DeviceId);
+  r.MgrVersion = b[readout::MgrVersion];
+  r.Checksum = b[readout::Checksum];
   return r;
 }
 
