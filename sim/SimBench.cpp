@@ -61,12 +61,7 @@ class SimPort final : public OpenPort {
     if (!Holds()) return false;
     const std::optional<std::uint8_t> read = adapter_.CbusLevels();
     if (!read) return false;
-    auto levels = static_cast<std::uint8_t>(*read & 0x0F);
-    for (int k = 0; k < 4; ++k) {
-      if (change & (0x10 << k)) {
-        levels = static_cast<std::uint8_t>((levels & ~(1 << k)) | (change & (1 << k)));
-      }
-    }
+    const std::uint8_t levels = CbusLevelsAfter(*read, change);
     return adapter_.SetBitMode(static_cast<std::uint8_t>(AllCbusOutputs | levels), SimCbusBitBang);
   }
 

@@ -85,19 +85,20 @@ class Link {
   // write shows in the read after it, which forgets the adapter.
   int SendBytes(const std::uint8_t* bytes, int count);
 
-  // Writes the frame and reads its echo into ReplyBuffer bytes 0 to 2; neither is judged.
-  void SendFrame(const CommandFrame& frame);
   // Reads count reply bytes into buffer; the count received, or -1 on an adapter error or
   // when no adapter is open.
   int ReadReply(std::uint8_t* buffer, int count);
   void Purge();
-  // Drives CBUS0..3 as outputs; see OpenPort::DriveCbus. False when the adapter failed it.
-  bool ControlLines(std::uint8_t change);
   void Pause(Millis ms) { clock_.Sleep(ms); }
   // A line for the trace, whether or not tracing is on; callers decide.
   void Trace(const std::string& line) const;
 
  private:
+  // Writes the frame and reads its echo into ReplyBuffer bytes 0 to 2; neither is judged.
+  void SendFrame(const CommandFrame& frame);
+  // Drives CBUS0..3 as outputs; see OpenPort::DriveCbus. False when the adapter failed it.
+  bool ControlLines(std::uint8_t change);
+
   AdapterPorts& ports_;
   Clock& clock_;
   std::unique_ptr<OpenPort> port_;  // none when no adapter is open

@@ -62,6 +62,16 @@ class AdapterPorts {
   virtual std::string LastOpenHint() const { return {}; }
 };
 
+// The CBUS levels (low 4 bits) after a DriveCbus change: the lines it selects (bits 4..7) take
+// its levels (bits 0..3), the others keep theirs.
+constexpr std::uint8_t CbusLevelsAfter(std::uint8_t levels, std::uint8_t change) {
+  auto result = static_cast<std::uint8_t>(levels & 0x0F);
+  for (int k = 0; k < 4; ++k)
+    if (change & (0x10 << k))
+      result = static_cast<std::uint8_t>((result & ~(1 << k)) | (change & (1 << k)));
+  return result;
+}
+
 // What every open port does as it goes, before it closes its adapter: it waits for its
 // transmit queue to drain (at most CloseDrainLimitMs, looking every CloseDrainPollMs; an
 // adapter that no longer answers is not waited for), then pauses CloseSettlePauseMs.

@@ -129,12 +129,11 @@ constexpr std::span<const SetupField> SetupFields() { return setupfield::Table; 
 struct WindowFields {
   const SetupField& min;
   const SetupField& max;
-  const SetupField& hysteresis;
 };
 inline constexpr std::array<WindowFields, 3> Windows = {{
-    {setupfield::Named("W1Min"), setupfield::Named("W1Max"), setupfield::Named("W1Hyst")},
-    {setupfield::Named("W2Min"), setupfield::Named("W2Max"), setupfield::Named("W2Hyst")},
-    {setupfield::Named("W3Min"), setupfield::Named("W3Max"), setupfield::Named("W3Hyst")},
+    {setupfield::Named("W1Min"), setupfield::Named("W1Max")},
+    {setupfield::Named("W2Min"), setupfield::Named("W2Max")},
+    {setupfield::Named("W3Min"), setupfield::Named("W3Max")},
 }};
 
 // The field's value decoded from the 32 cells of a setup block.

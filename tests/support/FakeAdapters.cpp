@@ -69,10 +69,7 @@ class FakePort final : public OpenPort {
   bool DriveCbus(std::uint8_t change) override {
     f_.calls.push_back("GetBitMode");
     if (f_.getBitModeFails) return false;
-    auto levels = static_cast<std::uint8_t>(f_.cbusLevels & 0x0F);
-    for (int k = 0; k < 4; ++k)
-      if (change & (0x10 << k))
-        levels = static_cast<std::uint8_t>((levels & ~(1 << k)) | (change & (1 << k)));
+    const std::uint8_t levels = CbusLevelsAfter(f_.cbusLevels, change);
     const auto mode = static_cast<std::uint8_t>(0xF0 | levels);
     f_.calls.push_back("SetBitMode(" + std::to_string(mode) + ",32)");
     f_.cbusLevels = levels;

@@ -93,11 +93,7 @@ std::optional<std::uint32_t> LibFtdiPort::Unsent() {
 bool LibFtdiPort::DriveCbus(std::uint8_t change) {
   std::uint8_t pins = 0;
   if (usb_->ReadPins(pins) < 0) return false;  // the adapter is gone
-  auto levels = CbusLevels(cbus_, pins);
-  for (int k = 0; k < 4; ++k) {
-    if (change & (0x10 << k))
-      levels = static_cast<std::uint8_t>((levels & ~(1 << k)) | (change & (1 << k)));
-  }
+  const std::uint8_t levels = CbusLevelsAfter(CbusLevels(cbus_, pins), change);
   constexpr std::uint8_t AllCbusOutputs = 0xF0;
   const auto mask = static_cast<std::uint8_t>(AllCbusOutputs | levels);
   if (usb_->SetBitmode(mask, LibFtdi::CbusBitBang) < 0) return false;
