@@ -150,28 +150,28 @@ std::optional<TextReport> ParseTextReport(const std::vector<std::string>& lines,
                                           std::string& problem) {
   static const std::regex field(R"(  (\w+):\s+(\S.*))");
   TextReport report;
-  enum { Log, Setup, Live, Cells, End } part = Log;
+  enum { Log, Setup, Live, Cells, End } section = Log;
   for (const std::string& line : lines) {
     std::smatch m;
-    if (part == Log && line == "Setup:") {
-      part = Setup;
-    } else if (part == Log) {
+    if (section == Log && line == "Setup:") {
+      section = Setup;
+    } else if (section == Log) {
       report.log.push_back(line);
-    } else if (part == Setup && line == "Live values:") {
-      part = Live;
-    } else if (part == Live && line == "Cells:") {
-      part = Cells;
-    } else if ((part == Setup || part == Live) && std::regex_match(line, m, field)) {
-      (part == Setup ? report.setup : report.live).emplace_back(m[1], m[2]);
-    } else if (part == Cells && line.rfind("  ", 0) == 0) {
+    } else if (section == Setup && line == "Live values:") {
+      section = Live;
+    } else if (section == Live && line == "Cells:") {
+      section = Cells;
+    } else if ((section == Setup || section == Live) && std::regex_match(line, m, field)) {
+      (section == Setup ? report.setup : report.live).emplace_back(m[1], m[2]);
+    } else if (section == Cells && line.rfind("  ", 0) == 0) {
       report.cells = Numbers(line);
-      part = End;
+      section = End;
     } else {
       problem = "unexpected line: '" + line + "'";
       return std::nullopt;
     }
   }
-  if (part != End || report.setup.empty() || report.live.empty() || report.cells.size() != 32) {
+  if (section != End || report.setup.empty() || report.live.empty() || report.cells.size() != 32) {
     problem = "not the log, Setup:, Live values: and 32 Cells:";
     return std::nullopt;
   }
