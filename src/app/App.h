@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/Host.h"
+#include "app/Outcome.h"
 #include "app/PreferencesStore.h"
 #include "app/ProgramVersion.h"
 #include "form/MainForm.h"
@@ -17,48 +18,29 @@
 #include "link/Clock.h"
 #include "link/Port.h"
 #include "link/Link.h"
+#include "library/Device.h"
 #include "locale/Gettext.h"
 
 namespace tq58 {
 
 inline constexpr int DeviceImageSize = 255;
 
-// The setup block as the last successful read-out brought it from a device, verify-only
-// read-outs included: what the device holds as far as the program knows.
-struct ReadOutSetup {
-  bool valid = false;
-  std::uint32_t portId = 0;  // the adapter it came through
-  std::uint16_t deviceId = 0;
-  std::array<std::uint8_t, 32> cells{};
-  // The whole reply: the setup block, then the live values.
-  std::array<std::uint8_t, ReadOutReplySize> reply{};
-};
-
-// Where a backup of a device's setup went, or why there is none.
-struct BackupResult {
-  bool saved = false;
-  std::string text;  // the file when saved, the reason otherwise
-};
-// What a write does when the setup cannot be kept before it: the window asks the user, the
-// command line refuses unless told to write anyway.
-enum class WithoutBackup { Ask, Refuse, Write };
-// Keeps a device's setup before it is overwritten; the session installs the program's.
-using BackupHook =
-    std::function<BackupResult(std::uint16_t deviceId, const std::array<std::uint8_t, 32>& cells)>;
+class WindowClient;
 
 class App {
  public:
-  // The adapters behind the narrow port.
-  App(AdapterPorts& adapters, Host& platform, Clock& time) : host(platform), link(adapters, time) {
-    link.SetTraceSink([this](const std::string& line) { Log(line); });
-  }
+  // The adapters behind the narrow port. The window mirrors the device from the start.
+  App(AdapterPorts& adapters, Host& platform, Clock& time);
+  ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
   Host& host;
 
-  // The adapter port, the selected port ID, the reply buffer and the trace switch.
-  Link link;
+  // The device behind the selected adapter, and its link: the adapter port, the selected port
+  // ID, the reply buffer and the trace switch.
+  Device device;
+  Link& link = device.link();
   // The per-user preferences; the program puts the platform's store here.
   std::unique_ptr<PreferencesStore> preferences = std::make_unique<MemoryPreferences>();
   // The message catalogue of this program's run: the built-in ones unless the session finds
@@ -71,13 +53,14 @@ class App {
   int PortComboIndex = -1;
   std::array<std::uint8_t, DeviceImageSize> DeviceImage{};
   std::uint16_t DeviceId = 0;
-  ReadOutSetup LastReadOut;
+  // The device's own: what it last told us, and its backups before a write.
+  ReadOutSetup& LastReadOut = device.lastReadOut;
   // Called before anything overwrites the device's setup (device/WriteBackup.h); without it
   // no backups are kept.
-  BackupHook BackupSetup;
+  BackupHook& BackupSetup = device.backup;
   // Set while an operation's backup covers the writes of the operations it runs in turn.
-  bool SetupBackedUp = false;
-  WithoutBackup WriteWithoutBackup = WithoutBackup::Ask;
+  bool& SetupBackedUp = device.setupBackedUp;
+  WithoutBackup& WriteWithoutBackup = device.withoutBackup;
 
   bool WarningsEnabled = true;
   bool AdminMode = false;
@@ -103,6 +86,21 @@ class App {
   // Appends to the log memo; a text with line breaks becomes several lines.
   void Log(const std::string& text) { form.Memo1.Append(text); }
   void Pause(Millis ms) { link.Pause(ms); }
+
+  // The outcome of a library operation: a failure's reason in the catalogue's language.
+  template <class T>
+  Outcome OutcomeOf(const Result<T>& result) const {
+    if (result.ok()) return Outcome::Ok();
+    return OutcomeOf(result.failure());
+  }
+  Outcome OutcomeOf(const Failure& failure) const;
+
+  // The window's mirror of the device: it listens to the device's events and answers its
+  // questions. Tests and tq58ctl may take it away (and put it back) with Detach/Attach.
+  WindowClient& window() { return *window_; }
+
+ private:
+  std::unique_ptr<WindowClient> window_;
 };
 
 // One operation at a time. Operations process pending window events at a few points (the

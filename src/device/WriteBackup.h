@@ -44,8 +44,6 @@ class BackupCover {
   bool outer_;
 };
 
-using SetupCells = std::array<std::uint8_t, 32>;
-
 // What a transfer would send: the image with the editor's values in it (set_var); the image
 // itself stays as it is.
 SetupCells EditorSetup(App& app);

@@ -1,8 +1,9 @@
-#include "device/SetupEditor.h"
+#include "app/SetupEditor.h"
 
 #include <span>
 
-#include "device/DeviceImage.h"
+#include "link/Protocol.h"
+#include "setup/SetupBlock.h"
 
 namespace tq58 {
 
@@ -21,7 +22,7 @@ void ShowText(App& app, const SetupField& field) {
   upDown.edit().setText(field.text(upDown.position()));
 }
 
-std::span<std::uint8_t, SetupBlockSize> SetupCells(App& app) {
+std::span<std::uint8_t, SetupBlockSize> ImageCells(App& app) {
   return std::span<std::uint8_t, SetupBlockSize>(app.DeviceImage.data(), SetupBlockSize);
 }
 
@@ -39,11 +40,11 @@ void udStartwertClick(App& app) {
 // Field by field in cell order. A list selects the item of the value (beyond its items:
 // none); an up-down brings the value to the nearest bound of its range. The image itself is
 // not changed, not even by a correction.
-void SetFormA(App& app) {
+void SetFormA(App& app, bool logCorrections) {
   MainForm& f = app.form;
   for (const SetupField& field : SetupFields()) {
-    const Corrected value = CorrectField(field, FieldValue(field, SetupCells(app)));
-    if (value.corrected) app.Log(app._("Einschalt-Mindestwert wurde korrigiert, bitte neu übertragen !"));
+    const Corrected value = CorrectField(field, FieldValue(field, ImageCells(app)));
+    if (value.corrected && logCorrections) app.Log(app._("Einschalt-Mindestwert wurde korrigiert, bitte neu übertragen !"));
     if (field.isList()) {
       ListOf(f, field).setItemIndex(value.value);
       continue;
@@ -57,7 +58,7 @@ void SetFormA(App& app) {
 void set_var(App& app) {
   const MainForm& f = app.form;
   for (const SetupField& field : SetupFields())
-    StoreField(field, SetupCells(app),
+    StoreField(field, ImageCells(app),
                field.isList() ? ListOf(f, field).itemIndex() : UpDownOf(f, field).position());
 }
 

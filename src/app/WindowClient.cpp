@@ -1,0 +1,163 @@
+#include "app/WindowClient.h"
+
+#include <array>
+
+#include "app/App.h"
+#include "app/SetupEditor.h"
+
+namespace tq58 {
+
+namespace {
+
+std::string VersionText(std::uint8_t v) {
+  return "V" + std::to_string(v / 10) + "." + std::to_string(v % 10);
+}
+
+std::array<Control*, 17> DeviceControlsOnConnect(MainForm& f) {
+  return {&f.bbRead,        &f.bbUpdate,    &f.bbConnect,   &f.bbDisconnect, &f.sbAbfrage,
+          &f.bbAbgleichRef, &f.bbAbgleich1, &f.bbAbgleich2, &f.bbAbgleich3,  &f.bbReadVersion,
+          &f.bbSendID,      &f.bInfo,       &f.bID_typ,     &f.gbSetupWindows, &f.gbGlobal,
+          &f.bbAbgleich,    &f.gbDAC};
+}
+
+void ShowLiveValues(App& app, const ReadOutReply& r) {
+  MainForm& f = app.form;
+  f.lblADC.setCaption("ADC:" + std::to_string(r.ADC));
+  f.lblADC_Ref.setCaption("ADC_RefStart:" + std::to_string(r.ADC_RefStart));
+  Label* gaps[6] = {&f.lblW1Min, &f.lblW1Max, &f.lblW2Min, &f.lblW2Max, &f.lblW3Min, &f.lblW3Max};
+  for (int i = 0; i < 6; ++i) gaps[i]->setCaption("=" + std::to_string(r.Gaps[i]));
+  const int window = WindowOf(r.StateBits);
+  static const char* const windowNames[] = {"Fenster 1", "Fenster 2", "Fenster 3"};
+  f.lblW.setCaption(window == 0 ? std::string() : app._(windowNames[window - 1]));
+  f.lblOut.setCaption((r.StateBits & StateOutput) ? app._("Q") : app._("-"));
+  f.lblError.setVisible((r.StateBits & StateSensorError) != 0);
+  f.lblDAC.setCaption(DacText(r.DAC));
+}
+
+}  // namespace
+
+void ShowVersion(App& app, std::uint8_t firmwareVersion, std::uint16_t deviceId,
+                 std::uint8_t requiredVersion) {
+  app.form.lblVersion.setCaption(VersionText(firmwareVersion));
+  app.form.lblWVer.setCaption(VersionText(requiredVersion) + "x");
+  app.DeviceId = deviceId;
+  app.form.lblHWID.setCaption(std::to_string(deviceId));
+  app.form.edID.setText(std::to_string(deviceId));
+}
+
+void WindowClient::OnLog(const LogLine& line) {
+  const std::string text = Render(line, app_.catalogue);
+  const std::vector<std::string>& lines = app_.form.Memo1.lines();
+  if (line.onceInARow && !lines.empty() && lines.back() == text) return;
+  app_.Log(text);
+}
+void WindowClient::OnTrace(const std::string& line) { app_.Log(line); }
+void WindowClient::OnLogCleared() { app_.form.Memo1.Clear(); }
+void WindowClient::OnLock(bool locked) { app_.form.setEnabled(!locked); }
+void WindowClient::OnWarning() { app_.host.MessageBeep(MB_ICONWARNING); }
+
+void WindowClient::OnAdapterOpened(bool open) {
+  app_.form.cbCom.setColour(open ? Colour::Lime : Colour::Red);
+}
+
+void WindowClient::OnBegin(Operation operation) {
+  MainForm& f = app_.form;
+  switch (operation) {
+    case Operation::Version:
+      f.bbReadVersion.setEnabled(false);
+      app_.host.ProcessMessages();
+      break;
+    case Operation::ReadOut:
+      f.bbRead.setEnabled(false);
+      app_.ReadOutOk = false;
+      // bbRead is drawn disabled before the exchange blocks. Whatever the window handles here
+      // runs through the one-operation guard; only a release of the continuous read-out gets
+      // by, and the read-out then counts as a single one.
+      app_.host.ProcessMessages();
+      app_.device.SetContinuous(f.sbAbfrage.down());
+      break;
+    case Operation::Connect:
+      connecting_ = true;
+      break;
+    default:
+      break;
+  }
+  f.Memo1.setColour(Colour::Window);
+}
+
+void WindowClient::OnEnd(Operation operation) {
+  MainForm& f = app_.form;
+  if (operation == Operation::Connect) connecting_ = false;
+  // Whatever the connect's version query found, the device's controls are given.
+  if (operation == Operation::Version && connecting_)
+    for (Control* c : DeviceControlsOnConnect(f)) c->setEnabled(true);
+}
+
+void WindowClient::OnAttempt(Operation operation, int) {
+  if (operation != Operation::Transfer) return;
+  MainForm& f = app_.form;
+  f.bbSend.setEnabled(false);
+  f.pbAktiv.setVisible(true);
+  f.pbAktiv.setMax(31);
+}
+
+void WindowClient::OnProgress(Operation operation, int done, int) {
+  if (operation != Operation::Transfer) return;
+  // The editor's values go into the image as the block starts to go out.
+  if (done == 0)
+    set_var(app_);
+  else
+    app_.form.pbAktiv.setPosition(done - 1);
+}
+
+void WindowClient::OnVersion(const Result<VersionInfo>& result) {
+  MainForm& f = app_.form;
+  if (result.ok()) {
+    ShowVersion(app_, result->firmware, result->deviceId, result->required);
+  } else {
+    // Without an adapter the button stays disabled.
+    if (result.failure().kind == Failure::Kind::NoAdapter) return;
+    f.lblVersion.setCaption("V?.?");
+    if (result.failure().kind == Failure::Kind::BadChecksum) f.lblHWID.setCaption("HW?");
+    f.lblWVer.setCaption("V?.?");
+  }
+  f.bbReadVersion.setEnabled(true);
+}
+
+void WindowClient::OnReadOut(const Result<ReadOutData>& result, const ReadOutOptions& options) {
+  MainForm& f = app_.form;
+  f.bbRead.setEnabled(true);
+  if (!result.ok()) {
+    f.lblVersion.setCaption("V?.?");
+    f.lblHWID.setCaption("HW?");
+    f.Timer1.setEnabled(false);
+    f.sbAbfrage.setDown(false);
+    return;
+  }
+  const ReadOutData& data = result.value();
+  f.gbDongle.setColour(Colour::Lime);
+  if (!options.verifyOnly) {
+    std::copy(data.setup.begin(), data.setup.end(), app_.DeviceImage.begin());
+    // The read-out has said what it corrected.
+    SetFormA(app_, false);
+    ShowLiveValues(app_, data.live);
+    ShowVersion(app_, data.live.FwVersion, data.live.DeviceId, data.live.MgrVersion);
+    if (!f.sbAbfrage.down()) {
+      f.bbSend.setEnabled(true);
+      if (!options.quiet) {
+        f.edComment.setText(app_._("Ausgelesene Werte Nr.") + std::to_string(app_.ReadOutCount));
+        ++app_.ReadOutCount;
+      }
+    }
+  }
+  app_.ReadOutOk = true;
+  if (f.sbAbfrage.down()) f.Timer1.setEnabled(true);
+}
+
+bool WindowClient::Ask(const Question& question) {
+  if (question.kind == Question::Kind::Transfer && !app_.WarningsEnabled) return true;
+  return app_.host.Confirm(Render(question.text, app_.catalogue),
+                           RenderDetail(question, app_.catalogue));
+}
+
+}  // namespace tq58

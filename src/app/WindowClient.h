@@ -1,0 +1,44 @@
+#pragma once
+// The window as a client of the device library: it shows the device's log lines in the memo,
+// mirrors what the device told us in the labels and the editor, takes input away while the
+// device restarts and asks the user the device's questions, exactly as the window always has.
+// Every App has one from the start; tq58ctl prints the memo it fills.
+
+#include <cstdint>
+
+#include "library/Events.h"
+
+namespace tq58 {
+
+class App;
+
+class WindowClient final : public DeviceObserver, public QuestionPolicy {
+ public:
+  explicit WindowClient(App& app) : app_(app) {}
+
+  void OnLog(const LogLine& line) override;
+  void OnTrace(const std::string& line) override;
+  void OnLogCleared() override;
+  void OnBegin(Operation operation) override;
+  void OnEnd(Operation operation) override;
+  void OnAttempt(Operation operation, int attempt) override;
+  void OnProgress(Operation operation, int done, int total) override;
+  void OnLock(bool locked) override;
+  void OnAdapterOpened(bool open) override;
+  void OnWarning() override;
+  void OnVersion(const Result<VersionInfo>& result) override;
+  void OnReadOut(const Result<ReadOutData>& result, const ReadOutOptions& options) override;
+
+  // The window asks; the transfer's question only while warnings are on.
+  bool Ask(const Question& question) override;
+
+ private:
+  App& app_;
+  bool connecting_ = false;
+};
+
+// The version labels, the device ID and its edit.
+void ShowVersion(App& app, std::uint8_t firmwareVersion, std::uint16_t deviceId,
+                 std::uint8_t requiredVersion);
+
+}  // namespace tq58

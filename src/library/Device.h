@@ -1,0 +1,114 @@
+#pragma once
+// One TQ58 behind one adapter: the link to it and what it last told us (its setup block and
+// live values, its version and ID). Its operations take what they need as parameters and
+// return typed results; what happens meanwhile goes to the observers as events, and questions
+// to the client's policy. No operation touches a window: the window and tq58ctl are clients
+// alike.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "library/Events.h"
+#include "library/Result.h"
+#include "link/Clock.h"
+#include "link/Link.h"
+#include "link/Port.h"
+#include "link/Protocol.h"
+
+namespace tq58 {
+
+class Device {
+ public:
+  Device(AdapterPorts& adapters, Clock& time);
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  Link& link() { return link_; }
+  const Link& link() const { return link_; }
+  Clock& clock() const { return link_.Time(); }
+
+  // --- Events and questions
+  void Subscribe(DeviceObserver& observer);
+  void Unsubscribe(DeviceObserver& observer);
+  // The policy that answers questions; without one every question is answered No.
+  void SetQuestionPolicy(QuestionPolicy* policy) { questions_ = policy; }
+
+  // --- Backups before a write
+  BackupHook backup;
+  WithoutBackup withoutBackup = WithoutBackup::Ask;
+  // Set while an operation's backup covers the writes of the operations it runs in turn.
+  bool setupBackedUp = false;
+
+  // --- What the device last told us
+  ReadOutSetup lastReadOut;
+  const std::optional<VersionInfo>& version() const { return version_; }
+  // The continuous read-out: while on, a read-out says nothing and ends the mode when it fails.
+  bool continuous() const { return continuous_; }
+  void SetContinuous(bool on) { continuous_ = on; }
+
+  // --- Operations
+  // The device restarted into its configuration mode and connected; then, with readAll, the
+  // version query and a quiet read-out. Failed when the device does not answer the connect
+  // frame as it should, or when the read-out fails.
+  Result<Connection> Connect(ConnectOptions options = {});
+  // Restarts the device into its operating mode. Nothing answers it.
+  Result<Done> Disconnect();
+  // Ok when the device answered with a good checksum, whether or not it fits this program.
+  Result<VersionInfo> QueryVersion();
+  // Up to three attempts.
+  Result<ReadOutData> ReadOut(ReadOutOptions options = {});
+  // The setup block written cell by cell and read back, up to three attempts; asks first.
+  Result<Transferred> Transfer(const SetupCells& setup);
+
+  // Opens the selected adapter when none is open; the reason is logged as a hint when there is
+  // one. True when an adapter is open.
+  bool EnsureAdapterOpen();
+  // Keeps the setup before a write; see WithoutBackup. Not ok means the caller writes nothing.
+  Result<Done> BackUpSetup();
+  // True when lastReadOut came through the adapter every exchange uses now.
+  bool ReadOutOfSelectedDevice() const;
+  // Takes the setup block of a good read-out reply as the device's own.
+  void RecordReadOut(const std::uint8_t* reply);
+  // A cell written and read back; the value when the device confirms it, else -1.
+  int WriteCellVerified(std::uint8_t address, std::uint8_t value);
+
+  // --- For operations built on the device (and their clients)
+  void Log(const LogLine& line);
+  void Log(const char* msgid) { Log(LogLine::Msg(msgid)); }
+  void Trace(const std::string& line);
+  void ClearLog();
+  void Begin(Operation operation);
+  void End(Operation operation);
+  void Attempt(Operation operation, int attempt);
+  void Progress(Operation operation, int done, int total);
+  void Lock(bool locked);
+  void Warn();
+  bool Ask(const Question& question);
+  // A failure, logged.
+  Failure Fail(Failure::Kind kind, LogLine line);
+
+ private:
+  template <class F>
+  void Notify(F&& f) {
+    // An observer that subscribes another while it is told keeps the list intact.
+    const std::vector<DeviceObserver*> observers = observers_;
+    for (DeviceObserver* o : observers) f(*o);
+  }
+  bool HoldInReset();
+  Result<Done> NotBackedUp(const LogLine& reason);
+
+  Link link_;
+  std::vector<DeviceObserver*> observers_;
+  QuestionPolicy* questions_ = nullptr;
+  std::optional<VersionInfo> version_;
+  bool continuous_ = false;
+};
+
+// "AV DAC: %d (%2.2fV)".
+std::string DacText(std::uint16_t dac);
+
+}  // namespace tq58

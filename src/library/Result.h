@@ -1,0 +1,53 @@
+#pragma once
+// What an operation of the device library returns: its typed value, or a failure with its
+// reason. A failure the library also logged carries that line; one it did not log (the adapter
+// could not be opened) carries a plain reason.
+
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "library/LogLine.h"
+
+namespace tq58 {
+
+struct Failure {
+  enum class Kind {
+    NoAdapter,       // the adapter could not be opened
+    AdapterLost,     // the adapter failed a call (pulled out): nothing more was done
+    NoAnswer,        // no reply, or too short a one
+    BadChecksum,     // a reply whose check failed
+    WrongAnswer,     // a reply that is not the one expected
+    ReadBackFailed,  // the read-back after a write failed
+    Mismatch,        // the read-back differs from what was written
+    NotBackedUp,     // the setup could not be kept, and nothing was written
+    Refused,         // the user (or the caller's policy) said No
+  };
+  Kind kind = Kind::NoAnswer;
+  LogLine reason;
+  bool logged = true;  // the reason is a line of the log already
+};
+const char* FailureKindName(Failure::Kind kind);
+
+// Done, with nothing more to say.
+struct Done {};
+
+template <class T>
+class Result {
+ public:
+  Result(T value) : v_(std::move(value)) {}
+  Result(Failure failure) : v_(std::move(failure)) {}
+
+  bool ok() const { return v_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+  const T& value() const { return std::get<0>(v_); }
+  T& value() { return std::get<0>(v_); }
+  const T* operator->() const { return &value(); }
+  const Failure& failure() const { return std::get<1>(v_); }
+  bool refused() const { return !ok() && failure().kind == Failure::Kind::Refused; }
+
+ private:
+  std::variant<T, Failure> v_;
+};
+
+}  // namespace tq58
