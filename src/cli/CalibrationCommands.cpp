@@ -14,7 +14,7 @@ namespace {
 template <typename Run>
 int Connected(CtlContext& c, Run run) {
   const Outcome connected = ConnectDevice(c.app);
-  return ExitStatus(connected.ok() ? run() : connected, c.env);
+  return ExitStatus(connected.ok() ? run() : connected, c);
 }
 
 }  // namespace
@@ -27,7 +27,7 @@ void AddCalibrationCommands(const AddCommand& add, CtlOptions&) {
       [name](CtlContext& c) {
         const CalibrationCommand& command = *FindCalibrationCommand(*name);
         // Asked before the connect, so that a refusal leaves the device as it was.
-        if (!ConfirmCalibration(c.app, command)) return ExitStatus(Outcome::Refused(), c.env);
+        if (!ConfirmCalibration(c.app, command)) return ExitStatus(Outcome::Refused(), c);
         return Connected(c, [&] { return RunCalibrationCommand(c.app, command, true); });
       })
       ->add_option("FUNCTION", *name, "W1, W2, W3 (windows), DAC_MIN, DAC_MAX or REF (reference)")

@@ -13,6 +13,8 @@
 #include "app/App.h"
 #include "app/Outcome.h"
 #include "cli/Ctl.h"
+#include "cli/JsonOut.h"
+#include "library/Result.h"
 
 namespace tq58 {
 
@@ -31,12 +33,18 @@ struct CtlOptions {
   // Set by a command: the log goes to the error stream, so that the output is the command's
   // own (a JSON object, say).
   bool logToErr = false;
+  // --json, which every command takes: one JSON object on the output (see JsonOut).
+  bool json = false;
 };
 
 struct CtlContext {
   App& app;
   CtlEnvironment& env;
   const CtlOptions& options;
+  // The command's typed result, printed at its end with --json.
+  JsonOut& json;
+  // Where the log goes: the output, or the error stream when the output is the command's own.
+  std::ostream& log;
 };
 
 // A command's run: its exit status (ExitOk, ExitFailed, ExitUsage).
@@ -47,6 +55,14 @@ using AddCommand = std::function<CLI::App*(const char* name, const char* help, C
 // The exit status of an operation's outcome; a failure the log does not show is said on the
 // error stream.
 int ExitStatus(const Outcome& outcome, CtlEnvironment& env);
+// The same, the failure also said in the command's JSON object.
+int ExitStatus(const Outcome& outcome, CtlContext& c);
+// A library result's exit status; a failure goes into the JSON object with its kind.
+int ExitStatus(const Failure& failure, CtlContext& c);
+template <class T>
+int ExitStatus(const Result<T>& result, CtlContext& c) {
+  return result.ok() ? ExitOk : ExitStatus(result.failure(), c);
+}
 // The folder of the backups before a write, of simulated devices with --simulate.
 std::filesystem::path BackupFolder(const CtlEnvironment& env, const CtlOptions& options);
 

@@ -38,8 +38,14 @@ int Run(const Command& command, const CtlOptions& options, SessionOptions sessio
   if (options.port) app.link.SelectPort(*options.port);
   app.link.SetTraceEnabled(options.trace);
 
-  CtlContext context{app, env, options};
+  JsonOut json;
+  CtlContext context{app, env, options, json, log};
   const int status = command(context);
+  if (options.json) {
+    if (status != ExitOk && !json.hasError())
+      json.Error(status == ExitUsage ? "usage" : "failed", "exit status " + std::to_string(status));
+    if (!json.streamed() || json.hasError()) env.out << json.Print();
+  }
   if (env.inspect) env.inspect(s);
   return status;
 }
@@ -53,6 +59,20 @@ std::filesystem::path BackupFolder(const CtlEnvironment& env, const CtlOptions& 
 int ExitStatus(const Outcome& outcome, CtlEnvironment& env) {
   if (outcome.failed() && !outcome.logged()) env.err << "tq58ctl: " << outcome.reason() << "\n";
   return outcome.ok() ? ExitOk : ExitFailed;
+}
+
+int ExitStatus(const Outcome& outcome, CtlContext& c) {
+  if (outcome.failed()) c.json.Error("failed", outcome.reason());
+  if (outcome.refused()) c.json.Error("refused", "the question was answered No");
+  return ExitStatus(outcome, c.env);
+}
+
+int ExitStatus(const Failure& failure, CtlContext& c) {
+  const std::string reason = Render(failure.reason, c.app.catalogue);
+  c.json.Error(FailureKindName(failure.kind), reason);
+  if (failure.kind == Failure::Kind::Refused) return ExitFailed;
+  return ExitStatus(failure.logged ? Outcome::Failed(reason) : Outcome::FailedQuietly(reason),
+                    c.env);
 }
 
 int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
@@ -75,9 +95,14 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
       ->check(CLI::IsMember({"en", "de"}));
 
   Command command;
-  const AddCommand add = [&cli, &command](const char* name, const char* help, Command run) {
+  const AddCommand add = [&cli, &command, &options](const char* name, const char* help,
+                                                     Command run) {
     CLI::App* sub = cli.add_subcommand(name, help);
     sub->callback([&command, run] { command = run; });
+    sub->add_flag("--json", options.json,
+                  "one JSON object with the command's result on the output (the log goes to "
+                  "stderr)")
+        ->each([&options](const std::string&) { options.logToErr = true; });
     return sub;
   };
   AddDeviceCommands(add, options);

@@ -14,7 +14,11 @@ namespace tq58 {
 namespace {
 
 int Report(CtlContext& c, const std::vector<std::string>& lines, bool ready) {
-  for (const std::string& line : lines) c.env.out << line << '\n';
+  if (!c.options.json)
+    for (const std::string& line : lines) c.env.out << line << '\n';
+  c.json.Flag("ready", ready);
+  c.json.Lines("report", lines);
+  if (!ready) c.json.Error("not-ready", "no adapter is ready");
   return ready ? ExitOk : ExitFailed;
 }
 

@@ -31,13 +31,13 @@ int Flash(CtlContext& c, const FlashArgs& args) {
   App& app = c.app;
   const bool terminal = &c.env.out == &std::cout && isatty(STDOUT_FILENO) == 1;
   const FlashProgress progress(app.form, app.catalogue, c.env.out, terminal);
-  if (!ConfirmUpdate(app)) return ExitStatus(Outcome::Refused(), c.env);
+  if (!ConfirmUpdate(app)) return ExitStatus(Outcome::Refused(), c);
   if (!args.noConnect) {
     // The update-mode command is one of the configuration mode's frames.
     const Outcome connected = ConnectDevice(app, {.readAll = false});
-    if (!connected.ok()) return ExitStatus(connected, c.env);
+    if (!connected.ok()) return ExitStatus(connected, c);
   }
-  return ExitStatus(UpdateFirmware(app, args.file), c.env);
+  return ExitStatus(UpdateFirmware(app, args.file), c);
 }
 
 // The file read into the application area as the update reads it, and what the bootloader
@@ -48,18 +48,28 @@ int HexCheck(CtlContext& c, const std::string& file) {
   const ImageRead read = ReadApplicationImage(file, region, &errors);
   if (read == ImageRead::CannotOpen || read == ImageRead::NoMemory) {
     c.env.err << "tq58ctl: " << file << ": cannot be read\n";
+    c.json.Error("cannot-read", file + ": cannot be read");
     return ExitUsage;
   }
+  const uLong crc =
+      crc32(crc32(0L, Z_NULL, 0), region.buffer.data(), static_cast<uInt>(region.buffer.size()));
+  const bool ok = read == ImageRead::Ok;
+  JsonOut& json = c.json;
+  json.Number("result", ok ? 0 : -1);
+  if (!ok && !errors.empty()) json.Error("bad-file", errors.front());
+  json.Text("lowest", Hex32(region.lowest));
+  json.Text("highest", Hex32(region.highest));
+  json.Number("blocks", BlockCount(region));
+  json.Text("crc32", Hex32(static_cast<std::uint32_t>(crc)));
+  if (c.options.json) return ok ? ExitOk : ExitUsage;
   std::ostream& out = c.env.out;
-  out << "result: " << (read == ImageRead::Ok ? 0 : -1) << '\n';
-  if (read != ImageRead::Ok && !errors.empty()) out << "error: " << errors.front() << '\n';
+  out << "result: " << (ok ? 0 : -1) << '\n';
+  if (!ok && !errors.empty()) out << "error: " << errors.front() << '\n';
   out << "lowest: " << Hex32(region.lowest) << '\n';
   out << "highest: " << Hex32(region.highest) << '\n';
   out << "blocks: " << BlockCount(region) << '\n';
-  const uLong crc =
-      crc32(crc32(0L, Z_NULL, 0), region.buffer.data(), static_cast<uInt>(region.buffer.size()));
   out << "crc32: " << Hex32(static_cast<std::uint32_t>(crc)) << '\n';
-  return read == ImageRead::Ok ? ExitOk : ExitUsage;
+  return ok ? ExitOk : ExitUsage;
 }
 
 }  // namespace

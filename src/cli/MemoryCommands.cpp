@@ -16,7 +16,7 @@ namespace {
 template <typename Run>
 int Connected(CtlContext& c, Run run) {
   const Outcome connected = ConnectDevice(c.app, {.readAll = false});
-  return ExitStatus(connected.ok() ? run() : connected, c.env);
+  return ExitStatus(connected.ok() ? run() : connected, c);
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ void AddMemoryCommands(const AddCommand& add, CtlOptions&) {
       add("poke", "connect and write VALUE into the cell ADDRESS, without reading it back",
           [address, value](CtlContext& c) {
             // Asked before the connect, so that a refusal leaves the device as it was.
-            if (!ConfirmCellWrite(c.app)) return ExitStatus(Outcome::Refused(), c.env);
+            if (!ConfirmCellWrite(c.app)) return ExitStatus(Outcome::Refused(), c);
             return Connected(c, [&] {
               return WriteCellUnverified(c.app, static_cast<std::uint8_t>(*address),
                                          static_cast<std::uint8_t>(*value), true);

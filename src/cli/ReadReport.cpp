@@ -52,14 +52,19 @@ std::string ReadReportText(const ReadReport& report) {
   return text;
 }
 
-std::string ReadReportJson(const ReadReport& report) {
-  std::unique_ptr<cJSON, JsonDeleter> root(cJSON_CreateObject());
-  cJSON* cells = cJSON_AddArrayToObject(root.get(), "cells");
+cJSON* ReadReportObject(const ReadReport& report) {
+  cJSON* root = cJSON_CreateObject();
+  cJSON* cells = cJSON_AddArrayToObject(root, "cells");
   for (std::uint8_t c : report.cells) cJSON_AddItemToArray(cells, cJSON_CreateNumber(c));
   for (const SetupField& field : SetupFields())
-    cJSON_AddNumberToObject(root.get(), field.name, FieldValue(field, report.cells));
+    cJSON_AddNumberToObject(root, field.name, FieldValue(field, report.cells));
   for (const auto& [name, value] : LiveValues(report.live))
-    cJSON_AddNumberToObject(root.get(), name, value);
+    cJSON_AddNumberToObject(root, name, value);
+  return root;
+}
+
+std::string ReadReportJson(const ReadReport& report) {
+  std::unique_ptr<cJSON, JsonDeleter> root(ReadReportObject(report));
   char* printed = cJSON_Print(root.get());
   std::string json = printed ? printed : "";
   cJSON_free(printed);

@@ -8,6 +8,8 @@
 
 #include "device/DeviceImage.h"
 
+struct cJSON;
+
 namespace tq58 {
 
 struct ReadReport {
@@ -17,5 +19,7 @@ struct ReadReport {
 
 std::string ReadReportText(const ReadReport& report);
 std::string ReadReportJson(const ReadReport& report);
+// The same object, to put into a command's own (cJSON_Delete it unless handed on).
+cJSON* ReadReportObject(const ReadReport& report);
 
 }  // namespace tq58

@@ -1,7 +1,10 @@
 // send, save, diff: settings files; backups: those kept before a write; id: the ID catalogue
 // and the ID transfer.
 
+#include <cjson/cJSON.h>
+
 #include <memory>
+#include <span>
 #include <optional>
 #include <ostream>
 
@@ -39,15 +42,24 @@ int Send(CtlContext& c, const SendArguments& a, bool transfer) {
   if (!file) return Unusable(c, "cannot read " + a.file);
   // What the editor cannot hold goes out as the editor makes it; said before the device is
   // touched, so that a script sees it whatever happens next.
-  for (const std::string& line : OutOfRange(file->cells))
+  const std::vector<std::string> outOfRange = OutOfRange(file->cells);
+  for (const std::string& line : outOfRange)
     c.env.err << "tq58ctl: " << a.file << ": " << line << "\n";
+  c.json.Text("file", a.file);
+  c.json.Lines("outOfRange", outOfRange);
   const Outcome connected = ConnectDevice(c.app);
-  if (!connected.ok()) return ExitStatus(connected, c.env);
+  if (!connected.ok()) return ExitStatus(connected, c);
   // As Laden: the file into the image and the editor, which the transfer then sends.
   c.app.form.Memo1.setColour(Colour::Window);
   ApplySettingsFile(c.app, *file);
-  if (transfer) return ExitStatus(TransferSettings(c.app), c.env);
-  c.env.out << TransferDifference(c.app) << "\n";
+  c.json.Lines("changes", SetupDifference(c.app.catalogue, c.app.LastReadOut.cells,
+                                          EditorSetup(c.app)));
+  if (transfer) {
+    const Outcome sent = TransferSettings(c.app);
+    c.json.Flag("transferred", sent.ok());
+    return ExitStatus(sent, c);
+  }
+  if (!c.options.json) c.env.out << TransferDifference(c.app) << "\n";
   return ExitOk;
 }
 
@@ -56,18 +68,31 @@ int ListBackups(CtlContext& c) {
   const BackupStore store(BackupFolder(c.env, c.options));
   const std::vector<BackupEntry> entries = store.List();
   if (entries.empty()) c.env.err << "tq58ctl: no backups in " << store.dir().string() << "\n";
-  for (const BackupEntry& e : entries)
-    c.env.out << e.deviceId << "  " << BackupTimeText(e.stamp) << "  " << e.file.string() << "\n";
+  cJSON* list = cJSON_AddArrayToObject(c.json.root(), "backups");
+  for (const BackupEntry& e : entries) {
+    if (!c.options.json)
+      c.env.out << e.deviceId << "  " << BackupTimeText(e.stamp) << "  " << e.file.string() << "\n";
+    cJSON* entry = cJSON_CreateObject();
+    cJSON_AddNumberToObject(entry, "deviceId", e.deviceId);
+    cJSON_AddStringToObject(entry, "time", BackupTimeText(e.stamp).c_str());
+    cJSON_AddStringToObject(entry, "file", e.file.string().c_str());
+    cJSON_AddItemToArray(list, entry);
+  }
   return ExitOk;
 }
 
 int Save(CtlContext& c, const std::string& path) {
   const Outcome connected = ConnectDevice(c.app);
-  if (!connected.ok()) return ExitStatus(connected, c.env);
+  if (!connected.ok()) return ExitStatus(connected, c);
   // As Speichern: the editor, which the read-out filled, into the image, then the file.
   set_var(c.app);
   c.app.form.Memo1.setColour(Colour::Window);
-  return ExitStatus(SaveSettingsFile(c.app, path), c.env);
+  const Outcome saved = SaveSettingsFile(c.app, path);
+  if (saved.ok()) {
+    c.json.Text("file", path);
+    c.json.Numbers("cells", std::span<const std::uint8_t>(c.app.DeviceImage.data(), SetupBlockSize));
+  }
+  return ExitStatus(saved, c);
 }
 
 struct IdArguments {
@@ -86,18 +111,30 @@ int Id(CtlContext& c, const IdArguments& a) {
 
   CatalogueEntry entry;
   const int result = LookupCatalogueText(*json, *id, entry);
-  c.env.out << "result: " << result << "\ntype: " << entry.type << "\ntk: " << entry.tk
-            << "\nlegend: " << entry.legend << "\ndate: " << entry.date << "\n";
-  if (result != 0) return ExitFailed;
+  if (!c.options.json)
+    c.env.out << "result: " << result << "\ntype: " << entry.type << "\ntk: " << entry.tk
+              << "\nlegend: " << entry.legend << "\ndate: " << entry.date << "\n";
+  c.json.Number("id", *id);
+  c.json.Number("result", result);
+  c.json.Text("type", entry.type);
+  c.json.Number("tk", entry.tk);
+  c.json.Text("legend", entry.legend);
+  c.json.Text("date", entry.date);
+  if (result != 0) {
+    c.json.Error("not-found", "the ID is not in the catalogue (result " + std::to_string(result) + ")");
+    return ExitFailed;
+  }
   if (!a.write) return ExitOk;
 
   // Asked before the connect, so that a refusal leaves the device as it was.
-  if (!ConfirmIdTransfer(c.app)) return ExitStatus(Outcome::Refused(), c.env);
+  if (!ConfirmIdTransfer(c.app)) return ExitStatus(Outcome::Refused(), c);
   const Outcome connected = ConnectDevice(c.app);
-  if (!connected.ok()) return ExitStatus(connected, c.env);
+  if (!connected.ok()) return ExitStatus(connected, c);
   c.app.form.edID.setText(a.id);
   c.app.form.edPfadID.setText(a.catalogue);
-  return ExitStatus(TransferDeviceId(c.app, true), c.env);
+  const Outcome written = TransferDeviceId(c.app, true);
+  c.json.Flag("written", written.ok());
+  return ExitStatus(written, c);
 }
 
 }  // namespace

@@ -12,9 +12,11 @@
 #include <ostream>
 
 #include "chart/Csv.h"
-#include "chart/LiveFeed.h"
+#include "chart/Sample.h"
 #include "cli/Commands.h"
-#include "device/Operations.h"
+#include "cli/CtlClient.h"
+#include "cli/ReadReport.h"
+#include "library/Continuous.h"
 
 namespace tq58 {
 
@@ -53,63 +55,51 @@ class InterruptScope {
   struct sigaction previous_ {};
 };
 
-// The pause between read-outs, in short steps so that Ctrl-C need not wait out a long
-// interval; false when interrupted.
-bool Wait(Clock& clock, Millis ms) {
-  constexpr Millis Step = 100;
-  const Millis until = clock.Now() + ms;
-  while (!interrupted.load()) {
-    const Millis now = clock.Now();
-    if (now >= until) return true;
-    clock.SleepUntil(std::min(until, now + Step));
-  }
-  return false;
-}
-
-// Presses or releases Live, as the window's speed button does.
-void SetLive(App& app, bool down) {
-  app.form.sbAbfrage.setDown(down);
-  sbAbfrageClick(app);
-}
-
 int Watch(CtlContext& c, const WatchOptions& o) {
   App& app = c.app;
   const InterruptScope interrupt;
+  const CtlClient client(app, c.log);
   // The file first: one that cannot be written leaves the device alone.
   Clock& clock = app.link.Time();
   const CsvOrigin origin{clock.Now(), std::chrono::system_clock::now()};
   CsvRecorder recorder;
   if (o.csv && !recorder.Open(*o.csv, origin)) {
     c.env.err << "tq58ctl: cannot write " << o.csv->string() << "\n";
+    c.json.Error("cannot-write", o.csv->string());
     return ExitUsage;
   }
-  const Outcome connected = ConnectDevice(app);
-  if (connected.failed()) return ExitStatus(connected, c.env);
+  const Result<Connection> connected = app.device.Connect();
+  if (!connected.ok()) return ExitStatus(connected, c);
 
+  // With --json, a JSON object a read-out instead of the CSV lines.
+  c.json.SetStreamed();
   bool fileFailed = false;
-  long long taken = 0;
-  c.env.out << CsvHeader() << '\n' << std::flush;
-  const LiveFeed feed(app, [&](const ChartSample& sample) {
-    c.env.out << CsvLine(sample, origin) << '\n' << std::flush;
-    if (recorder.isOpen() && !recorder.Write(sample)) fileFailed = true;
-    ++taken;
-  });
-
-  const Millis interval = o.interval > 0 ? o.interval : app.form.Timer1.interval();
-  SetLive(app, true);
-  while (!fileFailed && (o.count == 0 || taken < o.count) && Wait(clock, interval)) {
-    // The read-out re-arms the timer when it succeeds; a failed one releases Live.
-    if (!app.form.Timer1.enabled()) break;
-    Timer1Timer(app);
-  }
-  const bool readOutFailed = !app.form.sbAbfrage.down();
-  if (!readOutFailed) SetLive(app, false);
+  if (!c.options.json) c.env.out << CsvHeader() << '\n' << std::flush;
+  const ContinuousOptions continuous{.interval = o.interval > 0 ? o.interval : ContinuousOptions{}.interval,
+                                     .count = o.count,
+                                     .stopRequested = [] { return interrupted.load(); }};
+  const Result<long long> taken =
+      ReadContinuously(app.device, continuous, [&](const ReadOutData& readOut) {
+        const ChartSample sample = SampleOf(clock.Now(), readOut.reply.data());
+        if (c.options.json) {
+          JsonOut line;
+          line.Number("t", static_cast<double>(sample.t - origin.t0));
+          line.Adopt(ReadReportObject(ReadReport{std::span<const std::uint8_t, 32>(readOut.setup),
+                                                 readOut.live}));
+          c.env.out << line.PrintLine() << std::flush;
+        } else {
+          c.env.out << CsvLine(sample, origin) << '\n' << std::flush;
+        }
+        if (recorder.isOpen() && !recorder.Write(sample)) fileFailed = true;
+        return !fileFailed;
+      });
   recorder.Close();
   if (fileFailed) {
     c.env.err << "tq58ctl: cannot write " << o.csv->string() << "\n";
+    c.json.Error("cannot-write", o.csv->string());
     return ExitFailed;
   }
-  return readOutFailed ? ExitFailed : ExitOk;
+  return ExitStatus(taken, c);
 }
 
 }  // namespace

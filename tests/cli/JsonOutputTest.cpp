@@ -1,0 +1,141 @@
+// --json on tq58ctl's commands: one object on the output with the command's typed result, the
+// log on the error stream; a failure is an "error" member with its kind and reason.
+
+#include <cjson/cJSON.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+#include "../support/TempDir.h"
+#include "CtlRun.h"
+
+namespace tq58 {
+namespace {
+
+using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+
+Json Parse(const std::string& text) { return Json(cJSON_Parse(text.c_str()), cJSON_Delete); }
+
+const cJSON* Member(const cJSON* object, const char* name) {
+  return cJSON_GetObjectItemCaseSensitive(object, name);
+}
+
+TEST(JsonOutputTest, EachCommandPrintsItsTypedResultAndLogsOnTheErrorStream) {
+  struct Row {
+    std::vector<std::string> args;
+    // A member and its number; -1: any number; "true"/"false" for flags.
+    const char* member;
+    double value;
+  };
+  const Row rows[] = {
+      {{"ports"}, "ports", -1},
+      {{"connect"}, "deviceId", 4660},
+      {{"version"}, "firmware", 13},
+      {{"version"}, "required", 13},
+      {{"read"}, "DeviceId", 4660},
+      {{"disconnect"}, "disconnected", 1},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> args = row.args;
+    args.push_back("--json");
+    const CtlRun run = Ctl(InGerman(Simulated(args)));
+    SCOPED_TRACE(row.args.front());
+    ASSERT_EQ(run.status, ExitOk) << run.err;
+    const Json json = Parse(run.out);
+    ASSERT_TRUE(json) << run.out;
+    EXPECT_FALSE(Member(json.get(), "error"));
+    const cJSON* item = Member(json.get(), row.member);
+    ASSERT_TRUE(item) << run.out;
+    if (cJSON_IsBool(item)) {
+      EXPECT_EQ(cJSON_IsTrue(item) ? 1 : 0, row.value);
+    } else if (row.value >= 0) {
+      EXPECT_EQ(item->valuedouble, row.value);
+    }
+    // Whatever the log said went to the error stream.
+    EXPECT_FALSE(run.err.empty());
+  }
+}
+
+TEST(JsonOutputTest, TheConnectHoldsTheVersionAndTheReadOutAsTheirOwnCommandsGiveThem) {
+  const CtlRun connect = Ctl(Simulated({"connect", "--json"}));
+  const CtlRun read = Ctl(Simulated({"read", "--json"}));
+  const Json c = Parse(connect.out), r = Parse(read.out);
+  ASSERT_TRUE(c && r);
+  const cJSON* version = Member(c.get(), "version");
+  ASSERT_TRUE(cJSON_IsObject(version));
+  EXPECT_TRUE(cJSON_IsTrue(Member(version, "compatible")));
+  const cJSON* readOut = Member(c.get(), "readOut");
+  ASSERT_TRUE(cJSON_IsObject(readOut));
+  const Json cellsOfConnect(cJSON_Duplicate(Member(readOut, "cells"), true), cJSON_Delete);
+  EXPECT_TRUE(cJSON_Compare(cellsOfConnect.get(), Member(r.get(), "cells"), true));
+}
+
+TEST(JsonOutputTest, AFailureIsAnErrorMemberWithItsKindAndTheExitStatusStays) {
+  struct Row {
+    std::vector<std::string> args;
+    const char* kind;
+    int status;
+  };
+  const Row rows[] = {
+      {{"--port", "9", "read"}, "no-adapter", ExitFailed},
+      {{"--fault", "silent", "connect"}, "no-answer", ExitFailed},
+      {{"--fault", "bad-checksum", "version"}, "wrong-answer", ExitFailed},
+      {{"hex-check", "/nonexistent/TQ58.hex"}, "cannot-read", ExitUsage},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> args = row.args;
+    args.push_back("--json");
+    const CtlRun run = Ctl(Simulated(args));
+    SCOPED_TRACE(row.kind);
+    EXPECT_EQ(run.status, row.status);
+    const Json json = Parse(run.out);
+    ASSERT_TRUE(json) << run.out;
+    const cJSON* error = Member(json.get(), "error");
+    ASSERT_TRUE(cJSON_IsObject(error)) << run.out;
+    EXPECT_STREQ(cJSON_GetStringValue(Member(error, "kind")), row.kind);
+    EXPECT_FALSE(std::string(cJSON_GetStringValue(Member(error, "reason"))).empty());
+  }
+}
+
+TEST(JsonOutputTest, SaveDiffAndSendGiveTheirResults) {
+  const test::TempDir folder;
+  const CtlRun saved = Ctl(Simulated({"save", (folder.path() / "a.ini").string(), "--json"}));
+  ASSERT_EQ(saved.status, ExitOk) << saved.err;
+  const Json s = Parse(saved.out);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(cJSON_GetArraySize(Member(s.get(), "cells")), 32);
+
+  const CtlRun diff = Ctl(Simulated({"diff", (folder.path() / "a.ini").string(), "--json"}));
+  ASSERT_EQ(diff.status, ExitOk) << diff.err;
+  const Json d = Parse(diff.out);
+  ASSERT_TRUE(d) << diff.out;
+  EXPECT_EQ(cJSON_GetArraySize(Member(d.get(), "changes")), 0);  // the device holds the file
+
+  const CtlRun sent =
+      Ctl(Simulated({"--yes", "send", (folder.path() / "a.ini").string(), "--json"}));
+  ASSERT_EQ(sent.status, ExitOk) << sent.err;
+  const Json t = Parse(sent.out);
+  ASSERT_TRUE(t) << sent.out;
+  EXPECT_TRUE(cJSON_IsTrue(Member(t.get(), "transferred")));
+}
+
+TEST(JsonOutputTest, WatchPrintsOneObjectALine) {
+  const CtlRun run = Ctl(Simulated({"watch", "--count", "3", "--json"}));
+  ASSERT_EQ(run.status, ExitOk) << run.err;
+  const std::vector<std::string> lines = run.OutLines();
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  double previous = -1;
+  for (const std::string& line : lines) {
+    const Json json = Parse(line);
+    ASSERT_TRUE(json) << line;
+    EXPECT_EQ(cJSON_GetArraySize(Member(json.get(), "cells")), 32);
+    const double t = Member(json.get(), "t")->valuedouble;
+    EXPECT_GT(t, previous);
+    previous = t;
+  }
+}
+
+}  // namespace
+}  // namespace tq58
