@@ -8,7 +8,6 @@
 #include "cli/Commands.h"
 #include "cli/CtlClient.h"
 #include "cli/ReadReport.h"
-#include "ui/MainWindow.h"
 
 namespace tq58 {
 
@@ -28,10 +27,10 @@ cJSON* VersionObject(const VersionInfo& v) {
 }
 
 int Ports(CtlContext& c) {
-  SearchPorts(c.app);
+  const CtlClient client(c.app, c.log);
   cJSON* ports = cJSON_AddArrayToObject(c.json.root(), "ports");
-  for (const std::string& id : c.app.form.cbCom.items())
-    cJSON_AddItemToArray(ports, cJSON_CreateNumber(std::stod(id)));
+  for (const std::uint32_t id : c.app.device.SearchPorts())
+    cJSON_AddItemToArray(ports, cJSON_CreateNumber(id));
   return ExitOk;
 }
 

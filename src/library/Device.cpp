@@ -122,6 +122,23 @@ bool Device::HoldInReset() {
   return true;
 }
 
+// --- The port search
+
+std::vector<std::uint32_t> Device::SearchPorts() {
+  constexpr int PortSearchCapacity = 50;
+  Begin(Operation::PortSearch);
+  link_.Close();
+  const std::vector<std::uint32_t> portIds = link_.Ports().List(PortSearchCapacity);
+  Log("------ Suche Ports ------");
+  Log(LogLine::Msg("%d Ports gefunden:", {static_cast<long long>(portIds.size())}));
+  for (std::size_t i = 0; i < portIds.size(); ++i)
+    Log(LogLine::Msg("%d. port-ID: %lu",
+                     {static_cast<long long>(i + 1), static_cast<long long>(portIds[i])}));
+  Log(LogLine::Plain(std::string(35, '-')));
+  End(Operation::PortSearch);
+  return portIds;
+}
+
 // --- Connect and disconnect
 
 Result<Connection> Device::Connect(ConnectOptions options) {

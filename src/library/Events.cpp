@@ -51,6 +51,7 @@ std::string Render(const LogLine& line, const Catalogue& catalogue) {
 
 const char* OperationName(Operation operation) {
   switch (operation) {
+    case Operation::PortSearch: return "port search";
     case Operation::Connect: return "connect";
     case Operation::Disconnect: return "disconnect";
     case Operation::Version: return "version";

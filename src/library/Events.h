@@ -20,6 +20,7 @@ namespace tq58 {
 
 // The operations of the library, as events name them.
 enum class Operation {
+  PortSearch,
   Connect,
   Disconnect,
   Version,

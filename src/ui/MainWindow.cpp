@@ -21,7 +21,6 @@ namespace tq58 {
 
 namespace {
 
-constexpr int PortSearchCapacity = 50;
 
 // The window's way into an operation: refused while another one runs (OperationGuard).
 template <typename Operation>
@@ -145,20 +144,9 @@ void FormClose(App& app) {
 
 void SearchPorts(App& app) {
   MainForm& f = app.form;
-  f.Memo1.setColour(Colour::Window);
-  app.link.Close();
-  const std::vector<std::uint32_t> portIds = app.link.Ports().List(PortSearchCapacity);
-  const int found = static_cast<int>(portIds.size());
-  app.Log(app._("------ Suche Ports ------"));
-  app.Log(Format(app._("%d Ports gefunden:"), {static_cast<long long>(found)}));
+  const std::vector<std::uint32_t> portIds = app.device.SearchPorts();
   f.cbCom.Clear();
-  for (int i = 0; i < found; ++i) {
-    const std::uint32_t id = portIds[static_cast<std::size_t>(i)];
-    app.Log(Format(app._("%d. port-ID: %lu"),
-                   {static_cast<long long>(i + 1), static_cast<long long>(id)}));
-    f.cbCom.Add(std::to_string(id));
-  }
-  app.Log(std::string(35, '-'));
+  for (const std::uint32_t id : portIds) f.cbCom.Add(std::to_string(id));
   if (f.cbCom.items().empty()) {
     DisableDeviceControls(app);
   } else {
