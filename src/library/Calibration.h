@@ -79,8 +79,8 @@ struct AdjustmentOptions {
   // A client whose user may change the target or the averaging while the adjustment runs (a
   // window's edits) gives them here: they are read whenever they are needed, instead of the
   // two above.
-  std::function<int()> targetNow;
-  std::function<int()> averagingNow;
+  std::function<int()> targetNow = {};
+  std::function<int()> averagingNow = {};
 };
 
 // One pulse width tried.
