@@ -303,7 +303,7 @@ TEST(LibraryAdjustment, AReadOutThatFailedMeasuredNothing) {
   ASSERT_TRUE(result.ok());
   const Adjusted& a = result.value();
   EXPECT_TRUE(a.reached);
-  EXPECT_THAT(PulseWidths(a), ElementsAre(5, 6));
+  ASSERT_THAT(PulseWidths(a), ElementsAre(5, 6));
   EXPECT_FALSE(a.steps[0].measured.has_value());
   EXPECT_TRUE(a.steps[1].measured.has_value());
   EXPECT_TRUE(b.recorder.Logged("Keine oder falsche Antwort vom Gerät !!!"));
