@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "app/SetupEditor.h"
+#include "library/Calibration.h"
 
 namespace tq58 {
 
@@ -56,12 +57,21 @@ void WindowClient::OnLogCleared() { app_.form.Memo1.Clear(); }
 void WindowClient::OnLock(bool locked) { app_.form.setEnabled(!locked); }
 void WindowClient::OnWarning() { app_.host.MessageBeep(MB_ICONWARNING); }
 
+// While a calibration function runs, its button is hidden and the window takes no input; both
+// come back on every path.
+void WindowClient::OnCalibration(const CalibrationCommand& command, bool running) {
+  if (Control* button = app_.form.Find(command.button)) button->setVisible(!running);
+  app_.form.setEnabled(!running);
+}
+
 void WindowClient::OnAdapterOpened(bool open) {
   app_.form.cbCom.setColour(open ? Colour::Lime : Colour::Red);
 }
 
 void WindowClient::OnBegin(Operation operation) {
   MainForm& f = app_.form;
+  // The calibrations and the adjustment leave the memo as it is; their read-outs colour it.
+  if (operation == Operation::Calibration || operation == Operation::Adjustment) return;
   switch (operation) {
     case Operation::Version:
       f.bbReadVersion.setEnabled(false);
@@ -102,6 +112,12 @@ void WindowClient::OnAttempt(Operation operation, int) {
 }
 
 void WindowClient::OnProgress(Operation operation, int done, int) {
+  // The editor shows the pulse width the adjustment tries (its largest position for the step
+  // beyond it).
+  if (operation == Operation::Adjustment) {
+    app_.form.udOn.setPosition(done);
+    return;
+  }
   if (operation != Operation::Transfer) return;
   // The editor's values go into the image as the block starts to go out.
   if (done == 0)
@@ -156,6 +172,7 @@ void WindowClient::OnReadOut(const Result<ReadOutData>& result, const ReadOutOpt
 
 bool WindowClient::Ask(const Question& question) {
   if (question.kind == Question::Kind::Transfer && !app_.WarningsEnabled) return true;
+  if (question.kind == Question::Kind::Calibration && !app_.WarningsEnabled) return true;
   return app_.host.Confirm(Render(question.text, app_.catalogue),
                            RenderDetail(question, app_.catalogue));
 }

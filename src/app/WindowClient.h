@@ -26,10 +26,12 @@ class WindowClient final : public DeviceObserver, public QuestionPolicy {
   void OnLock(bool locked) override;
   void OnAdapterOpened(bool open) override;
   void OnWarning() override;
+  void OnCalibration(const CalibrationCommand& command, bool running) override;
   void OnVersion(const Result<VersionInfo>& result) override;
   void OnReadOut(const Result<ReadOutData>& result, const ReadOutOptions& options) override;
 
   // The window asks; the transfer's question only while warnings are on.
+  // So are the calibrations'.
   bool Ask(const Question& question) override;
 
  private:

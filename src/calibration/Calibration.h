@@ -1,32 +1,16 @@
 #pragma once
-// The device's six calibration functions and the automatic adjustment of the transmitter pulse
-// width towards a target measurement.
+// The window's side of the device's six calibration functions and of the automatic adjustment
+// of the transmitter pulse width towards a target measurement. The wire work, the calibration
+// command table and the settling pause are the device library's (library/Calibration.h); the
+// window mirrors them through its WindowClient.
 
-#include <cstdint>
 #include <optional>
-#include <span>
-#include <string_view>
 
 #include "app/App.h"
 #include "app/Outcome.h"
-#include "link/Protocol.h"
+#include "library/Calibration.h"
 
 namespace tq58 {
-
-// One row of the calibration command table: the button that runs it, the device function and
-// the texts of the run.
-struct CalibrationCommand {
-  const char* name;  // the command line's name: W1, W2, W3, DAC_MIN, DAC_MAX, REF
-  const char* button;
-  const DeviceCommand& device;  // the device function: its frame and acknowledgement
-  const char* confirmation;
-  const char* startLine;
-  const char* failureLine;
-};
-
-std::span<const CalibrationCommand> CalibrationCommands();
-// The row of this name (case as written), or nullptr.
-const CalibrationCommand* FindCalibrationCommand(std::string_view name);
 
 // Ok when the device acknowledged with the function code (the read-out after it reports on its
 // own); Refused when the user said No. `confirmed`: the caller has asked already (the command
@@ -41,11 +25,10 @@ void bbDAC_MinClick(App& app);
 void bbDAC_MaxClick(App& app);
 void bbAbgleichRefClick(App& app);
 
-// The settling pause for the averaging item selected (-1: none).
-Millis SettlingPause(int zyklenIndex);
-
 // Raises the pulse width from `start` until the measurement reaches the target. Without a
-// target, the window's udZielwert is read after every step. Ok when the target was reached.
+// target, the window's udZielwert is read after every step; the settling pause follows the
+// window's averaging (cbZyklen) as it is at each pause. Ok when the target was reached and the
+// device acknowledged the calibrations of the end that the user let run.
 Outcome RunAutoAdjustment(App& app, int start, std::optional<int> target = std::nullopt);
 void bbAbgleichClick(App& app);
 

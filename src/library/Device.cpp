@@ -69,6 +69,9 @@ void Device::Progress(Operation operation, int done, int total) {
 void Device::Warn() {
   Notify([](DeviceObserver& o) { o.OnWarning(); });
 }
+void Device::Calibrating(const CalibrationCommand& command, bool running) {
+  Notify([&](DeviceObserver& o) { o.OnCalibration(command, running); });
+}
 void Device::Lock(bool locked) {
   Notify([&](DeviceObserver& o) { o.OnLock(locked); });
 }

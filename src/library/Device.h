@@ -90,6 +90,8 @@ class Device {
   void Progress(Operation operation, int done, int total);
   void Lock(bool locked);
   void Warn();
+  // A calibration function runs, or has ended (DeviceObserver::OnCalibration).
+  void Calibrating(const CalibrationCommand& command, bool running);
   bool Ask(const Question& question);
   // A failure, logged.
   Failure Fail(Failure::Kind kind, LogLine line);

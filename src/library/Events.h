@@ -18,6 +18,8 @@
 
 namespace tq58 {
 
+struct CalibrationCommand;  // library/Calibration.h
+
 // The operations of the library, as events name them.
 enum class Operation {
   PortSearch,
@@ -42,6 +44,7 @@ struct Question {
   enum class Kind {
     Transfer,         // "Sollen alle Einstellungen übertragen werden ?", asked when warnings are on
     WithoutBackup,    // the setup could not be kept: write anyway? Asked whatever the warnings
+    Calibration,      // the calibration row's own question, asked when warnings are on
   };
   Kind kind = Kind::Transfer;
   LogLine text;
@@ -83,6 +86,9 @@ class DeviceObserver {
   virtual void OnAdapterOpened(bool /*open*/) {}
   // Something went wrong that the user should notice at once: a window beeps.
   virtual void OnWarning() {}
+  // A calibration function runs (after its question), and has ended, on every path: a window
+  // hides the row's button and takes input away meanwhile.
+  virtual void OnCalibration(const CalibrationCommand&, bool /*running*/) {}
   // What a version query or a read-out found (or its failure), as it ends: the window shows
   // it in its labels and editor, the chart takes its samples from it.
   virtual void OnVersion(const Result<VersionInfo>&) {}
