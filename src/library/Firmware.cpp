@@ -112,9 +112,9 @@ class BlockProgrammer {
     const Failure::Kind kind = !link_.IsOpen() ? Failure::Kind::AdapterLost
                                : silent        ? Failure::Kind::NoAnswer
                                                : Failure::Kind::WrongAnswer;
-    return Fault(silent ? ProgrammingEnd::HandshakeSilent : ProgrammingEnd::HandshakeWrong, kind,
-                 LogLine::Msg("Fehler: %s",
-                              {Msgid{"Ungültige oder keine Antwort beim Verbindungsaufbau"}}));
+    return Fault(
+        silent ? ProgrammingEnd::HandshakeSilent : ProgrammingEnd::HandshakeWrong, kind,
+        LogLine::Msg("Fehler: %s", {Msgid{"Ungültige oder keine Antwort beim Verbindungsaufbau"}}));
   }
 
   bool Fault(ProgrammingEnd end, Failure::Kind kind, LogLine line) {
@@ -148,13 +148,20 @@ class BlockProgrammer {
 
 const char* ProgrammingEndName(ProgrammingEnd end) {
   switch (end) {
-    case ProgrammingEnd::Done: return "done";
-    case ProgrammingEnd::Repeated: return "repeated";
-    case ProgrammingEnd::HandshakeSilent: return "handshake-silent";
-    case ProgrammingEnd::HandshakeWrong: return "handshake-wrong";
-    case ProgrammingEnd::BlockSilent: return "block-silent";
-    case ProgrammingEnd::BlockWrongAnswer: return "block-wrong-answer";
-    case ProgrammingEnd::BlockRefused: return "block-refused";
+    case ProgrammingEnd::Done:
+      return "done";
+    case ProgrammingEnd::Repeated:
+      return "repeated";
+    case ProgrammingEnd::HandshakeSilent:
+      return "handshake-silent";
+    case ProgrammingEnd::HandshakeWrong:
+      return "handshake-wrong";
+    case ProgrammingEnd::BlockSilent:
+      return "block-silent";
+    case ProgrammingEnd::BlockWrongAnswer:
+      return "block-wrong-answer";
+    case ProgrammingEnd::BlockRefused:
+      return "block-refused";
   }
   return "?";
 }
@@ -188,13 +195,12 @@ std::string HexByteText(const std::uint8_t* bytes, int count) {
 }
 
 bool ConfirmFirmwareUpdate(Device& device) {
-  return device.Ask(Question{
-      Question::Kind::Update,
-      LogLine::Msg("ACHTUNG:\nDas Update wird auf eigene Gefahr durchgeführt.\n\nWird ein "
-                   "laufendes Update unterbrochen,\nso ist das Gerät nicht mehr "
-                   "funktionsfähig!\n\nIch erkläre mich damit einverstanden.\n"),
-      std::nullopt,
-      std::nullopt});
+  return device.Ask(
+      Question{Question::Kind::Update,
+               LogLine::Msg("ACHTUNG:\nDas Update wird auf eigene Gefahr durchgeführt.\n\nWird ein "
+                            "laufendes Update unterbrochen,\nso ist das Gerät nicht mehr "
+                            "funktionsfähig!\n\nIch erkläre mich damit einverstanden.\n"),
+               std::nullopt, std::nullopt});
 }
 
 BootloaderRun ProgramBlocks(Device& device, const MemoryRegion& region) {
@@ -218,8 +224,7 @@ FirmwareUpdate UpdateFirmware(Device& device, const MemoryRegion& region) {
     return update;
   };
   const auto switchFailed = [&](Failure::Kind kind) {
-    update.verdict =
-        device.Fail(kind, LogLine::Msg("-> AUFRUF Updatemodus FEHLGESCHLAGEN!"));
+    update.verdict = device.Fail(kind, LogLine::Msg("-> AUFRUF Updatemodus FEHLGESCHLAGEN!"));
     device.Warn();
     return done();
   };

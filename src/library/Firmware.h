@@ -70,7 +70,9 @@ struct BootloaderRun {
   // Ok only for Done; otherwise the verdict or the fault as the log shows it.
   Result<Done> verdict = Done{};
   // The run went to its end: the verdict stands in a log cleared for it.
-  bool ranToItsEnd() const { return end == ProgrammingEnd::Done || end == ProgrammingEnd::Repeated; }
+  bool ranToItsEnd() const {
+    return end == ProgrammingEnd::Done || end == ProgrammingEnd::Repeated;
+  }
 };
 
 // The update's confirmation: "ACHTUNG: Das Update wird auf eigene Gefahr durchgeführt ...", put

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,10 +32,13 @@ class Recorder final : public DeviceObserver {
   }
   void OnTrace(const std::string& line) override { events.push_back("trace " + line); }
   void OnLogCleared() override { events.push_back("clear"); }
-  void OnBegin(Operation op) override { events.push_back(std::string("begin ") + OperationName(op)); }
+  void OnBegin(Operation op) override {
+    events.push_back(std::string("begin ") + OperationName(op));
+  }
   void OnEnd(Operation op) override { events.push_back(std::string("end ") + OperationName(op)); }
   void OnProgress(Operation op, int done, int total) override {
-    if (op == Operation::Update) progress.push_back(std::to_string(done) + "/" + std::to_string(total));
+    if (op == Operation::Update)
+      progress.push_back(std::to_string(done) + "/" + std::to_string(total));
     events.push_back("progress");
   }
   void OnWarning() override { events.push_back("warning"); }
@@ -87,8 +90,9 @@ class Rig {
   bool ImageProgrammed(int blocks) const {
     const auto size = static_cast<std::size_t>(blocks * BootloaderBlockSize);
     const std::vector<std::uint8_t>& image = sim().FirmwareImage();
-    return image.size() >= size && std::equal(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(size),
-                                              region.buffer.begin());
+    return image.size() >= size &&
+           std::equal(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(size),
+                      region.buffer.begin());
   }
   SimDevice& sim() const { return *bench->FindDevice(1); }
   bool UpdateModeSent() const {
@@ -122,22 +126,37 @@ TEST_F(LibraryFirmwareTest, AWholeUpdateProgramsTheImageBlockByBlock) {
   EXPECT_EQ(run.failedBlock, -1);
   EXPECT_TRUE(ImageProgrammed(3));
   EXPECT_EQ(sim().UpdateCounter(), counter + 1);
-  EXPECT_TRUE(device.link().IsOpen());  // opened again for normal work
+  EXPECT_TRUE(device.link().IsOpen());    // opened again for normal work
   EXPECT_THAT(answers.asked, IsEmpty());  // the client confirms before, not the update
 
   // Progress before every block frame, then once every block is taken.
   EXPECT_THAT(recorder.progress, ElementsAre("0/3", "1/3", "2/3", "3/3"));
-  EXPECT_THAT(
-      recorder.events,
-      ElementsAreArray(std::vector<std::string>{
-          "begin firmware update", "log -> schalte Gerät in den Updatemodus !",
-          "log Updatemodus eingeschaltet!", "update mode", "log Verbindungsaufbau", "log Antwort",
-          "progress", "log Block %d von %d", "log Warte auf Blockprogrammierung:", "log Block ok",
-          "progress", "log Block %d von %d", "log Warte auf Blockprogrammierung:", "log Block ok",
-          "progress", "log Block %d von %d", "log Warte auf Blockprogrammierung:", "log Block ok",
-          "progress", "log Block %d von %d",  // the end frame goes out under the last label
-          "clear", "log Programmierung erfolgreich!\nBitte neu verbinden!", "programmed done",
-          "end firmware update"}));
+  EXPECT_THAT(recorder.events,
+              ElementsAreArray(std::vector<std::string>{
+                  "begin firmware update",
+                  "log -> schalte Gerät in den Updatemodus !",
+                  "log Updatemodus eingeschaltet!",
+                  "update mode",
+                  "log Verbindungsaufbau",
+                  "log Antwort",
+                  "progress",
+                  "log Block %d von %d",
+                  "log Warte auf Blockprogrammierung:",
+                  "log Block ok",
+                  "progress",
+                  "log Block %d von %d",
+                  "log Warte auf Blockprogrammierung:",
+                  "log Block ok",
+                  "progress",
+                  "log Block %d von %d",
+                  "log Warte auf Blockprogrammierung:",
+                  "log Block ok",
+                  "progress",
+                  "log Block %d von %d",  // the end frame goes out under the last label
+                  "clear",
+                  "log Programmierung erfolgreich!\nBitte neu verbinden!",
+                  "programmed done",
+                  "end firmware update"}));
   // The block labels are message identifiers with their numbers.
   std::vector<LogLine> labels;
   std::copy_if(recorder.lines.begin(), recorder.lines.end(), std::back_inserter(labels),
@@ -162,17 +181,48 @@ TEST(LibraryFirmware, TheBlockAnswersDecideTheRun) {
     LogLine reason;
     std::vector<std::string> progress;
   } const cases[] = {
-      {"good", {}, false, ProgrammingEnd::Done, 3, 0, -1, std::nullopt, std::nullopt, {},
+      {"good",
+       {},
+       false,
+       ProgrammingEnd::Done,
+       3,
+       0,
+       -1,
+       std::nullopt,
+       std::nullopt,
+       {},
        {"0/3", "1/3", "2/3", "3/3"}},
-      {"repeated twice, then taken", {0xFF, 0xFF, 0x00}, false, ProgrammingEnd::Repeated, 3, 2,
-       -1, std::nullopt, Failure::Kind::BadChecksum,
+      {"repeated twice, then taken",
+       {0xFF, 0xFF, 0x00},
+       false,
+       ProgrammingEnd::Repeated,
+       3,
+       2,
+       -1,
+       std::nullopt,
+       Failure::Kind::BadChecksum,
        LogLine::Msg("Programmierung fehlgeschlagen!"),
        {"0/3", "0/3", "0/3", "1/3", "2/3", "3/3"}},
-      {"an answer it does not give", {0x00, 0x42}, false, ProgrammingEnd::BlockWrongAnswer, 1, 0,
-       1, std::uint8_t{0x42}, Failure::Kind::WrongAnswer,
-       LogLine::Msg("Fehler: %s", {std::string("Unbekannte Blockantwort")}), {"0/3", "1/3"}},
-      {"faulty for ever", {0xFF}, true, ProgrammingEnd::BlockRefused, 0, BlockRepeatLimit, 0,
-       std::uint8_t{0xFF}, Failure::Kind::BadChecksum,
+      {"an answer it does not give",
+       {0x00, 0x42},
+       false,
+       ProgrammingEnd::BlockWrongAnswer,
+       1,
+       0,
+       1,
+       std::uint8_t{0x42},
+       Failure::Kind::WrongAnswer,
+       LogLine::Msg("Fehler: %s", {std::string("Unbekannte Blockantwort")}),
+       {"0/3", "1/3"}},
+      {"faulty for ever",
+       {0xFF},
+       true,
+       ProgrammingEnd::BlockRefused,
+       0,
+       BlockRepeatLimit,
+       0,
+       std::uint8_t{0xFF},
+       Failure::Kind::BadChecksum,
        LogLine::Msg("Fehler: Block %d auch nach %d Wiederholungen fehlerhaft",
                     {0LL, static_cast<long long>(BlockRepeatLimit)}),
        std::vector<std::string>(BlockRepeatLimit + 1, "0/3")},
@@ -203,7 +253,8 @@ TEST(LibraryFirmware, TheBlockAnswersDecideTheRun) {
       continue;
     }
     ASSERT_FALSE(update.verdict.ok());
-    EXPECT_EQ(update.verdict.failure().kind, *c.kind) << FailureKindName(update.verdict.failure().kind);
+    EXPECT_EQ(update.verdict.failure().kind, *c.kind)
+        << FailureKindName(update.verdict.failure().kind);
     EXPECT_TRUE(update.verdict.failure().logged);
     EXPECT_EQ(update.verdict.failure().reason, c.reason);
     EXPECT_EQ(recorder.lines.back(), c.reason);
@@ -225,13 +276,11 @@ TEST(LibraryFirmware, WhatTheUpdateDoesWhenTheLineOrTheAdapterFails) {
     Failure::Kind kind;
     LogLine reason;
   } const cases[] = {
-      {"silent device",
-       [](Rig& t) { t.sim().Faults().silent = true; }, true,
+      {"silent device", [](Rig& t) { t.sim().Faults().silent = true; }, true,
        ProgrammingEnd::HandshakeSilent, Failure::Kind::NoAnswer,
        LogLine::Msg("Fehler: %s", {Msgid{"Ungültige oder keine Antwort beim Verbindungsaufbau"}})},
-      {"pulled out on the first block frame",
-       [](Rig& t) { t.bench->Adapter(0).UnplugOnWrite(3); }, true,
-       ProgrammingEnd::BlockSilent, Failure::Kind::AdapterLost,
+      {"pulled out on the first block frame", [](Rig& t) { t.bench->Adapter(0).UnplugOnWrite(3); },
+       true, ProgrammingEnd::BlockSilent, Failure::Kind::AdapterLost,
        LogLine::Msg("Fehler: %s", {std::string("Unbekannte Blockantwort")})},
       {"pulled out on the update-mode command",
        [](Rig& t) { t.bench->Adapter(0).UnplugOnWrite(1); }, false, std::nullopt,
@@ -252,7 +301,8 @@ TEST(LibraryFirmware, WhatTheUpdateDoesWhenTheLineOrTheAdapterFails) {
     rig.recorder.Clear();
     const FirmwareUpdate update = UpdateFirmware(rig.device, rig.region);
     ASSERT_FALSE(update.verdict.ok());
-    EXPECT_EQ(update.verdict.failure().kind, c.kind) << FailureKindName(update.verdict.failure().kind);
+    EXPECT_EQ(update.verdict.failure().kind, c.kind)
+        << FailureKindName(update.verdict.failure().kind);
     EXPECT_EQ(update.verdict.failure().reason, c.reason);
     EXPECT_EQ(update.programming.has_value(), c.switched);
     if (c.end) {
