@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "firmware/HexReader.h"
+#include "library/HexReader.h"
 
 namespace {
 constexpr std::uint32_t DefaultRegionEnd = 0x01FFFFFF;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "firmware/HexReader.h"
+#include "library/HexReader.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "app/SetupEditor.h"
 #include "library/Calibration.h"
+#include "library/Firmware.h"
 
 namespace tq58 {
 
@@ -89,6 +90,13 @@ void WindowClient::OnBegin(Operation operation) {
     case Operation::Connect:
       connecting_ = true;
       break;
+    case Operation::Update:
+      // The Update button gives way to the blinking label; the window takes no input until the
+      // update ends (the firmware's window code gives it back). The log keeps its colour.
+      f.bbUpdate.setVisible(false);
+      f.lblUpdate.setVisible(true);
+      f.setEnabled(false);
+      return;
     default:
       break;
   }
@@ -111,7 +119,21 @@ void WindowClient::OnAttempt(Operation operation, int) {
   f.pbAktiv.setMax(31);
 }
 
-void WindowClient::OnProgress(Operation operation, int done, int) {
+void WindowClient::OnProgress(Operation operation, int done, int total) {
+  if (operation == Operation::Update) {
+    // The bar stands red over the update's blocks from the first progress on. Before each block
+    // frame: the bar at the block, the window's pending events handled (the one-operation guard
+    // refuses whatever they would start), the label blinking by block number.
+    ProgressBar& bar = app_.form.pbAktiv;
+    bar.setMax(total);
+    bar.setVisible(true);
+    bar.setBarColour(Colour::Red);
+    if (done == total) return;  // every block taken
+    bar.setPosition(done);
+    app_.host.ProcessMessages();
+    app_.form.lblUpdate.setColour(done % 2 == 1 ? Colour::Lime : Colour::Yellow);
+    return;
+  }
   // The editor shows the pulse width the adjustment tries (its largest position for the step
   // beyond it).
   if (operation == Operation::Adjustment) {
@@ -170,7 +192,32 @@ void WindowClient::OnReadOut(const Result<ReadOutData>& result, const ReadOutOpt
   if (f.sbAbfrage.down()) f.Timer1.setEnabled(true);
 }
 
+void WindowClient::OnUpdateMode() {
+  // The device answers only its bootloader now: nothing that talks to the configuration mode.
+  MainForm& f = app_.form;
+  f.bbRead.setEnabled(false);
+  f.sbAbfrage.setEnabled(false);
+  f.bbSend.setEnabled(false);
+  f.Memo1.setColour(Colour::Yellow);
+}
+
+void WindowClient::OnProgrammed(const BootloaderRun& run) {
+  // A fault leaves the bar standing red at the block where it stopped.
+  if (!run.ranToItsEnd()) return;
+  MainForm& f = app_.form;
+  if (run.end == ProgrammingEnd::Done) {
+    app_.host.MessageBeep(MB_ICONWARNING);
+    // The device starts its new firmware: it is no longer connected.
+    f.gbDongle.setColour(Colour::BtnFace);
+  } else {
+    app_.host.MessageBeep(MB_ICONHAND);
+  }
+  f.pbAktiv.setVisible(false);
+  f.pbAktiv.setBarColour(Colour::Blue);
+}
+
 bool WindowClient::Ask(const Question& question) {
+  if (question.kind == Question::Kind::Update && !app_.WarningsEnabled) return true;
   if (question.kind == Question::Kind::Transfer && !app_.WarningsEnabled) return true;
   if (question.kind == Question::Kind::Calibration && !app_.WarningsEnabled) return true;
   return app_.host.Confirm(Render(question.text, app_.catalogue),

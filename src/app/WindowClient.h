@@ -29,9 +29,11 @@ class WindowClient final : public DeviceObserver, public QuestionPolicy {
   void OnCalibration(const CalibrationCommand& command, bool running) override;
   void OnVersion(const Result<VersionInfo>& result) override;
   void OnReadOut(const Result<ReadOutData>& result, const ReadOutOptions& options) override;
+  void OnUpdateMode() override;
+  void OnProgrammed(const BootloaderRun& run) override;
 
-  // The window asks; the transfer's question only while warnings are on.
-  // So are the calibrations'.
+  // The window asks; the transfer's, the calibrations' and the update's questions only while
+  // warnings are on.
   bool Ask(const Question& question) override;
 
  private:

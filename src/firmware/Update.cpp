@@ -6,9 +6,6 @@
 #include <fstream>
 #include <optional>
 
-#include "device/Exchange.h"
-#include "device/WriteBackup.h"
-#include "link/Frames.h"
 #include "locale/Format.h"
 
 namespace tq58 {
@@ -70,27 +67,15 @@ ImageRead ReadApplicationImage(const std::string& fileName, MemoryRegion& region
 
 bool ConfirmUpdate(App& app) {
   app.form.Memo1.setColour(Colour::Window);
-  return !app.WarningsEnabled ||
-         app.host.Confirm(app._(
-             "ACHTUNG:\nDas Update wird auf eigene Gefahr durchgeführt.\n\nWird ein laufendes "
-             "Update unterbrochen,\nso ist das Gerät nicht mehr funktionsfähig!\n\nIch "
-             "erkläre mich damit einverstanden.\n"));
+  return ConfirmFirmwareUpdate(app.device);
 }
 
 Programming RunUpdate(App& app, const MemoryRegion& region) {
-  Link& link = app.link;
-  // The adapter opened anew for the bootloader; a failed open shows as a handshake without an
-  // answer.
-  link.EnsureOpen();
-  Programming run = ProgramBlocks(app, region);
-  link.Close();
-  return run;
+  return ProgrammingOf(app, RunBootloader(app.device, region));
 }
 
 Outcome UpdateFirmware(App& app, const std::string& fileName) {
-  MainForm& f = app.form;
-  Link& link = app.link;
-  const WindowRestore restore(f);
+  const WindowRestore restore(app.form);
   app.Log(fileName);
   if (!IsFirmwareFileName(fileName)) return Fail(app, app._("Fehler: Falsche Datei!!!"));
 
@@ -109,43 +94,12 @@ Outcome UpdateFirmware(App& app, const std::string& fileName) {
       return Fail(app, app._("Fehler: kein Speicher für die Datei"));
   }
 
-  f.bbUpdate.setVisible(false);
-  f.lblUpdate.setVisible(true);
-  f.setEnabled(false);
-  app.Log(app._("-> schalte Gerät in den Updatemodus !"));
-  const auto switchFailed = [&app] {
-    const Outcome failure = Fail(app, app._("-> AUFRUF Updatemodus FEHLGESCHLAGEN!"));
-    app.host.MessageBeep(MB_ICONWARNING);
-    return failure;
-  };
-  if (!EnsureAdapterOpen(app)) return switchFailed();
-  if (const Outcome backup = BackUpSetup(app); !backup.ok()) return backup;
-
-  // Any answer, and none at all within the time-out, counts as the device having switched;
-  // only a failed read stops here: the adapter is gone, and with it the command.
-  const Reply switched = link.Exchange(protocol::UpdateMode);
-  if (switched.status == Reply::Status::Lost || switched.status == Reply::Status::NoAdapter)
-    return switchFailed();
-  const std::uint8_t answer = switched.bytes[0];
-  const int received = switched.received;
-  if (link.TraceEnabled()) {
-    f.Memo1.Clear();
-    // The second number: how many answer bytes came (0 or 1).
-    app.Log(
-        Format("Read: %d, %d", {static_cast<long long>(answer), static_cast<long long>(received)}));
-  }
-  link.Close();
-  app.Log(app._("Updatemodus eingeschaltet!"));
-  f.bbRead.setEnabled(false);
-  f.sbAbfrage.setEnabled(false);
-  f.bbSend.setEnabled(false);
-  f.Memo1.setColour(Colour::Yellow);
-
-  const Programming run = RunUpdate(app, region);
+  // The window follows the update through its WindowClient: locked from its start, the
+  // configuration mode's controls taken away once the device has switched, the progress bar
+  // over the blocks.
+  const FirmwareUpdate update = UpdateFirmware(app.device, region);
   DestroyRegion(region);
-  // Open again for normal work; the port box keeps its colour.
-  link.EnsureOpen();
-  return run.outcome;
+  return app.OutcomeOf(update.verdict);
 }
 
 void bbUpdateClick(App& app) {

@@ -1,7 +1,8 @@
 #pragma once
 // The firmware update behind the Update button: the confirmation, the firmware file, its name
-// check, the device switched into its update mode, the application area programmed through the
-// bootloader, and the window restored on every way out.
+// check, then the device library's update (library/Firmware.h: the switch into the update mode,
+// the application area programmed through the bootloader), and the window restored on every way
+// out.
 
 #include <cstdint>
 #include <string>
@@ -10,7 +11,8 @@
 #include "app/App.h"
 #include "app/Outcome.h"
 #include "firmware/Bootloader.h"
-#include "firmware/HexReader.h"
+#include "library/Firmware.h"
+#include "library/HexReader.h"
 
 namespace tq58 {
 

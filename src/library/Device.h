@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/Events.h"
@@ -95,6 +96,11 @@ class Device {
   bool Ask(const Question& question);
   // A failure, logged.
   Failure Fail(Failure::Kind kind, LogLine line);
+  // Tells every observer: for the events of the operations built on the device.
+  template <class F>
+  void NotifyObservers(F&& f) {
+    Notify(std::forward<F>(f));
+  }
 
  private:
   template <class F>

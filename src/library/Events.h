@@ -19,6 +19,7 @@
 namespace tq58 {
 
 struct CalibrationCommand;  // library/Calibration.h
+struct BootloaderRun;  // library/Firmware.h
 
 // The operations of the library, as events name them.
 enum class Operation {
@@ -45,6 +46,7 @@ struct Question {
     Transfer,         // "Sollen alle Einstellungen übertragen werden ?", asked when warnings are on
     WithoutBackup,    // the setup could not be kept: write anyway? Asked whatever the warnings
     Calibration,      // the calibration row's own question, asked when warnings are on
+    Update,           // "Das Update wird auf eigene Gefahr durchgeführt", asked when warnings are on
   };
   Kind kind = Kind::Transfer;
   LogLine text;
@@ -93,6 +95,12 @@ class DeviceObserver {
   // it in its labels and editor, the chart takes its samples from it.
   virtual void OnVersion(const Result<VersionInfo>&) {}
   virtual void OnReadOut(const Result<ReadOutData>&, const ReadOutOptions&) {}
+  // The device switched into its update mode: until the update ends only its bootloader
+  // answers, and a window takes away what talks to the configuration mode.
+  virtual void OnUpdateMode() {}
+  // A programming run through the bootloader ended, its verdict or fault logged: a window beeps
+  // and puts its progress bar away when the run went to its end.
+  virtual void OnProgrammed(const BootloaderRun&) {}
 };
 
 // Answers the library's questions: a window asks its user, a script says --yes.

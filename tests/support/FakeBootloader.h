@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "form/MainForm.h"
-#include "firmware/BootloaderProtocol.h"
+#include "library/BootloaderProtocol.h"
 #include "support/FakeAdapters.h"
 
 namespace tq58::test {

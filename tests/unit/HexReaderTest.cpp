@@ -7,7 +7,7 @@
 #include <cctype>
 #include <sstream>
 
-#include "firmware/HexReader.h"
+#include "library/HexReader.h"
 #include "support/HexFiles.h"
 
 namespace tq58::test {

@@ -1,4 +1,4 @@
-#include "firmware/HexReader.h"
+#include "library/HexReader.h"
 
 #include <array>
 #include <cstring>

@@ -1,0 +1,261 @@
+#include "library/Firmware.h"
+
+#include <algorithm>
+
+#include "link/Frames.h"
+#include "locale/Format.h"
+
+namespace tq58 {
+
+namespace {
+
+LogLine BlockLabel(int block, int count) {
+  return LogLine::Msg("Block %d von %d",
+                      {static_cast<long long>(block), static_cast<long long>(count)});
+}
+
+// The bootloader's own trace, written whether or not the frame trace is on: the label as a
+// line of the log, and while the trace is on the bytes after it as a trace line.
+void TraceBytes(Device& device, const LogLine& label, const std::uint8_t* bytes, int count) {
+  device.Log(label);
+  if (device.link().TraceEnabled() && count > 0) device.Trace(HexByteText(bytes, count));
+}
+
+// TraceBytes, then the bytes through the link.
+void TracedSend(Device& device, const LogLine& label, const std::uint8_t* bytes, int count) {
+  TraceBytes(device, label, bytes, count);
+  device.link().SendBytes(bytes, count);
+}
+
+// One run: the handshake, the blocks with their repeats and the end frame.
+class BlockProgrammer {
+ public:
+  BlockProgrammer(Device& device, const MemoryRegion& region)
+      : device_(device), link_(device.link()), region_(region) {}
+
+  BootloaderRun Run() {
+    if (Exchange()) Verdict();
+    device_.NotifyObservers([&](DeviceObserver& o) { o.OnProgrammed(run_); });
+    return run_;
+  }
+
+ private:
+  // False when a fault ended the exchange.
+  bool Exchange() {
+    if (!Handshake()) return false;
+
+    // Every block lies wholly inside the buffer of a region that starts at address 0.
+    const int count = std::min(BlockCount(region_),
+                               static_cast<int>(region_.buffer.size() / BootloaderBlockSize));
+    run_.blocks = count;
+    LogLine label = BlockLabel(0, count);
+    int repeats = 0;
+    for (int block = 0; block < count;) {
+      device_.Progress(Operation::Update, block, count);
+      BlockFrame frame = MakeBlockFrame(region_, block);
+      label = BlockLabel(block, count);
+      TracedSend(device_, label, frame.data(), BootloaderFrameSize);
+      // The echo is not examined: a damaged frame shows in the answer.
+      link_.ReadReply(frame.data(), BootloaderFrameSize);
+      std::uint8_t answer = 0;
+      const int got = link_.ReadReply(&answer, 1);
+      TraceBytes(device_, LogLine::Msg("Warte auf Blockprogrammierung:"), &answer,
+                 got < 0 ? 0 : got);
+      if (got == 1 && answer == BlockWritten) {
+        device_.Log("Block ok");
+        ++block;
+        ++run_.written;
+        repeats = 0;
+        continue;
+      }
+      success_ = false;
+      run_.failedBlock = block;
+      if (got == 1) run_.answer = answer;
+      // Anything but 0xFF, silence included, is an answer the bootloader does not give (shown
+      // untranslated).
+      if (got != 1 || answer != BlockFaulty) {
+        const bool lost = !link_.IsOpen();
+        return Fault(got == 1 ? ProgrammingEnd::BlockWrongAnswer : ProgrammingEnd::BlockSilent,
+                     got == 1 ? Failure::Kind::WrongAnswer
+                              : (lost ? Failure::Kind::AdapterLost : Failure::Kind::NoAnswer),
+                     LogLine::Msg("Fehler: %s", {std::string("Unbekannte Blockantwort")}));
+      }
+      device_.Log("Block fehlerhaft!");
+      if (repeats == BlockRepeatLimit)
+        return Fault(ProgrammingEnd::BlockRefused, Failure::Kind::BadChecksum,
+                     LogLine::Msg("Fehler: Block %d auch nach %d Wiederholungen fehlerhaft",
+                                  {static_cast<long long>(block),
+                                   static_cast<long long>(BlockRepeatLimit)}));
+      ++repeats;
+      ++run_.repeats;
+    }
+    run_.failedBlock = -1;
+    run_.answer.reset();
+    device_.Progress(Operation::Update, count, count);
+    TracedSend(device_, label, BootloaderEndFrame.data(), 2);
+    std::uint8_t echo[2];
+    link_.ReadReply(echo, 2);
+    return true;
+  }
+
+  // The handshake byte out, its echo and the acknowledgement back.
+  bool Handshake() {
+    TracedSend(device_, LogLine::Msg("Verbindungsaufbau"), &BootloaderHandshake, 1);
+    std::uint8_t received[2] = {};
+    const int a = link_.ReadReply(&received[0], 1);
+    const int b = link_.ReadReply(&received[a > 0 ? 1 : 0], 1);
+    const int total = a + b;
+    TraceBytes(device_, LogLine::Msg("Antwort"), received, total < 0 ? 0 : total);
+    if (total == 2 && received[0] == BootloaderHandshake && received[1] == BootloaderAck)
+      return true;
+    const bool silent = a <= 0 && b <= 0;
+    const Failure::Kind kind = !link_.IsOpen() ? Failure::Kind::AdapterLost
+                               : silent        ? Failure::Kind::NoAnswer
+                                               : Failure::Kind::WrongAnswer;
+    return Fault(
+        silent ? ProgrammingEnd::HandshakeSilent : ProgrammingEnd::HandshakeWrong, kind,
+        LogLine::Msg("Fehler: %s", {Msgid{"Ungültige oder keine Antwort beim Verbindungsaufbau"}}));
+  }
+
+  bool Fault(ProgrammingEnd end, Failure::Kind kind, LogLine line) {
+    run_.end = end;
+    run_.verdict = device_.Fail(kind, std::move(line));
+    return false;
+  }
+
+  // The run went to its end: the log cleared for its verdict. A block answered as faulty even
+  // once fails the run, though every block was taken in the end.
+  void Verdict() {
+    device_.ClearLog();
+    if (success_) {
+      run_.end = ProgrammingEnd::Done;
+      device_.Log("Programmierung erfolgreich!\nBitte neu verbinden!");
+      return;
+    }
+    run_.end = ProgrammingEnd::Repeated;
+    run_.verdict =
+        device_.Fail(Failure::Kind::BadChecksum, LogLine::Msg("Programmierung fehlgeschlagen!"));
+  }
+
+  Device& device_;
+  Link& link_;
+  const MemoryRegion& region_;
+  BootloaderRun run_;
+  bool success_ = true;
+};
+
+}  // namespace
+
+const char* ProgrammingEndName(ProgrammingEnd end) {
+  switch (end) {
+    case ProgrammingEnd::Done:
+      return "done";
+    case ProgrammingEnd::Repeated:
+      return "repeated";
+    case ProgrammingEnd::HandshakeSilent:
+      return "handshake-silent";
+    case ProgrammingEnd::HandshakeWrong:
+      return "handshake-wrong";
+    case ProgrammingEnd::BlockSilent:
+      return "block-silent";
+    case ProgrammingEnd::BlockWrongAnswer:
+      return "block-wrong-answer";
+    case ProgrammingEnd::BlockRefused:
+      return "block-refused";
+  }
+  return "?";
+}
+
+BlockFrame MakeBlockFrame(const MemoryRegion& region, int block) {
+  BlockFrame frame{};
+  frame[0] = static_cast<std::uint8_t>(block & 0xFF);
+  frame[1] = static_cast<std::uint8_t>((block >> 8) & 0xFF);
+  const auto offset = static_cast<std::size_t>(block) * BootloaderBlockSize;
+  for (std::size_t k = 0; k < BootloaderBlockSize; ++k) frame[2 + k] = region.buffer[offset + k];
+  unsigned sum = 0;
+  for (std::size_t k = 0; k + 1 < frame.size(); ++k) sum += frame[k];
+  frame.back() = static_cast<std::uint8_t>(sum & 0xFF);
+  return frame;
+}
+
+int BlockCount(const MemoryRegion& region) {
+  if (region.lowest > region.highest) return 0;
+  return static_cast<int>(region.highest / BootloaderBlockSize) + 1;
+}
+
+std::string HexByteText(const std::uint8_t* bytes, int count) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) text += ' ';
+    text += digits[bytes[i] >> 4];
+    text += digits[bytes[i] & 0x0F];
+  }
+  return text;
+}
+
+bool ConfirmFirmwareUpdate(Device& device) {
+  return device.Ask(
+      Question{Question::Kind::Update,
+               LogLine::Msg("ACHTUNG:\nDas Update wird auf eigene Gefahr durchgeführt.\n\nWird ein "
+                            "laufendes Update unterbrochen,\nso ist das Gerät nicht mehr "
+                            "funktionsfähig!\n\nIch erkläre mich damit einverstanden.\n"),
+               std::nullopt, std::nullopt});
+}
+
+BootloaderRun ProgramBlocks(Device& device, const MemoryRegion& region) {
+  return BlockProgrammer(device, region).Run();
+}
+
+BootloaderRun RunBootloader(Device& device, const MemoryRegion& region) {
+  Link& link = device.link();
+  link.EnsureOpen();
+  BootloaderRun run = ProgramBlocks(device, region);
+  link.Close();
+  return run;
+}
+
+FirmwareUpdate UpdateFirmware(Device& device, const MemoryRegion& region) {
+  Link& link = device.link();
+  FirmwareUpdate update;
+  device.Begin(Operation::Update);
+  const auto done = [&] {
+    device.End(Operation::Update);
+    return update;
+  };
+  const auto switchFailed = [&](Failure::Kind kind) {
+    update.verdict = device.Fail(kind, LogLine::Msg("-> AUFRUF Updatemodus FEHLGESCHLAGEN!"));
+    device.Warn();
+    return done();
+  };
+  device.Log("-> schalte Gerät in den Updatemodus !");
+  if (!device.EnsureAdapterOpen()) return switchFailed(Failure::Kind::NoAdapter);
+  if (const Result<Done> kept = device.BackUpSetup(); !kept) {
+    update.verdict = kept.failure();
+    return done();
+  }
+
+  // Any answer, and none at all within the time-out, counts as the device having switched;
+  // only a failed read stops here: the adapter is gone, and with it the command.
+  const Reply switched = link.Exchange(protocol::UpdateMode);
+  if (switched.status == Reply::Status::Lost || switched.status == Reply::Status::NoAdapter)
+    return switchFailed(Failure::Kind::AdapterLost);
+  if (link.TraceEnabled()) {
+    device.ClearLog();
+    // The second number: how many answer bytes came (0 or 1).
+    device.Trace(Format("Read: %d, %d", {static_cast<long long>(switched.bytes[0]),
+                                         static_cast<long long>(switched.received)}));
+  }
+  link.Close();
+  device.Log("Updatemodus eingeschaltet!");
+  device.NotifyObservers([](DeviceObserver& o) { o.OnUpdateMode(); });
+
+  BootloaderRun run = RunBootloader(device, region);
+  update.verdict = run.verdict;
+  update.programming = std::move(run);
+  // Open again for normal work.
+  link.EnsureOpen();
+  return done();
+}
+
+}  // namespace tq58
