@@ -79,6 +79,12 @@ void WindowClient::OnBegin(Operation operation) {
     case Operation::Connect:
       connecting_ = true;
       break;
+    case Operation::CellRead:
+    case Operation::CellWrite:
+    case Operation::Counter:
+    case Operation::IdTransfer:
+      // Their controls follow their progress; the memo keeps its colour.
+      return;
     default:
       break;
   }
@@ -101,7 +107,25 @@ void WindowClient::OnAttempt(Operation operation, int) {
   f.pbAktiv.setMax(31);
 }
 
-void WindowClient::OnProgress(Operation operation, int done, int) {
+void WindowClient::OnProgress(Operation operation, int done, int total) {
+  // The memory editor's and the ID group's buttons are disabled while their cells go out or
+  // come in; the update counter's memo takes the window colour as the counter is read.
+  switch (operation) {
+    case Operation::CellRead:
+      app_.form2.bRead.setEnabled(done == total);
+      return;
+    case Operation::CellWrite:
+      app_.form2.bWrite.setEnabled(done == total);
+      return;
+    case Operation::IdTransfer:
+      app_.form.bbSendID.setEnabled(done == total);
+      return;
+    case Operation::Counter:
+      if (done == 0) app_.form.Memo1.setColour(Colour::Window);
+      return;
+    default:
+      break;
+  }
   if (operation != Operation::Transfer) return;
   // The editor's values go into the image as the block starts to go out.
   if (done == 0)

@@ -41,6 +41,8 @@ struct Question {
   enum class Kind {
     Transfer,         // "Sollen alle Einstellungen übertragen werden ?", asked when warnings are on
     WithoutBackup,    // the setup could not be kept: write anyway? Asked whatever the warnings
+    CellWrite,        // a cell of the memory editor overwritten; asked whatever the warnings
+    IdTransfer,       // a device ID written into the device; asked whatever the warnings
   };
   Kind kind = Kind::Transfer;
   LogLine text;
