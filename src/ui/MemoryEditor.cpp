@@ -1,6 +1,5 @@
 #include "ui/MemoryEditor.h"
 
-#include <optional>
 #include <string>
 
 #include "library/Cells.h"
