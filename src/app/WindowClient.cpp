@@ -97,6 +97,12 @@ void WindowClient::OnBegin(Operation operation) {
       f.lblUpdate.setVisible(true);
       f.setEnabled(false);
       return;
+    case Operation::CellRead:
+    case Operation::CellWrite:
+    case Operation::Counter:
+    case Operation::IdTransfer:
+      // Their controls follow their progress; the memo keeps its colour.
+      return;
     default:
       break;
   }
@@ -139,6 +145,24 @@ void WindowClient::OnProgress(Operation operation, int done, int total) {
   if (operation == Operation::Adjustment) {
     app_.form.udOn.setPosition(done);
     return;
+  }
+  // The memory editor's and the ID group's buttons are disabled while their cells go out or
+  // come in; the update counter's memo takes the window colour as the counter is read.
+  switch (operation) {
+    case Operation::CellRead:
+      app_.form2.bRead.setEnabled(done == total);
+      return;
+    case Operation::CellWrite:
+      app_.form2.bWrite.setEnabled(done == total);
+      return;
+    case Operation::IdTransfer:
+      app_.form.bbSendID.setEnabled(done == total);
+      return;
+    case Operation::Counter:
+      if (done == 0) app_.form.Memo1.setColour(Colour::Window);
+      return;
+    default:
+      break;
   }
   if (operation != Operation::Transfer) return;
   // The editor's values go into the image as the block starts to go out.

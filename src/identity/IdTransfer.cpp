@@ -1,8 +1,6 @@
 #include "identity/IdTransfer.h"
 
-#include "device/DeviceImage.h"
-#include "device/Exchange.h"
-#include "device/WriteBackup.h"
+#include "library/Identity.h"
 #include "locale/Format.h"
 #include "locale/StrToInt.h"
 
@@ -23,7 +21,7 @@ std::string InvalidIntegerText(const std::string& text) {
 }
 
 bool ConfirmIdTransfer(App& app) {
-  return app.host.Confirm(app._("ACHTUNG:\nSoll die eingetragene ID übertragen werden ?\n"));
+  return app.device.Ask(IdTransferQuestion());
 }
 
 Outcome TransferDeviceId(App& app, bool confirmed) {
@@ -58,25 +56,15 @@ Outcome TransferDeviceId(App& app, bool confirmed) {
     return Outcome::Failed(IdNotFoundText);
   }
 
-  if (const Outcome backup = BackUpSetup(app); !backup.ok()) return backup;
-  f.bbSendID.setEnabled(false);
-  const auto high = static_cast<std::uint8_t>(*id >> 8);
-  const auto low = static_cast<std::uint8_t>(*id & 0xFF);
-  // The low byte is written whatever became of the high one.
-  const int h = WriteCellVerified(app, cell::IdHigh, high);
-  const int l = WriteCellVerified(app, cell::IdLow, low);
-  Outcome outcome = Outcome::Ok();
-  if (h == high && l == low) {
-    app.Log(app._("Die ID wurde richtig übertragen."));
-    f.lblHWID.setCaption(std::to_string(*id));
-  } else {
-    const std::string line = app._("Die ID wurde nicht oder falsch übertragen!!!");
-    app.Log(line);
-    outcome = Outcome::Failed(line);
-  }
+  // bbSendID is disabled while the two cells are written (WindowClient::OnProgress).
+  const Result<IdWritten> written =
+      WriteDeviceId(app.device, static_cast<std::uint16_t>(*id), Confirmation::AskedAlready);
+  // Without a backup nothing was written, and the labels stay as they were.
+  if (!written && written.failure().kind == Failure::Kind::NotBackedUp)
+    return app.OutcomeOf(written);
+  if (written) f.lblHWID.setCaption(std::to_string(written->id));
   f.lblTypID.setCaption(CatalogueResultText(entry));
-  f.bbSendID.setEnabled(true);
-  return outcome;
+  return app.OutcomeOf(written);
 }
 
 void bbSendIDClick(App& app) {

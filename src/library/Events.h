@@ -47,6 +47,8 @@ struct Question {
     WithoutBackup,    // the setup could not be kept: write anyway? Asked whatever the warnings
     Calibration,      // the calibration row's own question, asked when warnings are on
     Update,           // "Das Update wird auf eigene Gefahr durchgeführt", asked when warnings are on
+    CellWrite,        // a cell of the memory editor overwritten; asked whatever the warnings
+    IdTransfer,       // a device ID written into the device; asked whatever the warnings
   };
   Kind kind = Kind::Transfer;
   LogLine text;

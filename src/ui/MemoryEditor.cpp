@@ -1,78 +1,32 @@
 #include "ui/MemoryEditor.h"
 
-#include <optional>
 #include <string>
 
-#include "device/Exchange.h"
-#include "device/WriteBackup.h"
-#include "locale/Format.h"
+#include "library/Cells.h"
 
 namespace tq58 {
 
-namespace {
-
-// The cell's value when the device's two bytes agree.
-std::optional<std::uint8_t> ReadCell(App& app, std::uint8_t address) {
-  const Reply reply = app.link.Exchange(protocol::CellRead, address);
-  if (!reply.ok()) return std::nullopt;
-  return reply.bytes[0];
-}
-
-Outcome NoAdapter(const App& app) {
-  return Outcome::FailedQuietly(NoAdapterReason(app.link.SelectedPortId()));
-}
-
-}  // namespace
-
 bool ConfirmCellWrite(App& app) {
-  return app.host.Confirm(
-      app._("ACHTUNG:\nSoll das EEprom an der angegebenen Adresse überschrieben werden?\n"));
+  return app.device.Ask(CellWriteQuestion());
 }
 
 Outcome WriteCellUnverified(App& app, std::uint8_t address, std::uint8_t value, bool confirmed) {
-  if (!confirmed && !ConfirmCellWrite(app)) return Outcome::Refused();
-  if (!EnsureAdapterOpen(app)) return NoAdapter(app);
-  if (const Outcome backup = BackUpSetup(app); !backup.ok()) return backup;
-  Button& bWrite = app.form2.bWrite;
-  bWrite.setEnabled(false);
-  app.link.WriteCell(address, value);
-  bWrite.setEnabled(true);
-  // The cell is not read back, but an adapter that failed the frame has not sent it.
-  if (!app.link.IsOpen())
-    return Outcome::FailedQuietly("the adapter with port ID " +
-                                  std::to_string(app.link.SelectedPortId()) +
-                                  " was lost during the write");
-  return Outcome::Ok();
+  // bWrite is disabled while the frame goes out (WindowClient::OnProgress).
+  return app.OutcomeOf(WriteCell(app.device, address, value, Verify::None,
+                                 confirmed ? Confirmation::AskedAlready : Confirmation::Ask));
 }
 
 Outcome ReadCellRange(App& app, std::uint8_t first, std::uint8_t last) {
-  if (!EnsureAdapterOpen(app)) return NoAdapter(app);
-  Button& bRead = app.form2.bRead;
-  bRead.setEnabled(false);
-  app.form.Memo1.Clear();
-  int silent = 0;
-  for (int a = first; a <= last; ++a) {
-    const auto address = static_cast<std::uint8_t>(a);
-    if (const std::optional<std::uint8_t> value = ReadCell(app, address))
-      app.Log(CellTraceLine(address, *value));
-    else
-      ++silent;
-  }
-  bRead.setEnabled(true);
-  if (silent == 0) return Outcome::Ok();
-  return Outcome::FailedQuietly(std::to_string(silent) + " of " + std::to_string(last - first + 1) +
-                                " cells gave no valid answer");
+  // bRead is disabled while the cells are read (WindowClient::OnProgress).
+  const Result<CellsRead> read = ReadCells(app.device, first, last);
+  if (!read || read->silent.empty()) return app.OutcomeOf(read);
+  return Outcome::FailedQuietly(std::to_string(read->silent.size()) + " of " +
+                                std::to_string(read->count()) + " cells gave no valid answer");
 }
 
 Outcome ReadUpdateCounter(App& app) {
-  if (!EnsureAdapterOpen(app)) return NoAdapter(app);
-  app.form.Memo1.setColour(Colour::Window);
-  app.form.Memo1.Clear();
-  const std::optional<std::uint8_t> counter = ReadCell(app, UpdateCounterCell);
-  if (!counter)
-    return Outcome::FailedQuietly("the device gave no valid answer for its update counter");
-  app.Log(Format(app._("Anzahl Update: %d"), {static_cast<long long>(*counter)}));
-  return Outcome::Ok();
+  // The memo takes the window colour as the counter is read (WindowClient::OnProgress).
+  return app.OutcomeOf(tq58::ReadUpdateCounter(app.device));
 }
 
 void bWriteClick(App& app) {

@@ -1,0 +1,140 @@
+#include "library/Cells.h"
+
+#include <string>
+
+namespace tq58 {
+
+namespace {
+
+std::string PortText(const Device& device) {
+  return "the adapter with port ID " + std::to_string(device.link().SelectedPortId());
+}
+
+// Not logged: the window shows it in its port box, the adapter's hint has been logged.
+Failure NoAdapter(const Device& device) {
+  return Failure{Failure::Kind::NoAdapter, LogLine::Plain(PortText(device) + " cannot be opened"),
+                 false};
+}
+
+// Why a cell read gave no valid answer.
+Failure::Kind KindOf(const Reply& reply) {
+  switch (reply.status) {
+    case Reply::Status::NoAdapter:
+    case Reply::Status::Lost:
+      return Failure::Kind::AdapterLost;
+    case Reply::Status::BadCheck:
+      return Failure::Kind::BadChecksum;
+    case Reply::Status::Short:
+    case Reply::Status::Ok:
+      break;
+  }
+  return Failure::Kind::NoAnswer;
+}
+
+// The frame on the open adapter (a closed one sends nothing), then, with read-back, the cell
+// after its store time.
+Result<CellWritten> Send(Device& device, std::uint8_t address, std::uint8_t value, Verify verify) {
+  Link& link = device.link();
+  link.WriteCell(address, value);
+  if (verify == Verify::None) {
+    // The cell is not read back, but an adapter that failed the frame has not sent it.
+    if (!link.IsOpen())
+      return Failure{Failure::Kind::AdapterLost,
+                     LogLine::Plain(PortText(device) + " was lost during the write"), false};
+    return CellWritten{address, value, false};
+  }
+  if (link.TraceEnabled()) device.Trace(CellTraceLine(address, value));
+  link.Pause(protocol::CellStoreTime);
+  const Reply read = link.Exchange(protocol::CellRead, address);
+  const std::string cell = "cell " + std::to_string(address);
+  if (!read.ok())
+    return Failure{KindOf(read), LogLine::Plain(cell + " gave no valid answer when read back"),
+                   false};
+  const std::uint8_t held = read.bytes[0];
+  if (link.TraceEnabled()) device.Trace(CellTraceLine(address, held));
+  if (held != value)
+    return Failure{Failure::Kind::Mismatch,
+                   LogLine::Plain(cell + " reads back " + std::to_string(held) + ", not " +
+                                  std::to_string(value)),
+                   false};
+  return CellWritten{address, value, true};
+}
+
+}  // namespace
+
+Question CellWriteQuestion() {
+  return Question{Question::Kind::CellWrite,
+                  LogLine::Msg("ACHTUNG:\nSoll das EEprom an der angegebenen Adresse "
+                               "überschrieben werden?\n"),
+                  std::nullopt, std::nullopt};
+}
+
+Result<CellsRead> ReadCells(Device& device, std::uint8_t first, std::uint8_t last) {
+  device.Begin(Operation::CellRead);
+  const auto done = [&device](Result<CellsRead> result) {
+    device.End(Operation::CellRead);
+    return result;
+  };
+  if (!device.EnsureAdapterOpen()) return done(NoAdapter(device));
+  const int total = first > last ? 0 : last - first + 1;
+  device.Progress(Operation::CellRead, 0, total);
+  device.ClearLog();
+  CellsRead read;
+  for (int n = 0; n < total; ++n) {
+    const auto address = static_cast<std::uint8_t>(first + n);
+    const Reply reply = device.link().Exchange(protocol::CellRead, address);
+    if (reply.ok()) {
+      read.cells.push_back({address, reply.bytes[0]});
+      device.Log(LogLine::Plain(CellTraceLine(address, reply.bytes[0])));
+    } else {
+      read.silent.push_back(address);
+    }
+    device.Progress(Operation::CellRead, n + 1, total);
+  }
+  return done(read);
+}
+
+Result<UpdateCount> ReadUpdateCounter(Device& device) {
+  device.Begin(Operation::Counter);
+  const auto done = [&device](Result<UpdateCount> result) {
+    device.End(Operation::Counter);
+    return result;
+  };
+  if (!device.EnsureAdapterOpen()) return done(NoAdapter(device));
+  device.Progress(Operation::Counter, 0, 1);
+  device.ClearLog();
+  const Reply reply = device.link().Exchange(protocol::CellRead, UpdateCounterAddress);
+  device.Progress(Operation::Counter, 1, 1);
+  if (!reply.ok())
+    return done(Failure{KindOf(reply),
+                        LogLine::Plain("the device gave no valid answer for its update counter"),
+                        false});
+  const UpdateCount counter{reply.bytes[0]};
+  device.Log(LogLine::Msg("Anzahl Update: %d", {static_cast<long long>(counter.count)}));
+  return done(counter);
+}
+
+Result<CellWritten> WriteCell(Device& device, std::uint8_t address, std::uint8_t value,
+                              Verify verify, Confirmation confirmation) {
+  device.Begin(Operation::CellWrite);
+  const auto done = [&device](Result<CellWritten> result) {
+    device.End(Operation::CellWrite);
+    return result;
+  };
+  if (confirmation == Confirmation::Ask && !device.Ask(CellWriteQuestion()))
+    return done(Failure{Failure::Kind::Refused, LogLine::Plain("refused"), false});
+  if (!device.EnsureAdapterOpen()) return done(NoAdapter(device));
+  if (const Result<Done> kept = device.BackUpSetup(); !kept) return done(kept.failure());
+  device.Progress(Operation::CellWrite, 0, 1);
+  const Result<CellWritten> written = Send(device, address, value, verify);
+  device.Progress(Operation::CellWrite, 1, 1);
+  return done(written);
+}
+
+Result<CellWritten> StoreCell(Device& device, std::uint8_t address, std::uint8_t value,
+                              Verify verify) {
+  if (!device.EnsureAdapterOpen()) return NoAdapter(device);
+  return Send(device, address, value, verify);
+}
+
+}  // namespace tq58
