@@ -27,7 +27,7 @@ void bbDAC_MinClick(App& app) { RunNamed(app, "DAC_MIN"); }
 void bbDAC_MaxClick(App& app) { RunNamed(app, "DAC_MAX"); }
 void bbAbgleichRefClick(App& app) { RunNamed(app, "REF"); }
 
-Outcome RunAutoAdjustment(App& app, int start, std::optional<int> target) {
+AdjustmentOptions WindowAdjustment(App& app, int start, std::optional<int> target) {
   MainForm& f = app.form;
   AdjustmentOptions options;
   options.start = start;
@@ -36,7 +36,14 @@ Outcome RunAutoAdjustment(App& app, int start, std::optional<int> target) {
     options.target = *target;
   else
     options.targetNow = [&f] { return f.udZielwert.position(); };
-  const Result<Adjusted> result = Adjust(app.device, options);
+  return options;
+}
+
+Outcome RunAutoAdjustment(App& app, int start, std::optional<int> target) {
+  return AdjustmentOutcome(app, Adjust(app.device, WindowAdjustment(app, start, target)));
+}
+
+Outcome AdjustmentOutcome(const App& app, const Result<Adjusted>& result) {
   if (!result) return app.OutcomeOf(result);
 
   // The first thing that went wrong: no step at all, the target not reached, then a

@@ -25,6 +25,12 @@ void bbDAC_MinClick(App& app);
 void bbDAC_MaxClick(App& app);
 void bbAbgleichRefClick(App& app);
 
+// The adjustment as the window runs it: the averaging as the editor shows it, the target as
+// given or, without one, as the editor shows it at each step.
+AdjustmentOptions WindowAdjustment(App& app, int start, std::optional<int> target);
+// What the window makes of the adjustment's result: the first thing that went wrong.
+Outcome AdjustmentOutcome(const App& app, const Result<Adjusted>& result);
+
 // Raises the pulse width from `start` until the measurement reaches the target. Without a
 // target, the window's udZielwert is read after every step; the settling pause follows the
 // window's averaging (cbZyklen) as it is at each pause. Ok when the target was reached and the

@@ -1,20 +1,70 @@
 // calibrate, adjust.
 
+#include <cjson/cJSON.h>
+
 #include <memory>
 
 #include "calibration/Calibration.h"
 #include "cli/Commands.h"
+#include "cli/CtlClient.h"
+#include "cli/ReadReport.h"
 #include "device/Operations.h"
 
 namespace tq58 {
 
 namespace {
 
+cJSON* CalibratedObject(const Result<Calibrated>& calibrated) {
+  cJSON* o = cJSON_CreateObject();
+  cJSON_AddBoolToObject(o, "ok", calibrated.ok());
+  if (calibrated.ok()) {
+    cJSON_AddNumberToObject(o, "acknowledgement", calibrated->acknowledgement);
+    if (calibrated->readOut)
+      cJSON_AddItemToObject(
+          o, "readOut",
+          ReadReportObject(ReadReport{std::span<const std::uint8_t, 32>(calibrated->readOut->setup),
+                                      calibrated->readOut->live}));
+  } else {
+    cJSON_AddStringToObject(o, "failure", FailureKindName(calibrated.failure().kind));
+  }
+  return o;
+}
+
 // Calibrations run on a connected device: the connect restarts it into its configuration mode.
-template <typename Run>
-int Connected(CtlContext& c, Run run) {
+int Calibration(CtlContext& c, const CalibrationCommand& command) {
+  const CtlClient client(c.app, c.log);
+  // Asked before the connect, so that a refusal leaves the device as it was.
+  if (!ConfirmCalibration(c.app.device, command)) return ExitStatus(Outcome::Refused(), c);
+  const Result<Connection> connected = c.app.device.Connect();
+  if (!connected) return ExitStatus(connected, c);
+  const Result<Calibrated> calibrated = Calibrate(c.app.device, command, {.confirmed = true});
+  c.json.Text("function", command.name);
+  if (calibrated) c.json.Adopt(CalibratedObject(calibrated));
+  return ExitStatus(calibrated, c);
+}
+
+// The adjustment reads the averaging from the editor, as the window does: the window's mirror
+// stays in charge here.
+int Adjustment(CtlContext& c, int start, int target) {
   const Outcome connected = ConnectDevice(c.app);
-  return ExitStatus(connected.ok() ? run() : connected, c);
+  if (!connected.ok()) return ExitStatus(connected, c);
+  const Result<Adjusted> adjusted = Adjust(c.app.device, WindowAdjustment(c.app, start, target));
+  if (adjusted) {
+    const Adjusted& a = adjusted.value();
+    c.json.Flag("reached", a.reached);
+    if (a.pulseWidth) c.json.Number("pulseWidth", *a.pulseWidth);
+    if (a.measured) c.json.Number("measured", *a.measured);
+    cJSON* steps = cJSON_AddArrayToObject(c.json.root(), "steps");
+    for (const AdjustmentStep& step : a.steps) {
+      cJSON* s = cJSON_CreateObject();
+      cJSON_AddNumberToObject(s, "pulseWidth", step.pulseWidth);
+      if (step.measured) cJSON_AddNumberToObject(s, "measured", *step.measured);
+      cJSON_AddItemToArray(steps, s);
+    }
+    if (a.dacMax) c.json.Object("dacMax", CalibratedObject(*a.dacMax));
+    if (a.reference) c.json.Object("reference", CalibratedObject(*a.reference));
+  }
+  return ExitStatus(AdjustmentOutcome(c.app, adjusted), c);
 }
 
 }  // namespace
@@ -24,12 +74,7 @@ void AddCalibrationCommands(const AddCommand& add, CtlOptions&) {
   std::vector<std::string> names;
   for (const CalibrationCommand& command : CalibrationCommands()) names.push_back(command.name);
   add("calibrate", "connect and run one of the device's calibration functions",
-      [name](CtlContext& c) {
-        const CalibrationCommand& command = *FindCalibrationCommand(*name);
-        // Asked before the connect, so that a refusal leaves the device as it was.
-        if (!ConfirmCalibration(c.app, command)) return ExitStatus(Outcome::Refused(), c);
-        return Connected(c, [&] { return RunCalibrationCommand(c.app, command, true); });
-      })
+      [name](CtlContext& c) { return Calibration(c, *FindCalibrationCommand(*name)); })
       ->add_option("FUNCTION", *name, "W1, W2, W3 (windows), DAC_MIN, DAC_MAX or REF (reference)")
       ->required()
       ->check(CLI::IsMember(names));
@@ -38,9 +83,7 @@ void AddCalibrationCommands(const AddCommand& add, CtlOptions&) {
   auto target = std::make_shared<int>(0);
   CLI::App* adjust = add(
       "adjust", "connect and raise the pulse width from START until the measurement reaches TARGET",
-      [start, target](CtlContext& c) {
-        return Connected(c, [&] { return RunAutoAdjustment(c.app, *start, *target); });
-      });
+      [start, target](CtlContext& c) { return Adjustment(c, *start, *target); });
   adjust->add_option("START", *start, "the first pulse-width step, 0 to 34")
       ->required()
       ->check(CLI::Range(0, 34));

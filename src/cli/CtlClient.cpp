@@ -4,9 +4,10 @@
 
 namespace tq58 {
 
-CtlClient::CtlClient(App& app, std::ostream& log) : app_(app), log_(log) {
+CtlClient::CtlClient(App& app, std::ostream& log, bool printLog)
+    : app_(app), log_(log), printLog_(printLog) {
   app_.device.Unsubscribe(app_.window());
-  app_.device.Subscribe(*this);
+  if (printLog_) app_.device.Subscribe(*this);
   app_.device.SetQuestionPolicy(this);
 }
 

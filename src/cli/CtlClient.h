@@ -13,7 +13,8 @@ namespace tq58 {
 
 class CtlClient final : public DeviceObserver, public QuestionPolicy {
  public:
-  CtlClient(App& app, std::ostream& log);
+  // printLog false: another observer prints the log (the flash's progress).
+  CtlClient(App& app, std::ostream& log, bool printLog = true);
   ~CtlClient() override;
   CtlClient(const CtlClient&) = delete;
   CtlClient& operator=(const CtlClient&) = delete;
@@ -28,6 +29,7 @@ class CtlClient final : public DeviceObserver, public QuestionPolicy {
 
   App& app_;
   std::ostream& log_;
+  bool printLog_;
   std::string last_;
 };
 

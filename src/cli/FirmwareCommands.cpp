@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "cli/Commands.h"
+#include "cli/CtlClient.h"
 #include "cli/FlashProgress.h"
+#include "library/Firmware.h"
 #include "device/Operations.h"
 #include "firmware/Update.h"
 
@@ -27,17 +29,45 @@ std::string Hex32(std::uint32_t value) {
   return text;
 }
 
+// The device's log through the progress, which draws the blocks as a bar on a terminal.
+class ProgressListening {
+ public:
+  ProgressListening(Device& device, FlashProgress& progress) : device_(device), progress_(progress) {
+    device_.Subscribe(progress_);
+  }
+  ~ProgressListening() { device_.Unsubscribe(progress_); }
+  ProgressListening(const ProgressListening&) = delete;
+  ProgressListening& operator=(const ProgressListening&) = delete;
+
+ private:
+  Device& device_;
+  FlashProgress& progress_;
+};
+
 int Flash(CtlContext& c, const FlashArgs& args) {
   App& app = c.app;
-  const bool terminal = &c.env.out == &std::cout && isatty(STDOUT_FILENO) == 1;
-  const FlashProgress progress(app.form, app.catalogue, c.env.out, terminal);
-  if (!ConfirmUpdate(app)) return ExitStatus(Outcome::Refused(), c);
+  const bool terminal = &c.log == &std::cout && isatty(STDOUT_FILENO) == 1;
+  const CtlClient client(app, c.log, false);
+  FlashProgress progress(app.catalogue, c.log, terminal);
+  const ProgressListening listening(app.device, progress);
+  if (!ConfirmFirmwareUpdate(app.device)) return ExitStatus(Outcome::Refused(), c);
   if (!args.noConnect) {
     // The update-mode command is one of the configuration mode's frames.
-    const Outcome connected = ConnectDevice(app, {.readAll = false});
+    const Result<Connection> connected = app.device.Connect({.readAll = false});
     if (!connected.ok()) return ExitStatus(connected, c);
   }
-  return ExitStatus(UpdateFirmware(app, args.file), c);
+  std::optional<FirmwareUpdate> update;
+  const Outcome outcome = UpdateFirmware(app, args.file, &update);
+  if (update && update->programming) {
+    const BootloaderRun& run = *update->programming;
+    c.json.Text("end", ProgrammingEndName(run.end));
+    c.json.Number("blocks", run.blocks);
+    c.json.Number("written", run.written);
+    c.json.Number("repeats", run.repeats);
+    if (run.failedBlock >= 0) c.json.Number("failedBlock", run.failedBlock);
+  }
+  c.json.Flag("updated", outcome.ok());
+  return ExitStatus(outcome, c);
 }
 
 // The file read into the application area as the update reads it, and what the bootloader

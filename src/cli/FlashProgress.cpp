@@ -2,8 +2,7 @@
 
 #include <ostream>
 
-#include "locale/Format.h"
-#include "locale/Gettext.h"
+#include "library/Firmware.h"
 
 namespace tq58 {
 
@@ -11,6 +10,13 @@ namespace {
 constexpr int BarWidth = 32;
 // Back to the line's start and the rest of the line erased.
 constexpr const char* EraseLine = "\r\x1b[K";
+
+// A block's own lines: its label, the wait for its answer and the good answer.
+bool Routine(const LogLine& line) {
+  return line.translated &&
+         (line.text == "Block %d von %d" || line.text == "Warte auf Blockprogrammierung:" ||
+          line.text == "Block ok");
+}
 }  // namespace
 
 std::string ProgressBarText(int position, int max, const std::string& status) {
@@ -22,51 +28,49 @@ std::string ProgressBarText(int position, int max, const std::string& status) {
   return text;
 }
 
-FlashProgress::FlashProgress(MainForm& form, const Catalogue& catalogue, std::ostream& out,
-                             bool terminal)
-    : form_(form), catalogue_(catalogue), out_(out), terminal_(terminal) {
-  form_.Memo1.onLineAdded = [this](const std::string& line) { Line(line); };
-  if (terminal_) form_.pbAktiv.onChanged = [this](Control&) { BarChanged(); };
-}
+FlashProgress::FlashProgress(const Catalogue& catalogue, std::ostream& out, bool terminal)
+    : catalogue_(catalogue), out_(out), terminal_(terminal) {}
 
 FlashProgress::~FlashProgress() {
-  form_.pbAktiv.onChanged = nullptr;
-  form_.Memo1.onLineAdded = nullptr;
   if (drawn_) out_ << '\n' << std::flush;
 }
 
-// A block's own lines: its label (the bar stands at the block), the wait for its answer and
-// the good answer. The window clears them once the blocks are through.
-bool FlashProgress::Routine(const std::string& line) const {
-  const ProgressBar& bar = form_.pbAktiv;
-  const auto _ = [this](std::string_view text) { return catalogue_.Lookup(text); };
-  return line == _("Warte auf Blockprogrammierung:") || line == _("Block ok") ||
-         line == Format(_("Block %d von %d"), {static_cast<long long>(bar.position()),
-                                               static_cast<long long>(bar.max())});
-}
-
-void FlashProgress::Line(const std::string& line) {
-  if (terminal_ && form_.pbAktiv.visible() && Routine(line)) {
-    status_ = line;
+void FlashProgress::OnLog(const LogLine& line) {
+  const std::string text = Render(line, catalogue_);
+  if (terminal_ && blocks_ && Routine(line)) {
+    status_ = text;
     Draw();
     return;
   }
+  Print(text);
+}
+
+void FlashProgress::OnTrace(const std::string& line) { Print(line); }
+
+void FlashProgress::OnProgress(Operation operation, int done, int total) {
+  if (operation != Operation::Update) return;
+  blocks_ = true;
+  position_ = done;
+  max_ = total;
+  if (terminal_) Draw();
+}
+
+void FlashProgress::OnProgrammed(const BootloaderRun& run) {
+  // A run that stopped leaves its bar standing at the block where it stopped.
+  if (!run.ranToItsEnd()) return;
+  blocks_ = false;
+  Erase();
+}
+
+void FlashProgress::Print(const std::string& line) {
   Erase();
   out_ << line << '\n';
-  if (terminal_ && form_.pbAktiv.visible()) Draw();
+  if (terminal_ && blocks_) Draw();
   out_ << std::flush;
 }
 
-void FlashProgress::BarChanged() {
-  if (form_.pbAktiv.visible())
-    Draw();
-  else
-    Erase();
-}
-
 void FlashProgress::Draw() {
-  out_ << EraseLine << ProgressBarText(form_.pbAktiv.position(), form_.pbAktiv.max(), status_)
-       << std::flush;
+  out_ << EraseLine << ProgressBarText(position_, max_, status_) << std::flush;
   drawn_ = true;
 }
 

@@ -1,38 +1,43 @@
 #pragma once
-// The progress of a firmware update on a terminal: while the window would show its progress
-// bar, the block-by-block lines (the block's label, the wait for its answer, "Block ok") are
-// drawn as one bar redrawn in place; every other line is printed above it as it comes. Off a
-// terminal every line is printed as it is.
+// The progress of a firmware update on a terminal, from the device library's events: while the
+// blocks go out, a block's own lines (its label, the wait for its answer, "Block ok") are drawn
+// as one bar redrawn in place; every other line is printed above it as it comes. Off a terminal
+// every line is printed as it is.
 
 #include <iosfwd>
 #include <string>
 
-#include "form/MainForm.h"
+#include "library/Events.h"
 #include "locale/Gettext.h"
 
 namespace tq58 {
 
-class FlashProgress {
+class FlashProgress final : public DeviceObserver {
  public:
-  // Takes over the log memo's line hook and the progress bar's observer hook of `form`;
-  // recognises the block lines in the session's language (`catalogue`).
-  FlashProgress(MainForm& form, const Catalogue& catalogue, std::ostream& out, bool terminal);
+  // Prints the device's log lines in the session's language (`catalogue`).
+  FlashProgress(const Catalogue& catalogue, std::ostream& out, bool terminal);
   // Ends a bar still drawn with a line break.
-  ~FlashProgress();
+  ~FlashProgress() override;
   FlashProgress(const FlashProgress&) = delete;
   FlashProgress& operator=(const FlashProgress&) = delete;
 
+  void OnLog(const LogLine& line) override;
+  void OnTrace(const std::string& line) override;
+  void OnProgress(Operation operation, int done, int total) override;
+  void OnProgrammed(const BootloaderRun& run) override;
+
  private:
-  void Line(const std::string& line);
-  void BarChanged();
-  bool Routine(const std::string& line) const;
+  void Print(const std::string& line);
   void Draw();
   void Erase();
 
-  MainForm& form_;
   const Catalogue& catalogue_;
   std::ostream& out_;
   bool terminal_;
+  // The blocks are going out: the bar stands.
+  bool blocks_ = false;
+  int position_ = 0;
+  int max_ = 0;
   bool drawn_ = false;
   std::string status_;
 };

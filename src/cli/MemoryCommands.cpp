@@ -1,10 +1,13 @@
 // cells, poke, counter: the memory editor's range read and cell write, and the update counter
-// behind the main window's Info button.
+// behind the main window's Info button, as clients of the device library.
+
+#include <cjson/cJSON.h>
 
 #include <memory>
 
 #include "cli/Commands.h"
-#include "device/Operations.h"
+#include "cli/CtlClient.h"
+#include "library/Cells.h"
 #include "ui/MemoryEditor.h"
 
 namespace tq58 {
@@ -15,8 +18,54 @@ namespace {
 // nothing is read out, the cells are the command's.
 template <typename Run>
 int Connected(CtlContext& c, Run run) {
-  const Outcome connected = ConnectDevice(c.app, {.readAll = false});
-  return ExitStatus(connected.ok() ? run() : connected, c);
+  const Result<Connection> connected = c.app.device.Connect({.readAll = false});
+  return connected.ok() ? run() : ExitStatus(connected, c);
+}
+
+int Cells(CtlContext& c, std::uint8_t first, std::uint8_t last) {
+  const CtlClient client(c.app, c.log);
+  return Connected(c, [&] {
+    const Result<CellsRead> read = ReadCells(c.app.device, first, last);
+    if (!read) return ExitStatus(read, c);
+    cJSON* cells = cJSON_AddArrayToObject(c.json.root(), "cells");
+    for (const CellValue& cell : read->cells) {
+      cJSON* item = cJSON_CreateObject();
+      cJSON_AddNumberToObject(item, "address", cell.address);
+      cJSON_AddNumberToObject(item, "value", cell.value);
+      cJSON_AddItemToArray(cells, item);
+    }
+    c.json.Numbers("silent", read->silent);
+    if (read->silent.empty()) return ExitOk;
+    // The log shows the silent cells; the reason says how many.
+    return ExitStatus(Outcome::FailedQuietly(std::to_string(read->silent.size()) + " of " +
+                                             std::to_string(read->count()) +
+                                             " cells gave no valid answer"),
+                      c);
+  });
+}
+
+int Poke(CtlContext& c, std::uint8_t address, std::uint8_t value) {
+  const CtlClient client(c.app, c.log);
+  // Asked before the connect, so that a refusal leaves the device as it was.
+  if (!c.app.device.Ask(CellWriteQuestion())) return ExitStatus(Outcome::Refused(), c);
+  return Connected(c, [&] {
+    const Result<CellWritten> written =
+        WriteCell(c.app.device, address, value, Verify::None, Confirmation::AskedAlready);
+    if (written) {
+      c.json.Number("address", written->address);
+      c.json.Number("value", written->value);
+    }
+    return ExitStatus(written, c);
+  });
+}
+
+int Counter(CtlContext& c) {
+  const CtlClient client(c.app, c.log);
+  return Connected(c, [&] {
+    const Result<UpdateCount> counter = ReadUpdateCounter(c.app.device);
+    if (counter) c.json.Number("counter", counter->count);
+    return ExitStatus(counter, c);
+  });
 }
 
 }  // namespace
@@ -27,10 +76,7 @@ void AddMemoryCommands(const AddCommand& add, CtlOptions&) {
   CLI::App* cells =
       add("cells", "connect and list the cells FROM to TO as the memory editor reads them",
           [first, last](CtlContext& c) {
-            return Connected(c, [&] {
-              return ReadCellRange(c.app, static_cast<std::uint8_t>(*first),
-                                   static_cast<std::uint8_t>(*last));
-            });
+            return Cells(c, static_cast<std::uint8_t>(*first), static_cast<std::uint8_t>(*last));
           });
   cells->add_option("FROM", *first, "the first address, 0 to 255")
       ->required()
@@ -44,12 +90,7 @@ void AddMemoryCommands(const AddCommand& add, CtlOptions&) {
   CLI::App* poke =
       add("poke", "connect and write VALUE into the cell ADDRESS, without reading it back",
           [address, value](CtlContext& c) {
-            // Asked before the connect, so that a refusal leaves the device as it was.
-            if (!ConfirmCellWrite(c.app)) return ExitStatus(Outcome::Refused(), c);
-            return Connected(c, [&] {
-              return WriteCellUnverified(c.app, static_cast<std::uint8_t>(*address),
-                                         static_cast<std::uint8_t>(*value), true);
-            });
+            return Poke(c, static_cast<std::uint8_t>(*address), static_cast<std::uint8_t>(*value));
           });
   poke->add_option("ADDRESS", *address, "the cell, 0 to 248")
       ->required()
@@ -58,8 +99,7 @@ void AddMemoryCommands(const AddCommand& add, CtlOptions&) {
       ->required()
       ->check(CLI::Range(0, 255));
 
-  add("counter", "connect and read the update counter (cell 255)",
-      [](CtlContext& c) { return Connected(c, [&] { return ReadUpdateCounter(c.app); }); });
+  add("counter", "connect and read the update counter (cell 255)", Counter);
 }
 
 }  // namespace tq58

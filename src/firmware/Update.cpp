@@ -74,7 +74,8 @@ Programming RunUpdate(App& app, const MemoryRegion& region) {
   return ProgrammingOf(app, RunBootloader(app.device, region));
 }
 
-Outcome UpdateFirmware(App& app, const std::string& fileName) {
+Outcome UpdateFirmware(App& app, const std::string& fileName,
+                       std::optional<FirmwareUpdate>* result) {
   const WindowRestore restore(app.form);
   app.Log(fileName);
   if (!IsFirmwareFileName(fileName)) return Fail(app, app._("Fehler: Falsche Datei!!!"));
@@ -99,6 +100,7 @@ Outcome UpdateFirmware(App& app, const std::string& fileName) {
   // over the blocks.
   const FirmwareUpdate update = UpdateFirmware(app.device, region);
   DestroyRegion(region);
+  if (result) *result = update;
   return app.OutcomeOf(update.verdict);
 }
 

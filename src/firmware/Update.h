@@ -5,6 +5,7 @@
 // out.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,9 @@ bool ConfirmUpdate(App& app);
 // The update from the chosen file on: the name check, the file read, the switch into the update
 // mode, the programming, the adapter reopened, the window restored. Ok only when the bootloader
 // reports "Programmierung erfolgreich!".
-Outcome UpdateFirmware(App& app, const std::string& fileName);
+// With `result`, the update's typed result when the file was good enough to try it.
+Outcome UpdateFirmware(App& app, const std::string& fileName,
+                       std::optional<FirmwareUpdate>* result = nullptr);
 // Programs the region through an adapter opened for this run and closes it again.
 Programming RunUpdate(App& app, const MemoryRegion& region);
 void bbUpdateClick(App& app);

@@ -12,6 +12,7 @@
 #include "CtlRun.h"
 #include "cli/Ctl.h"
 #include "cli/FlashProgress.h"
+#include "library/Firmware.h"
 
 namespace tq58 {
 namespace {
@@ -142,19 +143,20 @@ TEST(FlashTest, AgainstTheSimulatedDevice) {
 
 TEST(FlashProgressTest, OnATerminalTheBlockLinesBecomeABar) {
   const Catalogue german;  // no language chosen: the texts as written
-  MainForm form;
+  const auto block = [](int n, int of) {
+    return LogLine::Msg("Block %d von %d", {static_cast<long long>(n), static_cast<long long>(of)});
+  };
   std::ostringstream out;
   {
-    const FlashProgress progress(form, german, out, true);
-    form.Memo1.Append("Updatemodus eingeschaltet!");
-    form.pbAktiv.setMax(2);
-    form.pbAktiv.setVisible(true);
-    for (const char* line :
-         {"Block 0 von 2", "Warte auf Blockprogrammierung:", "Block fehlerhaft!"})
-      form.Memo1.Append(line);
-    form.pbAktiv.setPosition(1);
-    form.Memo1.Append("Block ok");
-    form.Memo1.Append("Fehler: Unbekannte Blockantwort");
+    FlashProgress progress(german, out, true);
+    progress.OnLog(LogLine::Msg("Updatemodus eingeschaltet!"));
+    progress.OnProgress(Operation::Update, 0, 2);
+    progress.OnLog(block(0, 2));
+    progress.OnLog(LogLine::Msg("Warte auf Blockprogrammierung:"));
+    progress.OnLog(LogLine::Msg("Block fehlerhaft!"));
+    progress.OnProgress(Operation::Update, 1, 2);
+    progress.OnLog(LogLine::Msg("Block ok"));
+    progress.OnLog(LogLine::Msg("Fehler: %s", {std::string("Unbekannte Blockantwort")}));
   }
   const std::string text = out.str();
   EXPECT_THAT(text, HasSubstr("Updatemodus eingeschaltet!\n"));
@@ -166,14 +168,27 @@ TEST(FlashProgressTest, OnATerminalTheBlockLinesBecomeABar) {
   EXPECT_EQ(text.back(), '\n');  // the bar still standing is ended
   EXPECT_EQ(ProgressBarText(1, 2, ""), "[################................]  1/2");
 
+  // A run that went to its end takes the bar away; the lines after it stand alone.
+  std::ostringstream ended;
+  {
+    FlashProgress progress(german, ended, true);
+    progress.OnProgress(Operation::Update, 0, 1);
+    progress.OnLog(block(0, 1));
+    progress.OnProgress(Operation::Update, 1, 1);
+    BootloaderRun run;
+    run.end = ProgrammingEnd::Done;
+    progress.OnProgrammed(run);
+    progress.OnLog(LogLine::Msg("Update erfolgreich"));
+  }
+  EXPECT_THAT(ended.str(), testing::EndsWith("\r\x1b[KUpdate erfolgreich\n"));
+
   // Off a terminal: every line as it is.
-  MainForm plain;
   std::ostringstream lines;
   {
-    const FlashProgress progress(plain, german, lines, false);
-    plain.pbAktiv.setVisible(true);
-    plain.Memo1.Append("Block 0 von 1");
-    plain.Memo1.Append("Block ok");
+    FlashProgress progress(german, lines, false);
+    progress.OnProgress(Operation::Update, 0, 1);
+    progress.OnLog(block(0, 1));
+    progress.OnLog(LogLine::Msg("Block ok"));
   }
   EXPECT_EQ(lines.str(), "Block 0 von 1\nBlock ok\n");
 }

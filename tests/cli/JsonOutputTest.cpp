@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "../support/HexFiles.h"
 #include "../support/TempDir.h"
 #include "CtlRun.h"
 
@@ -36,12 +37,17 @@ TEST(JsonOutputTest, EachCommandPrintsItsTypedResultAndLogsOnTheErrorStream) {
       {{"version"}, "required", 13},
       {{"read"}, "DeviceId", 4660},
       {{"disconnect"}, "disconnected", 1},
+      {{"--yes", "calibrate", "W1"}, "acknowledgement", -1},
+      {{"adjust", "10", "300"}, "reached", 1},
+      {{"cells", "0", "3"}, "cells", -1},
+      {{"--yes", "poke", "40", "7"}, "value", 7},
+      {{"counter"}, "counter", 0},
   };
   for (const Row& row : rows) {
     std::vector<std::string> args = row.args;
     args.push_back("--json");
     const CtlRun run = Ctl(InGerman(Simulated(args)));
-    SCOPED_TRACE(row.args.front());
+    SCOPED_TRACE(args[args.size() - 2]);
     ASSERT_EQ(run.status, ExitOk) << run.err;
     const Json json = Parse(run.out);
     ASSERT_TRUE(json) << run.out;
@@ -119,6 +125,28 @@ TEST(JsonOutputTest, SaveDiffAndSendGiveTheirResults) {
   const Json t = Parse(sent.out);
   ASSERT_TRUE(t) << sent.out;
   EXPECT_TRUE(cJSON_IsTrue(Member(t.get(), "transferred")));
+}
+
+TEST(JsonOutputTest, FlashSaysHowTheBootloaderRunEnded) {
+  const test::TempDir folder;
+  const std::string firmware = folder.Write(
+      "fw_TQ58.hex", test::DataRecord(0, test::Counting(40)) + "\n" + test::EndRecord + "\n");
+  const CtlRun run = Ctl(Simulated({"--yes", "flash", firmware, "--json"}));
+  ASSERT_EQ(run.status, ExitOk) << run.err;
+  const Json json = Parse(run.out);
+  ASSERT_TRUE(json) << run.out;
+  EXPECT_STREQ(cJSON_GetStringValue(Member(json.get(), "end")), "done");
+  EXPECT_EQ(Member(json.get(), "blocks")->valueint, 1);
+  EXPECT_EQ(Member(json.get(), "written")->valueint, 1);
+  EXPECT_TRUE(cJSON_IsTrue(Member(json.get(), "updated")));
+
+  const CtlRun faulty =
+      Ctl(Simulated({"--yes", "--fault", "block-answer-ff", "flash", firmware, "--json"}));
+  EXPECT_EQ(faulty.status, ExitFailed);
+  const Json f = Parse(faulty.out);
+  ASSERT_TRUE(f) << faulty.out;
+  EXPECT_STREQ(cJSON_GetStringValue(Member(f.get(), "end")), "block-refused");
+  EXPECT_TRUE(cJSON_IsObject(Member(f.get(), "error")));
 }
 
 TEST(JsonOutputTest, WatchPrintsOneObjectALine) {
