@@ -8,7 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/CtlClient.h"
 #include "cli/ReadReport.h"
-#include "device/Operations.h"
+#include "setup/SetupFields.h"
 
 namespace tq58 {
 
@@ -43,12 +43,24 @@ int Calibration(CtlContext& c, const CalibrationCommand& command) {
   return ExitStatus(calibrated, c);
 }
 
-// The adjustment reads the averaging from the editor, as the window does: the window's mirror
-// stays in charge here.
+// The averaging of the settling pauses as the window's editor would show it after the device's
+// last read-out: the device's own, or none when its value has no item.
+int Averaging(const Device& device) {
+  const SetupField& zyklen = setupfield::Named("Zyklen");
+  const int value = FieldValue(zyklen, device.lastReadOut.cells);
+  return value >= 0 && value < static_cast<int>(zyklen.items.size()) ? value : -1;
+}
+
 int Adjustment(CtlContext& c, int start, int target) {
-  const Outcome connected = ConnectDevice(c.app);
-  if (!connected.ok()) return ExitStatus(connected, c);
-  const Result<Adjusted> adjusted = Adjust(c.app.device, WindowAdjustment(c.app, start, target));
+  const CtlClient client(c.app, c.log);
+  Device& device = c.app.device;
+  const Result<Connection> connected = device.Connect();
+  if (!connected) return ExitStatus(connected, c);
+  AdjustmentOptions options;
+  options.start = start;
+  options.target = target;
+  options.averagingNow = [&device] { return Averaging(device); };
+  const Result<Adjusted> adjusted = Adjust(device, options);
   if (adjusted) {
     const Adjusted& a = adjusted.value();
     c.json.Flag("reached", a.reached);

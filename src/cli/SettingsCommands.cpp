@@ -10,6 +10,7 @@
 
 #include "app/Files.h"
 #include "cli/Commands.h"
+#include "cli/CtlClient.h"
 #include "device/Operations.h"
 #include "device/SetupEditor.h"
 #include "device/WriteBackup.h"
@@ -47,19 +48,29 @@ int Send(CtlContext& c, const SendArguments& a, bool transfer) {
     c.env.err << "tq58ctl: " << a.file << ": " << line << "\n";
   c.json.Text("file", a.file);
   c.json.Lines("outOfRange", outOfRange);
-  const Outcome connected = ConnectDevice(c.app);
+  const CtlClient client(c.app, c.log);
+  Device& device = c.app.device;
+  const Result<Connection> connected = device.Connect();
   if (!connected.ok()) return ExitStatus(connected, c);
-  // As Laden: the file into the image and the editor, which the transfer then sends.
-  c.app.form.Memo1.setColour(Colour::Window);
-  ApplySettingsFile(c.app, *file);
-  c.json.Lines("changes", SetupDifference(c.app.catalogue, c.app.LastReadOut.cells,
-                                          EditorSetup(c.app)));
+  // As Laden: the file's version, and each switch-on minimum the editor corrects; the transfer
+  // then sends the block as the editor makes it.
+  c.log << FileVersionLine(c.app, file->version) << '\n';
+  for (const SetupField& field : SetupFields())
+    if (CorrectField(field, FieldValue(field, file->cells)).corrected)
+      c.log << c.app._("Einschalt-Mindestwert wurde korrigiert, bitte neu übertragen !") << '\n';
+  const SetupCells planned = AsEdited(file->cells);
+  c.json.Lines("changes", SetupDifference(c.app.catalogue, device.lastReadOut.cells, planned));
   if (transfer) {
-    const Outcome sent = TransferSettings(c.app);
+    const Result<Transferred> sent = device.Transfer(planned);
     c.json.Flag("transferred", sent.ok());
     return ExitStatus(sent, c);
   }
-  if (!c.options.json) c.env.out << TransferDifference(c.app) << "\n";
+  if (!c.options.json) {
+    Question question;
+    question.change = Question::SetupChange{device.ReadOutOfSelectedDevice(),
+                                            device.lastReadOut.cells, planned};
+    c.env.out << RenderDetail(question, c.app.catalogue) << "\n";
+  }
   return ExitOk;
 }
 

@@ -49,6 +49,27 @@ TEST(SettingsCommandsTest, SendTransfersTheFileWithReadBack) {
                             std::string("Die Einstellungen wurden übertragen!")}));
 }
 
+TEST(SettingsCommandsTest, ASwitchOnMinimumTheEditorCorrectsIsSaidAndSentCorrected) {
+  const test::TempDir folder;
+  std::string text = SettingsText;
+  text.replace(text.find("19=1\r\n20=144"), 14, "19=0\r\n20=0");
+  const std::string file = folder.Write("zero.ini", text);
+  const CtlRun run = Ctl(InGerman(Simulated({"--yes", "--trace", "send", file})));
+  ASSERT_EQ(run.status, ExitOk) << run.out << run.err;
+  const std::vector<std::string> lines = run.OutLines();
+  const auto version = std::find(lines.begin(), lines.end(), "Datei: V1.32");
+  const auto corrected = std::find(lines.begin(), lines.end(),
+                                   "Einschalt-Mindestwert wurde korrigiert, bitte neu übertragen !");
+  ASSERT_NE(corrected, lines.end()) << run.out;
+  EXPECT_LT(version, corrected);
+  // 400 goes out, as the editor shows a switch-on minimum of 0; the log is cleared for the
+  // read-back's trace, cell by cell from cell 0.
+  const auto sent = std::find(lines.begin(), lines.end(), "Send:5 - Read:5");
+  ASSERT_NE(sent, lines.end()) << run.out;
+  EXPECT_EQ(*(sent + 19), "Send:1 - Read:1");
+  EXPECT_EQ(*(sent + 20), "Send:144 - Read:144");
+}
+
 TEST(SettingsCommandsTest, SendThatCannotGoAhead) {
   const test::TempDir folder;
   const std::string file = folder.Write("band.ini", SettingsText);
