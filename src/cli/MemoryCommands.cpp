@@ -8,7 +8,6 @@
 #include "cli/Commands.h"
 #include "cli/CtlClient.h"
 #include "library/Cells.h"
-#include "ui/MemoryEditor.h"
 
 namespace tq58 {
 
@@ -94,7 +93,7 @@ void AddMemoryCommands(const AddCommand& add, CtlOptions&) {
           });
   poke->add_option("ADDRESS", *address, "the cell, 0 to 248")
       ->required()
-      ->check(CLI::Range(0, MemoryEditorMaxWriteAddress));
+      ->check(CLI::Range(0, HighestWritableCell));
   poke->add_option("VALUE", *value, "the byte to write, 0 to 255")
       ->required()
       ->check(CLI::Range(0, 255));

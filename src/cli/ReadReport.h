@@ -6,7 +6,8 @@
 #include <span>
 #include <string>
 
-#include "device/DeviceImage.h"
+#include "link/Protocol.h"
+#include "setup/SetupBlock.h"
 
 struct cJSON;
 

@@ -20,6 +20,9 @@ namespace tq58 {
 
 // The cell that counts the device's firmware updates.
 inline constexpr std::uint8_t UpdateCounterAddress = cell::UpdateCounter;
+// The highest cell the memory editor offers for a write; the cells above hold the device's own
+// data (its ID, the update counter).
+inline constexpr int HighestWritableCell = 248;
 
 struct CellValue {
   std::uint8_t address = 0;

@@ -9,12 +9,13 @@
 
 #include "app/App.h"
 #include "app/Outcome.h"
+#include "library/Cells.h"
 
 namespace tq58 {
 
 // The highest address the dialog offers for a write; the cells above hold the device's own
 // data (its ID, the update counter).
-inline constexpr int MemoryEditorMaxWriteAddress = 248;
+inline constexpr int MemoryEditorMaxWriteAddress = HighestWritableCell;
 inline constexpr std::uint8_t UpdateCounterCell = cell::UpdateCounter;
 
 // The write's question. Asked always, whatever WarningsEnabled says.
