@@ -28,22 +28,6 @@ bool ReadOutOfSelectedDevice(const App& app);
 // the caller writes nothing.
 Outcome BackUpSetup(App& app);
 
-// Held by an operation that runs other writing operations in turn (the automatic adjustment
-// ends with two calibrations): its own backup covers theirs.
-class BackupCover {
- public:
-  explicit BackupCover(App& app) : app_(app), outer_(app.SetupBackedUp) {
-    app.SetupBackedUp = true;
-  }
-  ~BackupCover() { app_.SetupBackedUp = outer_; }
-  BackupCover(const BackupCover&) = delete;
-  BackupCover& operator=(const BackupCover&) = delete;
-
- private:
-  App& app_;
-  bool outer_;
-};
-
 // What a transfer would send: the image with the editor's values in it (set_var); the image
 // itself stays as it is.
 SetupCells EditorSetup(App& app);
