@@ -12,8 +12,6 @@
 #include "cli/Commands.h"
 #include "cli/CtlClient.h"
 #include "device/Operations.h"
-#include "device/SetupEditor.h"
-#include "device/WriteBackup.h"
 #include "identity/IdTransfer.h"
 #include "locale/StrToInt.h"
 #include "setup/SetupFields.h"
@@ -93,15 +91,23 @@ int ListBackups(CtlContext& c) {
 }
 
 int Save(CtlContext& c, const std::string& path) {
-  const Outcome connected = ConnectDevice(c.app);
+  const CtlClient client(c.app, c.log);
+  const Result<Connection> connected = c.app.device.Connect();
   if (!connected.ok()) return ExitStatus(connected, c);
-  // As Speichern: the editor, which the read-out filled, into the image, then the file.
-  set_var(c.app);
-  c.app.form.Memo1.setColour(Colour::Window);
-  const Outcome saved = SaveSettingsFile(c.app, path);
+  // As Speichern after the connect's read-out: the hardware ID it shows, this program's
+  // version, the block as the editor makes it, and the comment field as the window starts.
+  const ReadOutData& readOut = *connected->readOut;
+  SettingsFile values;
+  values.hwid = std::to_string(readOut.live.DeviceId);
+  values.version = static_cast<std::uint8_t>(ProgramVersion);
+  values.cells = AsEdited(readOut.setup);
+  values.legend = c.app.form.edComment.text();
+  bool codePageLost = false;
+  const Outcome saved = SaveSettings(values, path, codePageLost);
   if (saved.ok()) {
+    if (codePageLost) c.log << CodePageLostLine(c.app.catalogue, path) << '\n';
     c.json.Text("file", path);
-    c.json.Numbers("cells", std::span<const std::uint8_t>(c.app.DeviceImage.data(), SetupBlockSize));
+    c.json.Numbers("cells", values.cells);
   }
   return ExitStatus(saved, c);
 }

@@ -89,7 +89,7 @@ Outcome LoadSettingsFile(App& app, const std::string& path) {
   return Outcome::Ok();
 }
 
-Outcome SaveSettingsFile(App& app, const std::string& path) {
+Outcome SaveSettings(const SettingsFile& values, const std::string& path, bool& codePageLost) {
   // The lines of an existing file that are not ours stay; a file whose lines cannot be read
   // is not replaced by one without them.
   std::string existing;
@@ -100,14 +100,23 @@ Outcome SaveSettingsFile(App& app, const std::string& path) {
     existing = *bytes;
   }
   std::string error;
-  bool codePageLost = false;
-  if (!ReplaceFile(path, SettingsFileBytes(existing, CurrentSettings(app), &codePageLost), error))
+  codePageLost = false;
+  if (!ReplaceFile(path, SettingsFileBytes(existing, values, &codePageLost), error))
     return Outcome::FailedQuietly(error);
-  if (codePageLost)
-    app.Log(Format(app._("Die Datei %s wurde als UTF-8 gespeichert: nicht jedes Zeichen passt "
-                         "in Windows-1252."),
-                   {path}));
   return Outcome::Ok();
+}
+
+std::string CodePageLostLine(const Catalogue& catalogue, const std::string& path) {
+  return Format(catalogue.Lookup("Die Datei %s wurde als UTF-8 gespeichert: nicht jedes Zeichen "
+                                 "passt in Windows-1252."),
+                {path});
+}
+
+Outcome SaveSettingsFile(App& app, const std::string& path) {
+  bool codePageLost = false;
+  const Outcome saved = SaveSettings(CurrentSettings(app), path, codePageLost);
+  if (saved.ok() && codePageLost) app.Log(CodePageLostLine(app.catalogue, path));
+  return saved;
 }
 
 void bbLoadClick(App& app) {

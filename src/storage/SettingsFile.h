@@ -51,6 +51,12 @@ Outcome LoadSettingsFile(App& app, const std::string& path);
 // Saves CurrentSettings into the file, replacing it as a whole. A failure is not logged; the
 // file stays as it was.
 Outcome SaveSettingsFile(App& app, const std::string& path);
+// Saves these values into the file, replacing it as a whole and keeping its other lines. A
+// failure is not logged; the file stays as it was. codePageLost says that a Windows-1252 file
+// had to become UTF-8.
+Outcome SaveSettings(const SettingsFile& values, const std::string& path, bool& codePageLost);
+// The line that says so.
+std::string CodePageLostLine(const Catalogue& catalogue, const std::string& path);
 
 // The two buttons: a file that cannot be loaded or saved is a log line with the reason and
 // the exclamation beep.
