@@ -11,8 +11,8 @@
 #include "app/Files.h"
 #include "cli/Commands.h"
 #include "cli/CtlClient.h"
-#include "device/Operations.h"
-#include "identity/IdTransfer.h"
+#include "identity/Catalogue.h"
+#include "library/Identity.h"
 #include "locale/StrToInt.h"
 #include "setup/SetupFields.h"
 #include "storage/Backups.h"
@@ -143,13 +143,13 @@ int Id(CtlContext& c, const IdArguments& a) {
   }
   if (!a.write) return ExitOk;
 
+  const CtlClient client(c.app, c.log);
   // Asked before the connect, so that a refusal leaves the device as it was.
-  if (!ConfirmIdTransfer(c.app)) return ExitStatus(Outcome::Refused(), c);
-  const Outcome connected = ConnectDevice(c.app);
+  if (!c.app.device.Ask(IdTransferQuestion())) return ExitStatus(Outcome::Refused(), c);
+  const Result<Connection> connected = c.app.device.Connect();
   if (!connected.ok()) return ExitStatus(connected, c);
-  c.app.form.edID.setText(a.id);
-  c.app.form.edPfadID.setText(a.catalogue);
-  const Outcome written = TransferDeviceId(c.app, true);
+  const Result<IdWritten> written =
+      WriteDeviceId(c.app.device, static_cast<std::uint16_t>(*id), Confirmation::AskedAlready);
   c.json.Flag("written", written.ok());
   return ExitStatus(written, c);
 }
