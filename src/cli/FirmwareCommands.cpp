@@ -11,7 +11,6 @@
 #include "cli/CtlClient.h"
 #include "cli/FlashProgress.h"
 #include "library/Firmware.h"
-#include "device/Operations.h"
 #include "firmware/Update.h"
 
 namespace tq58 {
