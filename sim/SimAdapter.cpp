@@ -1,5 +1,6 @@
 #include "sim/SimAdapter.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tq58 {
@@ -18,6 +19,10 @@ SimAdapter::SimAdapter(Clock& clock, SimAdapterConfig config)
     device_->SetPresent([this] { Sync(); });
   }
   ApplyLineSetup();
+  if (!config_.plugged) {
+    plugged_ = false;
+    if (device_) device_->PowerOff(Now());
+  }
 }
 
 void SimAdapter::Sync() {
@@ -158,24 +163,46 @@ std::vector<SimWireByte> SimAdapter::BytesToDevice() const {
 }
 
 void SimAdapter::Unplug() {
+  PullOut(clock_.Now());
+}
+
+void SimAdapter::PullOut(Millis at) {
   if (!plugged_) return;
   Sync();
   plugged_ = false;
   line_.DropIncoming();
   line_.DropHostPending();
   if (device_) device_->PowerOff(Now());
+  plugChanges_.push_back({at, false});
 }
 
 void SimAdapter::CheckUnplugTime() {
-  if (unplugAt_ && clock_.Now() >= *unplugAt_) {
-    unplugAt_.reset();
-    Unplug();
+  const Millis now = clock_.Now();
+  while (true) {
+    const bool unplugDue = unplugAt_ && *unplugAt_ <= now;
+    const bool plugDue = !plugTimes_.empty() && plugTimes_.front() <= now;
+    if (unplugDue && (!plugDue || *unplugAt_ <= plugTimes_.front())) {
+      const Millis at = *unplugAt_;
+      unplugAt_.reset();
+      PullOut(at);
+    } else if (plugDue) {
+      const Millis at = plugTimes_.front();
+      plugTimes_.erase(plugTimes_.begin());
+      unplugCountdown_ = 0;
+      PlugIn(at);
+    } else {
+      return;
+    }
   }
 }
 
 void SimAdapter::Replug() {
   unplugAt_.reset();
   unplugCountdown_ = 0;
+  PlugIn(clock_.Now());
+}
+
+void SimAdapter::PlugIn(Millis at) {
   if (plugged_) return;
   plugged_ = true;
   opening_ = 0;
@@ -184,6 +211,17 @@ void SimAdapter::Replug() {
   setup_.baud = 9600;
   ApplyLineSetup();
   if (device_) device_->PowerOn(Now());
+  plugChanges_.push_back({at, true});
+}
+
+void SimAdapter::PlugAt(Millis t) {
+  plugTimes_.insert(std::upper_bound(plugTimes_.begin(), plugTimes_.end(), t), t);
+}
+
+std::vector<SimPlugChange> SimAdapter::TakePlugChanges() {
+  std::vector<SimPlugChange> changes;
+  changes.swap(plugChanges_);
+  return changes;
 }
 
 }  // namespace tq58

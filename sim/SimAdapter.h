@@ -47,7 +47,16 @@ struct SimAdapterConfig {
   SimChip chip = SimChip::Ft232R;
   std::uint32_t portId = 1;
   bool withDevice = true;
+  // Plugged in from the start; otherwise it waits, device off, for a plug time (PlugAt).
+  bool plugged = true;
   SimDeviceConfig device;
+};
+
+// The adapter was plugged in (true) or pulled out (false) at this moment of the Clock; one
+// that happened at a set time carries that time, even when a later call brought it about.
+struct SimPlugChange {
+  Millis at = 0;
+  bool plugged = false;
 };
 
 // How the adapter drives the line. The device understands 2400 baud, 8N1 only.
@@ -126,10 +135,17 @@ class SimAdapter {
   void UnplugAt(Millis t) { unplugAt_ = t; }
   void UnplugAfter(Millis ms) { UnplugAt(clock_.Now() + ms); }
   std::optional<Millis> UnplugTime() const { return unplugAt_; }
-  // Pulls the adapter out if its unplug time has come; every call does this first. Plugging
-  // back in clears both the unplug time and the write countdown.
+  // Pulls the adapter out if its unplug time has come, and plugs it back in if one of its
+  // plug times has, the earlier first; every call does this first. Replug clears both the
+  // unplug time and the write countdown; a plug time clears the countdown and keeps an unplug
+  // time still to come.
   void CheckUnplugTime();
   void Replug();
+  // The adapter is plugged back in at the first call at or after time t, if it is out then. An
+  // adapter holds any number of plug times.
+  void PlugAt(Millis t);
+  // Every plug and unplug since the last call, in the order they happened.
+  std::vector<SimPlugChange> TakePlugChanges();
 
   // Brings wire and device up to the present moment.
   void Sync();
@@ -139,6 +155,8 @@ class SimAdapter {
   void SleepUntilLine(LineTime t);
   void ApplyLines();
   void ApplyLineSetup();
+  void PullOut(Millis at);
+  void PlugIn(Millis at);
 
   Clock& clock_;
   SimAdapterConfig config_;
@@ -152,6 +170,8 @@ class SimAdapter {
   std::uint8_t outputs_ = 0, levels_ = 0, seenLevels_ = 0x0F;
   int unplugCountdown_ = 0;
   std::optional<Millis> unplugAt_;
+  std::vector<Millis> plugTimes_;  // in time order
+  std::vector<SimPlugChange> plugChanges_;
   int writes_ = 0;
   bool syncing_ = false;
   SimLog<SimLineChange> lineChanges_;

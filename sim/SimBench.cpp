@@ -106,6 +106,37 @@ std::vector<SimAdapter*> SimBench::Listed() {
   return listed;
 }
 
+std::uint32_t SimBench::FreePortId() const {
+  for (std::uint32_t id = 1; id <= SimMaxPortId; ++id) {
+    const bool taken = std::any_of(adapters_.begin(), adapters_.end(),
+                                   [id](const auto& a) { return a->Config().portId == id; });
+    if (!taken) return id;
+  }
+  return 0;
+}
+
+std::vector<BusEvent> SimBench::PollBusEvents() {
+  struct Timed {
+    Millis at;
+    BusEvent event;
+  };
+  std::vector<Timed> timed;
+  for (auto& a : adapters_) {
+    a->CheckUnplugTime();
+    const std::vector<SimPlugChange> changes = a->TakePlugChanges();
+    if (!DeviceCanBeBehind(a->Config().chip)) continue;
+    for (const SimPlugChange& c : changes) {
+      const auto kind = c.plugged ? BusEvent::Kind::Arrived : BusEvent::Kind::Left;
+      timed.push_back({c.at, {kind, a->Config().portId}});
+    }
+  }
+  std::stable_sort(timed.begin(), timed.end(),
+                   [](const Timed& a, const Timed& b) { return a.at < b.at; });
+  std::vector<BusEvent> events;
+  for (const Timed& t : timed) events.push_back(t.event);
+  return events;
+}
+
 std::vector<std::uint32_t> SimBench::List(int max) {
   std::vector<std::uint32_t> portIds;
   for (SimAdapter* a : Listed()) {
@@ -132,15 +163,17 @@ std::unique_ptr<OpenPort> SimBench::Open(std::uint32_t portId, int baudRate) {
   return std::make_unique<SimPort>(adapter, clock_, opening);
 }
 
-std::unique_ptr<SimBench> MakeSimulatedBench(Clock& clock) {
+SimAdapterConfig SimulatedAdapter(std::uint32_t portId) {
+  SimAdapterConfig config;
+  config.portId = portId;
+  config.device.id = static_cast<std::uint16_t>(0x1233 + portId);
+  config.device.noiseSeed = portId;
+  return config;
+}
+
+std::unique_ptr<SimBench> MakeSimulatedBench(Clock& clock, std::uint32_t count) {
   auto bench = std::make_unique<SimBench>(clock);
-  for (std::uint32_t n = 1; n <= SimBenchAdapters; ++n) {
-    SimAdapterConfig config;
-    config.portId = n;
-    config.device.id = static_cast<std::uint16_t>(0x1233 + n);
-    config.device.noiseSeed = n;
-    bench->AddAdapter(std::move(config));
-  }
+  for (std::uint32_t n = 1; n <= count; ++n) bench->AddAdapter(SimulatedAdapter(n));
   return bench;
 }
 

@@ -11,6 +11,10 @@
 // fail, also after the adapter has been plugged back in (it is then closed, and opens anew).
 // A port that goes looks at its transmit queue (empty: a write returns once its bytes are out),
 // pauses 150 ms and closes its adapter, as a real adapter is closed.
+//
+// Bus events. Every plug and unplug of a listed chip's adapter (at a set time, at a write, or
+// by a test's call) is reported once by PollBusEvents, in the order of the moments they
+// happened; a change whose time has come happens at the latest in that call.
 
 #include <cstdint>
 #include <memory>
@@ -36,8 +40,12 @@ class SimBench final : public AdapterPorts {
   SimDevice* FindDevice(std::uint32_t portId);
   Clock& GetClock() { return clock_; }
 
+  // The lowest PortId no adapter of the bench has; 0 when all up to SimMaxPortId are taken.
+  std::uint32_t FreePortId() const;
+
   std::vector<std::uint32_t> List(int max) override;
   std::unique_ptr<OpenPort> Open(std::uint32_t portId, int baudRate) override;
+  std::vector<BusEvent> PollBusEvents() override;
 
  private:
   // The adapters as they are listed now: plugged in, of a chip the device is behind.
@@ -47,9 +55,17 @@ class SimBench final : public AdapterPorts {
   std::vector<std::unique_ptr<SimAdapter>> adapters_;
 };
 
-// The program's --simulate set-up: two FT232R adapters with PortIds 1 and 2, each with a TQ58
-// behind it (IDs 4660 and 4661, different noise).
+// The program's --simulate set-up: `count` FT232R adapters (SimBenchAdapters unless given)
+// with PortIds 1..count, each with a TQ58 behind it (SimulatedAdapter).
 inline constexpr std::uint32_t SimBenchAdapters = 2;
-std::unique_ptr<SimBench> MakeSimulatedBench(Clock& clock);
+// The most adapters --simulate=N starts with.
+inline constexpr std::uint32_t SimBenchMaxAdapters = 16;
+// The highest PortId of a simulated adapter, those plugged in later included.
+inline constexpr std::uint32_t SimMaxPortId = 255;
+std::unique_ptr<SimBench> MakeSimulatedBench(Clock& clock, std::uint32_t count = SimBenchAdapters);
+
+// The adapter of the --simulate set-up with this PortId: an FT232R with a TQ58 behind it,
+// device ID 4659 + portId (4660, 4661, ...), its noise seeded by the PortId.
+SimAdapterConfig SimulatedAdapter(std::uint32_t portId);
 
 }  // namespace tq58

@@ -37,6 +37,11 @@ constexpr FaultName FaultNames[] = {
      "the adapter is pulled out MS milliseconds after the start"},
     {"unplug-on-write", SimFaultKind::UnplugOnWrite, "unplug-on-write=N",
      "the adapter is pulled out at its N-th write"},
+    {"plug-after", SimFaultKind::PlugAfter, "plug-after=MS",
+     "one more adapter with a TQ58 (the next free port ID, or @ID) is plugged in MS ms after the "
+     "start"},
+    {"replug-after", SimFaultKind::ReplugAfter, "replug-after=MS",
+     "the adapter, if pulled out by then, is plugged back in MS ms after the start"},
     {"block-answers", SimFaultKind::BlockAnswers, "block-answers=B,...[*]",
      "the bootloader answers the next blocks with B (FF: hex) in turn; a final * repeats the last"},
     {AnswerFfAlias, SimFaultKind::BlockAnswers, AnswerFfAlias,
@@ -207,7 +212,9 @@ bool ReadValue(SimFault& f, std::string_view value, std::string& problem) {
     case SimFaultKind::CalibrationAck:
       f.value = ReadByte(value, "acknowledgement byte", problem);
       return f.value.has_value();
-    case SimFaultKind::UnplugAfter: {
+    case SimFaultKind::UnplugAfter:
+    case SimFaultKind::PlugAfter:
+    case SimFaultKind::ReplugAfter: {
       const auto ms = ReadNumber(value, "delay in ms", 0, SimFaultMaxDelayMs, problem);
       if (!ms) return false;
       f.delayMs = *ms;
@@ -272,7 +279,7 @@ std::optional<std::string> Problem(const FaultName& name, std::optional<std::str
   std::string problem;
   if (port) {
     if (name.kind == SimFaultKind::Help) return "help takes no port";
-    const auto id = ReadNumber(*port, "port ID", 1, SimBenchAdapters, problem);
+    const auto id = ReadNumber(*port, "port ID", 1, SimMaxPortId, problem);
     if (!id) return problem;
     f.port = static_cast<std::uint32_t>(*id);
   }
@@ -325,6 +332,8 @@ void ApplyToDevice(SimDevice& device, const SimFault& f) {
     case SimFaultKind::Help:
     case SimFaultKind::UnplugAfter:
     case SimFaultKind::UnplugOnWrite:
+    case SimFaultKind::PlugAfter:
+    case SimFaultKind::ReplugAfter:
       break;
   }
 }
@@ -337,10 +346,24 @@ void ApplyToAdapter(SimAdapter& adapter, const SimFault& f, Millis start) {
     case SimFaultKind::UnplugOnWrite:
       adapter.UnplugOnWrite(f.count);
       break;
+    case SimFaultKind::ReplugAfter:
+      adapter.PlugAt(start + f.delayMs);
+      break;
+    case SimFaultKind::PlugAfter:
+      break;  // adds an adapter of its own (PlugIn)
     default:
       if (SimDevice* device = adapter.Device()) ApplyToDevice(*device, f);
       break;
   }
+}
+
+// A new adapter, out until start + the fault's delay; left out when its PortId is taken.
+void PlugIn(SimBench& bench, const SimFault& f, Millis start) {
+  const std::uint32_t portId = f.port.value_or(bench.FreePortId());
+  if (portId == 0 || bench.FindAdapter(portId)) return;
+  SimAdapterConfig config = SimulatedAdapter(portId);
+  config.plugged = false;
+  bench.AddAdapter(std::move(config)).PlugAt(start + f.delayMs);
 }
 
 std::string CountText(int count) {
@@ -398,6 +421,8 @@ std::string SimFaultText(const SimFault& f) {
       text += "=" + Hex(f.value.value_or(0));
       break;
     case SimFaultKind::UnplugAfter:
+    case SimFaultKind::PlugAfter:
+    case SimFaultKind::ReplugAfter:
       text += "=" + std::to_string(f.delayMs);
       break;
     case SimFaultKind::UnplugOnWrite:
@@ -419,6 +444,10 @@ std::string SimFaultText(const SimFault& f) {
 void ApplySimFaults(SimBench& bench, const std::vector<SimFault>& faults) {
   const Millis start = bench.GetClock().Now();
   for (const SimFault& f : faults) {
+    if (f.kind == SimFaultKind::PlugAfter) {
+      PlugIn(bench, f, start);
+      continue;
+    }
     for (std::size_t i = 0; i < bench.AdapterCount(); ++i) {
       SimAdapter& adapter = bench.Adapter(i);
       if (f.port && adapter.Config().portId != *f.port) continue;
@@ -431,8 +460,8 @@ std::string SimFaultHelp() {
   std::size_t width = 0;
   for (const FaultName& f : FaultNames) width = std::max(width, f.usage.size());
   std::string help =
-      "Faults of the simulated devices (--fault F, repeatable; F@1 or F@2: that adapter only,\n"
-      "otherwise both; numbers decimal or 0x hex):\n";
+      "Faults of the simulated devices (--fault F, repeatable; F@ID: the adapter with that port\n"
+      "ID only, otherwise every one; numbers decimal or 0x hex):\n";
   for (const FaultName& f : FaultNames) {
     help += "  ";
     help += f.usage;

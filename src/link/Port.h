@@ -1,6 +1,7 @@
 #pragma once
 // The narrow port to the adapters, all the link needs of them: the attached adapters by port
-// ID, and one opened by its port ID. An open port writes, reads within its time-out, purges,
+// ID, and one opened by its port ID; optionally, the adapters that arrived on the bus or left it.
+// An open port writes, reads within its time-out, purges,
 // reports what it has not sent yet, drives the CBUS lines, and closes its adapter when it goes.
 // A backend (real adapters through libftdi1, the simulated bench) is reached only through it.
 
@@ -48,6 +49,18 @@ class OpenPort {
   virtual bool DriveCbus(std::uint8_t change) = 0;
 };
 
+// An adapter of the family the device can be behind arrived on the bus, or left it.
+struct BusEvent {
+  enum class Kind { Arrived, Left };
+  Kind kind = Kind::Arrived;
+  std::uint32_t portId = 0;
+
+  bool operator==(const BusEvent&) const = default;
+};
+
+// How often a backend without word from the bus lists the adapters to find what changed.
+inline constexpr Millis BusListIntervalMs = 1000;
+
 class AdapterPorts {
  public:
   virtual ~AdapterPorts() = default;
@@ -60,6 +73,11 @@ class AdapterPorts {
   // Why the last Open failed, in one line that names the fix; empty when the backend cannot
   // tell, or when nothing failed since the last list.
   virtual std::string LastOpenHint() const { return {}; }
+  // The adapters that arrived or left since the last call, in the order they did (the first
+  // call: since the backend began to watch the bus, at the latest with that call). Called from
+  // the client's own loop or timer, it never blocks: what the backend hears on other threads
+  // waits for the next call. A backend that cannot tell reports nothing.
+  virtual std::vector<BusEvent> PollBusEvents() { return {}; }
 };
 
 // The CBUS levels (low 4 bits) after a DriveCbus change: the lines it selects (bits 4..7) take

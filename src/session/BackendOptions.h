@@ -1,7 +1,8 @@
 #pragma once
 // The command-line options that choose and configure the adapters' backend, the same for both
 // programs: --simulate (the simulated bench instead of the adapters on the USB bus through
-// libftdi1), and with it --fast and --fault. Each program adds them to its own CLI::App and,
+// libftdi1; --simulate=N starts it with N adapters, SimBenchAdapters without N), and with it
+// --fast and --fault. Each program adds them to its own CLI::App and,
 // once that has parsed its arguments, takes the backend's part of the SessionOptions from them
 // or the reason they cannot be used.
 
@@ -21,7 +22,8 @@ struct BackendChoice {
     BadFault          // a --fault text not understood
   };
   Status status = Status::Ok;
-  // Ok: simulate, fast and faults as given, everything else as SessionOptions has it.
+  // Ok: simulate, the number of simulated adapters, fast and faults as given, everything else
+  // as SessionOptions has it.
   SessionOptions session;
   // NeedsSimulate, BadFault: one line, without the program's name.
   std::string error;
@@ -29,9 +31,10 @@ struct BackendChoice {
 
 class BackendOptions {
  public:
-  // Adds --simulate (described by simulateHelp, each program in its own words), --fast and
-  // --fault to cli, in that order. cli writes into this object while it parses: keep it alive
-  // until Choose.
+  // Adds --simulate (described by simulateHelp, each program in its own words, followed by
+  // what =N does), --fast and --fault to cli, in that order. An N that is not a number from 1
+  // to SimBenchMaxAdapters fails the parse with a CLI::ValidationError that says so. cli writes
+  // into this object while it parses: keep it alive until Choose.
   BackendOptions(CLI::App& cli, const std::string& simulateHelp);
   BackendOptions(const BackendOptions&) = delete;
   BackendOptions& operator=(const BackendOptions&) = delete;
@@ -41,7 +44,7 @@ class BackendOptions {
   BackendChoice Choose() const;
 
  private:
-  bool simulate_ = false;
+  std::string simulate_;  // the adapters --simulate asks for; empty: not given
   bool fast_ = false;
   std::vector<std::string> faults_;
 };

@@ -70,7 +70,7 @@ CatalogueSource FindCatalogue(std::vector<std::filesystem::path> localeDirs) {
 
 Session::Session(const SessionOptions& options, Host& host) : clock_(MakeClock(options)) {
   if (options.simulate) {
-    auto bench = MakeSimulatedBench(*clock_);
+    auto bench = MakeSimulatedBench(*clock_, options.simulatedAdapters);
     ApplySimFaults(*bench, options.faults);
     bench_ = bench.get();
     ports_ = std::move(bench);

@@ -27,8 +27,10 @@ std::vector<std::filesystem::path> DefaultLocaleDirs();
 CatalogueSource FindCatalogue(std::vector<std::filesystem::path> localeDirs);
 
 struct SessionOptions {
-  // Two simulated adapters, each with a simulated TQ58 behind it, instead of the USB bus.
+  // Simulated adapters, each with a simulated TQ58 behind it, instead of the USB bus.
   bool simulate = false;
+  // With simulate: how many, with port IDs 1..simulatedAdapters.
+  std::uint32_t simulatedAdapters = SimBenchAdapters;
   // With simulate: the line and every pause cost no time (a virtual clock).
   bool fast = false;
   // With simulate: what the simulated devices do wrong.

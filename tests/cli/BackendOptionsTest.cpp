@@ -43,6 +43,7 @@ TEST(BackendOptionsTest, WhatACommandLineChooses) {
     bool simulate;
     bool fast;
     std::vector<std::string> faults;  // as ParseSimFault reads them
+    std::uint32_t adapters = 2;
   };
   const Case cases[] = {
       {{}, false, false, {}},
@@ -55,6 +56,13 @@ TEST(BackendOptionsTest, WhatACommandLineChooses) {
        true,
        true,
        {"stuck-cell=7:0x20@2", "cut-replies=3"}},
+      // --simulate=N: N adapters; the last --simulate counts.
+      {{"--simulate=1"}, true, false, {}, 1},
+      {{"--simulate=5", "--fast", "--fault", "plug-after=100"}, true, true, {"plug-after=100"}, 5},
+      {{"--simulate=16"}, true, false, {}, 16},
+      {{"--simulate=7", "--simulate"}, true, false, {}, 2},
+      {{"--simulate="}, true, false, {}, 2},
+      {{"--simulate", "--simulate=3"}, true, false, {}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -64,6 +72,24 @@ TEST(BackendOptionsTest, WhatACommandLineChooses) {
     EXPECT_EQ(choice.session.simulate, c.simulate);
     EXPECT_EQ(choice.session.fast, c.fast);
     EXPECT_EQ(choice.session.faults, Faults(c.faults));
+    EXPECT_EQ(choice.session.simulatedAdapters, c.adapters);
+  }
+}
+
+TEST(BackendOptionsTest, TheNumberOfSimulatedAdaptersIsChecked) {
+  for (const std::string n : {"0", "17", "-1", "x", "2.5", "0x3", "99999999999"}) {
+    SCOPED_TRACE(n);
+    CLI::App cli{"test", "test"};
+    const BackendOptions backend(cli, "the simulated bench");
+    std::vector<std::string> args{"--simulate=" + n};
+    try {
+      cli.parse(args);
+      ADD_FAILURE() << "accepted";
+    } catch (const CLI::ParseError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "--simulate: the number of simulated adapters is 1..16, not \"" + n + "\"");
+      EXPECT_NE(cli.exit(e), 0) << "a usage error";
+    }
   }
 }
 
@@ -108,7 +134,8 @@ TEST(BackendOptionsTest, TheOptionsOnTheApp) {
   CLI::App cli{"test", "test"};
   const BackendOptions backend(cli, "in the program's own words");
   const std::string help = cli.help();
-  EXPECT_THAT(help, ::testing::HasSubstr("in the program's own words"));
+  EXPECT_THAT(help, ::testing::HasSubstr("in the program's own words; --simulate=N: N adapters "
+                                         "(1..16), port IDs 1..N"));
   EXPECT_THAT(help, ::testing::HasSubstr("with --simulate: the simulated line and every pause "
                                          "cost no time"));
   EXPECT_THAT(help, ::testing::HasSubstr("--fault help lists them"));

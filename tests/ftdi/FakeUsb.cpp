@@ -173,7 +173,31 @@ std::shared_ptr<FakeChip> FakeBus::Attach(UsbDeviceInfo info) {
   return chip;
 }
 
+std::vector<const FakeChip*> FakeBus::Plugged() const {
+  std::vector<const FakeChip*> plugged;
+  for (const auto& chip : chips_)
+    if (chip->plugged) plugged.push_back(chip.get());
+  return plugged;
+}
+
+bool FakeBus::WatchBus() {
+  ++watches;
+  watched_ = hotplug;
+  seen_ = Plugged();
+  return watched_;
+}
+
+bool FakeBus::BusChanged() {
+  ++services;
+  if (!watched_) return false;
+  std::vector<const FakeChip*> now = Plugged();
+  const bool changed = now != seen_;
+  seen_ = std::move(now);
+  return changed;
+}
+
 int FakeBus::Enumerate(std::vector<UsbDeviceInfo>& devices) {
+  ++enumerations;
   if (scanFails) return -5;
   for (const auto& chip : chips_) {
     if (!chip->plugged) continue;

@@ -89,13 +89,26 @@ class FakeBus final : public UsbBackend {
   UsbOpenResult Open(const UsbDeviceInfo& device) override;
   UsbDeviceUse Use(const UsbDeviceInfo& device) override;
   std::string InstalledAccessRule() override { return installedRule; }
+  // As libusb's hot-plug: a change is told when the chips plugged in differ from those at the
+  // last look.
+  bool WatchBus() override;
+  bool BusChanged() override;
 
   bool scanFails = false;
   std::string installedRule;  // where the udev rule lies; empty: not installed
+  bool hotplug = true;        // the platform tells of arrivals and departures
+  // What was asked of it.
+  int enumerations = 0;
+  int watches = 0;
+  int services = 0;  // BusChanged calls
 
  private:
+  std::vector<const FakeChip*> Plugged() const;
+
   Clock& clock_;
   std::vector<std::shared_ptr<FakeChip>> chips_;
+  bool watched_ = false;
+  std::vector<const FakeChip*> seen_;  // plugged in at the last look
 };
 
 // A device description for the tests: an FTDI chip at a bus/port path.

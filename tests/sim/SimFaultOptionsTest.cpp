@@ -225,6 +225,37 @@ std::vector<GoodCase> GoodOptions() {
          EXPECT_EQ(b.Port(1).Unsent(), std::nullopt);
          EXPECT_TRUE(b.bench->List(4).empty()) << "both adapters are gone";
        }},
+      {"PlugAfterTime", "plug-after=3000", "plug-after=3000",
+       [](Bench& b) {
+         b.clock.SleepUntil(b.applied + 2999);
+         EXPECT_EQ(b.bench->List(8), (std::vector<std::uint32_t>{1, 2})) << "not yet";
+         EXPECT_TRUE(b.bench->PollBusEvents().empty());
+         b.clock.SleepUntil(b.applied + 3000);
+         EXPECT_EQ(b.bench->PollBusEvents(),
+                   (std::vector<BusEvent>{{BusEvent::Kind::Arrived, 3}}));
+         b.ports[3] = b.bench->Open(3, 2400);
+         ASSERT_NE(b.ports[3], nullptr);
+         EXPECT_EQ(b.bench->FindDevice(3)->Config().id, 0x1236);
+       }},
+      {"PlugAfterWithItsPortId", "plug-after=0x10@9", "plug-after=16@9",
+       [](Bench& b) {
+         b.clock.SleepUntil(b.applied + 16);
+         EXPECT_EQ(b.bench->List(8), (std::vector<std::uint32_t>{1, 2, 9}));
+       }},
+      {"ReplugAfterTime", "replug-after=5000@2", "replug-after=5000@2",
+       [](Bench& b) {
+         b.bench->FindAdapter(2)->Unplug();
+         b.bench->FindAdapter(1)->Unplug();
+         b.clock.SleepUntil(b.applied + 4999);
+         EXPECT_TRUE(b.bench->List(8).empty());
+         b.clock.SleepUntil(b.applied + 5000);
+         EXPECT_EQ(b.bench->List(8), std::vector<std::uint32_t>{2}) << "only the port given";
+         b.ports[2].reset();
+         b.ports[2] = b.bench->Open(2, 2400);
+         ASSERT_NE(b.ports[2], nullptr);
+         EXPECT_EQ(b.Port(2).Write(Connect.data(), 3), 0) << "the same adapter, in use again";
+         EXPECT_EQ(b.Port(1).Write(Connect.data(), 3), -2) << "still out";
+       }},
       {"UnplugOnSecondWrite", "unplug-on-write=2@2", "unplug-on-write=2@2",
        [](Bench& b) {
          for (int i = 0; i < 3; ++i) EXPECT_EQ(Connects(b, 1, 1), (Seen{{5, true}})) << i;
@@ -368,8 +399,16 @@ std::vector<BadCase> BadOptions() {
        "--fault \"block-answers=0xFF*,0\": only the last block answer can repeat (*)"},
       {"AnswerOutOfRange", "block-answers=0,256",
        "--fault \"block-answers=0,256\": block answer 256 out of range (0..255)"},
-      {"NoSuchPort", "silent@3", "--fault \"silent@3\": port ID 3 out of range (1..2)"},
-      {"PortZero", "silent@0", "--fault \"silent@0\": port ID 0 out of range (1..2)"},
+      {"NoSuchPort", "silent@256", "--fault \"silent@256\": port ID 256 out of range (1..255)"},
+      {"PortZero", "silent@0", "--fault \"silent@0\": port ID 0 out of range (1..255)"},
+      {"PlugNeedsATime", "plug-after@3",
+       "--fault \"plug-after@3\": plug-after needs a value: plug-after=MS"},
+      {"PlugPortOutOfRange", "plug-after=10@256",
+       "--fault \"plug-after=10@256\": port ID 256 out of range (1..255)"},
+      {"ReplugNotBefore", "replug-after=-1",
+       "--fault \"replug-after=-1\": delay in ms -1 out of range (0..2147483647)"},
+      {"ReplugTimeNotWhole", "replug-after=2s",
+       "--fault \"replug-after=2s\": delay in ms \"2s\" is not a number (decimal or 0x hex)"},
       {"MissingPort", "silent@", "--fault \"silent@\": missing port ID"},
       {"PortNotANumber", "silent@x",
        "--fault \"silent@x\": port ID \"x\" is not a number (decimal or 0x hex)"},
@@ -397,7 +436,8 @@ TEST(SimFaultHelp, HasALineWithAnExplanationForEveryFault) {
   const std::string help = SimFaultHelp();
   for (const std::string name : {"silent", "cut-replies", "bad-checksum", "bad-readout",
                                  "stuck-cell", "drop-writes", "calibration-ack", "unplug-after",
-                                 "unplug-on-write", "block-answers", "block-answer-ff", "help"}) {
+                                 "unplug-on-write", "plug-after", "replug-after", "block-answers",
+                                 "block-answer-ff", "help"}) {
     std::istringstream lines(help);
     std::string line, found;
     while (std::getline(lines, line)) {

@@ -24,20 +24,57 @@ LibFtdi::LibFtdi(Clock& clock, std::unique_ptr<UsbBackend> backend, std::ostream
 
 LibFtdi::~LibFtdi() = default;
 
-void LibFtdi::Scan() {
-  listed_.clear();
-  lastOpenHint_.clear();
+std::optional<std::vector<LibFtdi::Listed>> LibFtdi::ScanBus() {
   std::vector<UsbDeviceInfo> devices;
-  if (backend_->Enumerate(devices) < 0) return;
+  if (backend_->Enumerate(devices) < 0) return std::nullopt;
   // The bus reports in no fixed order; the port path gives one that holds between runs.
   std::sort(devices.begin(), devices.end(), [](const UsbDeviceInfo& a, const UsbDeviceInfo& b) {
     return std::tie(a.bus, a.ports) < std::tie(b.bus, b.ports);
   });
+  std::vector<Listed> listed;
   for (UsbDeviceInfo& usb : devices) {
     const std::uint32_t type = DeviceTypeFor(usb.bcdDevice);
     const std::uint32_t portId = PortIdFor(usb);
-    listed_.push_back({std::move(usb), type, portId});
+    listed.push_back({std::move(usb), type, portId});
   }
+  return listed;
+}
+
+void LibFtdi::Scan() {
+  lastOpenHint_.clear();
+  listed_ = ScanBus().value_or(std::vector<Listed>{});
+}
+
+std::vector<BusEvent> LibFtdi::PollBusEvents() {
+  const bool first = !known_;
+  if (first && !watching_) watching_ = backend_->WatchBus();
+  // Heard of a change (hot-plug), or the listing is due (without it).
+  bool look = first || rescan_;
+  if (watching_) {
+    look = backend_->BusChanged() || look;
+  } else {
+    look = look || clock_.Now() - lastScanAt_ >= BusListIntervalMs;
+  }
+  if (!look) return {};
+  lastScanAt_ = clock_.Now();
+  const std::optional<std::vector<Listed>> scanned = ScanBus();
+  rescan_ = !scanned;
+  if (!scanned) return {};
+  std::vector<std::uint32_t> current;
+  for (const Listed& device : *scanned)
+    if (TakenDeviceType(device.type)) current.push_back(device.portId);
+  std::vector<BusEvent> events;
+  if (known_) {
+    const auto has = [](const std::vector<std::uint32_t>& ids, std::uint32_t id) {
+      return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    for (const std::uint32_t id : *known_)
+      if (!has(current, id)) events.push_back({BusEvent::Kind::Left, id});
+    for (const std::uint32_t id : current)
+      if (!has(*known_, id)) events.push_back({BusEvent::Kind::Arrived, id});
+  }
+  known_ = std::move(current);
+  return events;
 }
 
 std::vector<std::uint32_t> LibFtdi::List(int max) {

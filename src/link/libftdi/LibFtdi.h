@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ class LibFtdi final : public AdapterPorts {
   // The finding of the last failed Open, as tq58ctl doctor words it; cleared by the next list
   // or open.
   std::string LastOpenHint() const override { return lastOpenHint_; }
+  // The FT232R and FT-X chips that arrived or left, found by comparing the bus with the one of
+  // the last call: at once when libusb's hot-plug says a device came or went, at most every
+  // BusListIntervalMs (on the clock) where the platform has no hot-plug. The first call starts
+  // watching and takes the bus as it is; a scan that fails reports nothing and is tried again
+  // at the next call. Leaves the last open's finding alone.
+  std::vector<BusEvent> PollBusEvents() override;
 
   // 2 ms instead of the chip's 16: a short reply is not held back waiting for more.
   static constexpr std::uint8_t LatencyMs = 2;
@@ -61,12 +68,19 @@ class LibFtdi final : public AdapterPorts {
   // Every FTDI chip on the bus, in port-path order; empty when the bus cannot be scanned.
   void Scan();
   void ReportOpenFailure(const std::string& hint);
+  // Every FTDI chip on the bus, in port-path order; nothing when the bus cannot be scanned.
+  std::optional<std::vector<Listed>> ScanBus();
 
   Clock& clock_;
   std::unique_ptr<UsbBackend> backend_;
   std::ostream* diagnostics_;
   std::vector<Listed> listed_;
   std::string lastOpenHint_;
+  // The bus events' side: the PortIds of the taken chips as last compared.
+  std::optional<std::vector<std::uint32_t>> known_;
+  bool watching_ = false;  // libusb's hot-plug tells of changes
+  bool rescan_ = false;    // a change was heard, the scan after it failed
+  Millis lastScanAt_ = 0;
 };
 
 // The CBUS lines as an open port set them: the chip cannot report which are outputs.

@@ -4,6 +4,7 @@
 #include <libusb.h>
 
 #include <array>
+#include <atomic>
 
 #include "link/libftdi/UsbSystem.h"
 
@@ -129,6 +130,7 @@ class LibUsbBackend final : public UsbBackend {
  public:
   LibUsbBackend() = default;
   ~LibUsbBackend() override {
+    if (watching_) libusb_hotplug_deregister_callback(scan_->usb_ctx, hotplug_);
     if (scan_) ftdi_free(scan_);
   }
   LibUsbBackend(const LibUsbBackend&) = delete;
@@ -154,8 +156,39 @@ class LibUsbBackend final : public UsbBackend {
   }
   std::string InstalledAccessRule() override { return FindAccessRule(UdevRuleFolders()); }
 
+  // The callbacks come on the scanning context, from libusb_handle_events in BusChanged.
+  bool WatchBus() override {
+    if (watching_) return true;
+    if (!scan_) scan_ = ftdi_new();
+    if (!scan_ || !libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) return false;
+    watching_ = libusb_hotplug_register_callback(
+                    scan_->usb_ctx,
+                    LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT, 0,
+                    FtdiVendorId, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
+                    &LibUsbBackend::OnHotplug, this, &hotplug_) == LIBUSB_SUCCESS;
+    return watching_;
+  }
+
+  bool BusChanged() override {
+    if (!watching_) return false;
+    timeval none{0, 0};
+    libusb_handle_events_timeout_completed(scan_->usb_ctx, &none, nullptr);
+    return changed_.exchange(false);
+  }
+
  private:
+  // Only notes the change: a hot-plug callback may not open the device or list the bus.
+  static int LIBUSB_CALL OnHotplug(libusb_context*, libusb_device*, libusb_hotplug_event,
+                                   void* self) {
+    static_cast<LibUsbBackend*>(self)->changed_.store(true);
+    return 0;  // stay registered
+  }
+
   ftdi_context* scan_ = nullptr;  // kept: starting libusb for every port search is costly
+  bool watching_ = false;
+  libusb_hotplug_callback_handle hotplug_ = 0;
+  // Set by the callback, whichever thread libusb calls it on; taken by BusChanged.
+  std::atomic<bool> changed_{false};
 };
 
 // The device is looked up again in a context of its own, so the open handle lives and dies

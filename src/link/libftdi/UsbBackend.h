@@ -112,6 +112,12 @@ class UsbBackend {
   // Where the udev rule that gives users access to the adapters is installed; empty when it
   // is in none of the folders udev reads.
   virtual std::string InstalledAccessRule() = 0;
+  // Asks to hear of FTDI devices arriving on the bus and leaving it (libusb's hot-plug); false
+  // where the platform cannot tell (no LIBUSB_CAP_HAS_HOTPLUG) or the request fails.
+  virtual bool WatchBus() = 0;
+  // Handles what libusb has pending without waiting for more; whether an FTDI device arrived
+  // or left since the last call. Always false unless WatchBus succeeded.
+  virtual bool BusChanged() = 0;
 };
 
 }  // namespace tq58
