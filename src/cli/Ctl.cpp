@@ -82,7 +82,7 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
   cli.require_subcommand(0, 1);
   CtlOptions options;
   const BackendOptions backend(
-      cli, "two simulated adapters (port IDs 1 and 2), each with a simulated TQ58");
+      cli, "simulated adapters (by default two, port IDs 1 and 2), each with a simulated TQ58");
   cli.add_option("--port", options.port, "the adapter's port ID (default: the stored one, 1)")
       ->type_name("ID");
   cli.add_flag("--yes", options.yes, "answer Yes to every confirmation");

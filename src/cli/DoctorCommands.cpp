@@ -46,9 +46,15 @@ int Simulated(CtlContext& c) {
     lines.emplace_back(
         "no simulated adapter on the bench -- fix: start the bench without the "
         "fault that pulls them out");
-  else if (c.options.port && lines.empty())
+  else if (c.options.port && lines.empty()) {
+    // "1 and 2", "1, 2 and 3"
+    std::string present;
+    for (std::size_t i = 0; i < portIds.size(); ++i)
+      present += (i == 0 ? "" : i + 1 == portIds.size() ? " and " : ", ") +
+                 std::to_string(portIds[i]);
     lines.push_back("no adapter with port ID " + std::to_string(*c.options.port) +
-                    " on the bench -- fix: the simulated adapters are port IDs 1 and 2");
+                    " on the bench -- fix: the simulated adapters are port IDs " + present);
+  }
   return Report(c, lines, ready);
 }
 

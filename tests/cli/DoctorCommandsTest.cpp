@@ -40,6 +40,11 @@ TEST(DoctorCommandsTest, OnTheSimulatedBench) {
     EXPECT_EQ(run.OutLines(), c.lines);
     EXPECT_EQ(run.err, "");
   }
+  // The fix names the adapters the bench has.
+  const CtlRun three = Ctl({"--simulate=3", "--fast", "--port", "7", "doctor"});
+  EXPECT_EQ(three.OutLines(),
+            std::vector<std::string>{"no adapter with port ID 7 on the bench -- fix: the simulated "
+                                     "adapters are port IDs 1, 2 and 3"});
 }
 
 // Whatever this machine has on its bus: every line is a finding with its fix or a ready

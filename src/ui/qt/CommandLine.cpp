@@ -22,7 +22,7 @@ struct Parser {
     cli.set_version_flag("--version", VersionText(), "show the program version and exit");
     backend = std::make_unique<BackendOptions>(
         cli,
-        "work with two simulated adapters (port IDs 1 and 2), each with a simulated "
+        "work with simulated adapters (by default two, port IDs 1 and 2), each with a simulated "
         "TQ58, instead of the adapters on the USB bus");
     cli.add_option("--screenshot", screenshot,
                    "connect, save a picture of the window to FILE (PNG) and quit")
