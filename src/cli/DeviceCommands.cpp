@@ -7,6 +7,7 @@
 
 #include "cli/Commands.h"
 #include "cli/CtlClient.h"
+#include "cli/Interrupt.h"
 #include "cli/ReadReport.h"
 
 namespace tq58 {
@@ -26,11 +27,41 @@ cJSON* VersionObject(const VersionInfo& v) {
   return o;
 }
 
-int Ports(CtlContext& c) {
+struct PortsOptions {
+  bool follow = false;
+  long long count = 0;  // with follow: arrivals and departures to wait for; 0: until Ctrl-C
+};
+
+// After the list, with follow: a line for each adapter that arrives or leaves (with --json one
+// object a line), until the count or Ctrl-C.
+int Ports(CtlContext& c, const PortsOptions& o) {
   const CtlClient client(c.app, c.log);
-  cJSON* ports = cJSON_AddArrayToObject(c.json.root(), "ports");
-  for (const std::uint32_t id : c.app.device.SearchPorts())
-    cJSON_AddItemToArray(ports, cJSON_CreateNumber(id));
+  Device& device = c.app.device;
+  const std::vector<std::uint32_t> found = device.SearchPorts();
+  if (!o.follow) {
+    cJSON* ports = cJSON_AddArrayToObject(c.json.root(), "ports");
+    for (const std::uint32_t id : found) cJSON_AddItemToArray(ports, cJSON_CreateNumber(id));
+    return ExitOk;
+  }
+  const InterruptScope interrupt;
+  c.json.SetStreamed();
+  // What the search found is known; only what changes after it is followed.
+  device.link().Ports().PollBusEvents();
+  constexpr Millis Step = 100;
+  long long seen = 0;
+  Clock& clock = device.clock();
+  while (!Interrupted() && (o.count == 0 || seen < o.count)) {
+    for (const BusEvent& e : device.PollBus()) {
+      ++seen;
+      if (c.options.json) {
+        JsonOut line;
+        line.Text("event", e.kind == BusEvent::Kind::Arrived ? "arrived" : "left");
+        line.Number("portId", e.portId);
+        c.env.out << line.PrintLine() << std::flush;
+      }
+    }
+    if (o.count == 0 || seen < o.count) clock.SleepUntil(clock.Now() + Step);
+  }
   return ExitOk;
 }
 
@@ -78,7 +109,16 @@ int Disconnect(CtlContext& c) {
 }  // namespace
 
 void AddDeviceCommands(const AddCommand& add, CtlOptions&) {
-  add("ports", "the port search: the adapters and their port IDs", Ports);
+  auto ports = std::make_shared<PortsOptions>();
+  CLI::App* portsCommand =
+      add("ports", "the port search: the adapters and their port IDs",
+          [ports](CtlContext& c) { return Ports(c, *ports); });
+  portsCommand->add_flag("--follow", ports->follow,
+                         "then a line for each adapter plugged in or out, until Ctrl-C");
+  portsCommand
+      ->add_option("--count", ports->count, "with --follow: stop after N adapters came or went")
+      ->type_name("N")
+      ->check(CLI::Range(1LL, 1'000'000LL));
   add("connect", "restart into the configuration mode, connect, version query, read-out",
       Connect);
   add("read", "connect and read out: the setup fields in their units and the live values "

@@ -3,9 +3,7 @@
 // fails or Ctrl-C stops it.
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,6 +13,7 @@
 #include "chart/Sample.h"
 #include "cli/Commands.h"
 #include "cli/CtlClient.h"
+#include "cli/Interrupt.h"
 #include "cli/ReadReport.h"
 #include "library/Continuous.h"
 
@@ -26,33 +25,6 @@ struct WatchOptions {
   Millis interval = 0;  // 0: Timer1's own interval
   std::optional<std::filesystem::path> csv;
   long long count = 0;  // 0: until stopped
-};
-
-// Set by SIGINT; read between read-outs. A lock-free atomic is safe to store in a handler.
-std::atomic<bool> interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void OnInterrupt(int) {
-  interrupted.store(true);
-}
-
-// Ctrl-C ends the watch at the next read-out's end instead of the process in the middle of a
-// line; the handler that was there before comes back afterwards.
-class InterruptScope {
- public:
-  InterruptScope() {
-    interrupted.store(false);
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previous_);
-  }
-  ~InterruptScope() { sigaction(SIGINT, &previous_, nullptr); }
-  InterruptScope(const InterruptScope&) = delete;
-  InterruptScope& operator=(const InterruptScope&) = delete;
-
- private:
-  struct sigaction previous_ {};
 };
 
 int Watch(CtlContext& c, const WatchOptions& o) {
@@ -77,7 +49,7 @@ int Watch(CtlContext& c, const WatchOptions& o) {
   if (!c.options.json) c.env.out << CsvHeader() << '\n' << std::flush;
   const ContinuousOptions continuous{.interval = o.interval > 0 ? o.interval : ContinuousOptions{}.interval,
                                      .count = o.count,
-                                     .stopRequested = [] { return interrupted.load(); }};
+                                     .stopRequested = [] { return Interrupted(); }};
   const Result<long long> taken =
       ReadContinuously(app.device, continuous, [&](const ReadOutData& readOut) {
         const ChartSample sample = SampleOf(clock.Now(), readOut.reply.data());

@@ -142,6 +142,15 @@ std::vector<std::uint32_t> Device::SearchPorts() {
   return portIds;
 }
 
+std::vector<BusEvent> Device::PollBus() {
+  const std::vector<BusEvent> events = link_.Ports().PollBusEvents();
+  for (const BusEvent& e : events)
+    Log(LogLine::Msg(e.kind == BusEvent::Kind::Arrived ? "Adapter mit Port-ID %lu eingesteckt"
+                                                       : "Adapter mit Port-ID %lu entfernt",
+                     {static_cast<long long>(e.portId)}));
+  return events;
+}
+
 // --- Connect and disconnect
 
 Result<Connection> Device::Connect(ConnectOptions options) {

@@ -55,6 +55,9 @@ class Device {
   // The adapters there are, by port ID, in the order the backend finds them; the open one is
   // closed first, and the list is said in the log.
   std::vector<std::uint32_t> SearchPorts();
+  // The adapters that arrived on the bus or left it since the last call, each said in the log;
+  // never waits. Called from the client's own loop or timer.
+  std::vector<BusEvent> PollBus();
   // The device restarted into its configuration mode and connected; then, with readAll, the
   // version query and a quiet read-out. Failed when the device does not answer the connect
   // frame as it should, or when the read-out fails.

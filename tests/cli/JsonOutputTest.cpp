@@ -149,6 +149,33 @@ TEST(JsonOutputTest, FlashSaysHowTheBootloaderRunEnded) {
   EXPECT_TRUE(cJSON_IsObject(Member(f.get(), "error")));
 }
 
+TEST(JsonOutputTest, PortsFollowsTheBusOneLineAnAdapterThatComesOrGoes) {
+  const std::vector<std::string> schedule{"--fault", "plug-after=3000", "--fault",
+                                          "unplug-after=6000@1"};
+  std::vector<std::string> args = schedule;
+  args.insert(args.end(), {"ports", "--follow", "--count", "2"});
+  const CtlRun text = Ctl(Simulated(args));
+  ASSERT_EQ(text.status, ExitOk) << text.err;
+  const std::vector<std::string> lines = text.OutLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "Adapter with port ID 3 plugged in");
+  EXPECT_EQ(lines.back(), "Adapter with port ID 1 unplugged");
+
+  args.push_back("--json");
+  const CtlRun json = Ctl(Simulated(args));
+  ASSERT_EQ(json.status, ExitOk) << json.err;
+  const std::vector<std::string> objects = json.OutLines();
+  ASSERT_EQ(objects.size(), 2u) << json.out;
+  const Json arrived = Parse(objects[0]), left = Parse(objects[1]);
+  ASSERT_TRUE(arrived && left);
+  EXPECT_STREQ(cJSON_GetStringValue(Member(arrived.get(), "event")), "arrived");
+  EXPECT_EQ(Member(arrived.get(), "portId")->valueint, 3);
+  EXPECT_STREQ(cJSON_GetStringValue(Member(left.get(), "event")), "left");
+  EXPECT_EQ(Member(left.get(), "portId")->valueint, 1);
+  // The log says the same in the window's language, on the error stream.
+  EXPECT_NE(json.err.find("Adapter with port ID 3 plugged in"), std::string::npos);
+}
+
 TEST(JsonOutputTest, WatchPrintsOneObjectALine) {
   const CtlRun run = Ctl(Simulated({"watch", "--count", "3", "--json"}));
   ASSERT_EQ(run.status, ExitOk) << run.err;

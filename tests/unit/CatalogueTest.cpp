@@ -152,7 +152,7 @@ TEST(CatalogueTest, EveryEnglishTextKeepsItsPlaceholdersBreaksAndExclamations) {
   // The window's 149 texts, two of the update's own failure lines, the missing adapter's hint,
   // the failed disconnect, seven of the backups before a write and the transfer's difference,
   // and the chart window's 21.
-  EXPECT_EQ(mo->entries().size(), 186u);
+  EXPECT_EQ(mo->entries().size(), 188u);
   for (const auto& [id, english] : mo->entries()) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Conversions(english), Conversions(id));

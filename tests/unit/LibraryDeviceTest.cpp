@@ -209,6 +209,22 @@ TEST_F(LibraryDeviceTest, AWriteWhoseBackupFailsAsksThePolicyOrIsRefused) {
   EXPECT_EQ(SimSetup(), planned);
 }
 
+TEST_F(LibraryDeviceTest, WhatComesAndGoesOnTheBusIsReturnedAndSaid) {
+  Fault("plug-after=3000");
+  Fault("unplug-after=6000@2");
+  EXPECT_TRUE(device.PollBus().empty());
+  clock.SleepUntil(clock.Now() + 7000);
+  const std::vector<BusEvent> events = device.PollBus();
+  EXPECT_THAT(events, ElementsAre(BusEvent{BusEvent::Kind::Arrived, 3},
+                                  BusEvent{BusEvent::Kind::Left, 2}));
+  ASSERT_GE(recorder.lines.size(), 2u);
+  const LogLine& left = recorder.lines.back();
+  EXPECT_EQ(left.text, "Adapter mit Port-ID %lu entfernt");
+  EXPECT_EQ(std::get<long long>(left.args.at(0)), 2);
+  EXPECT_EQ(recorder.lines[recorder.lines.size() - 2].text, "Adapter mit Port-ID %lu eingesteckt");
+  EXPECT_TRUE(device.PollBus().empty());  // each said once
+}
+
 TEST_F(LibraryDeviceTest, TheContinuousReadOutRunsUntilItsCountOrAFailure) {
   ASSERT_TRUE(device.Connect().ok());
   std::vector<Millis> at;
