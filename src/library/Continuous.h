@@ -18,7 +18,8 @@ struct ContinuousOptions {
 };
 
 // Each good read-out goes to each, which may stop the run by returning false. The count of good
-// read-outs taken, or the failure of the read-out that failed (the mode ends with it).
+// read-outs taken, or the failure of the read-out that failed (the mode ends with it); while it
+// waits it follows the bus, and its adapter leaving ends it at once (adapter-lost).
 Result<long long> ReadContinuously(Device& device, const ContinuousOptions& options,
                                    const std::function<bool(const ReadOutData&)>& each);
 

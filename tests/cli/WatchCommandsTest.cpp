@@ -19,6 +19,7 @@ namespace tq58 {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::vector<std::string> Fields(const std::string& line) {
   std::vector<std::string> fields;
@@ -120,13 +121,27 @@ TEST(WatchCommandsTest, CtrlCEndsAtTheReadOutsEndWithTheFileComplete) {
 
 TEST(WatchCommandsTest, AFailedReadOutEndsWithTheLinesSoFar) {
   const std::filesystem::path file = ScratchFile("unplugged.csv");
+  // The adapter fails the sixth frame: the third read-out after the connect's.
   const CtlRun run =
-      Ctl(Simulated({"--fault", "unplug-after=3000", "watch", "--csv", file.string()}));
+      Ctl(Simulated({"--fault", "unplug-on-write=6", "watch", "--csv", file.string()}));
   EXPECT_EQ(run.status, ExitFailed);
   EXPECT_THAT(run.err, HasSubstr("No or wrong answer"));
   EXPECT_EQ(FileText(file), run.out);
   EXPECT_GE(run.OutLines().size(), 2u);
   std::filesystem::remove(file);
+}
+
+TEST(WatchCommandsTest, TheAdapterLeavingTheBusEndsTheWatchAtOnce) {
+  const CtlRun run = Ctl(Simulated({"--fault", "unplug-after=3000@1", "watch"}));
+  EXPECT_EQ(run.status, ExitFailed);
+  EXPECT_THAT(run.err, HasSubstr("Adapter with port ID 1 unplugged"));
+  // Not after the next read-out's time-out.
+  EXPECT_THAT(run.err, Not(HasSubstr("No or wrong answer")));
+  EXPECT_GE(run.OutLines().size(), 2u);
+
+  const CtlRun json = Ctl(Simulated({"--fault", "unplug-after=3000@1", "watch", "--json"}));
+  EXPECT_EQ(json.status, ExitFailed);
+  EXPECT_THAT(json.out, HasSubstr("\"kind\":\t\"adapter-lost\""));
 }
 
 TEST(WatchCommandsTest, UnusableOptions) {
