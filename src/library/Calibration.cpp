@@ -88,10 +88,7 @@ Result<Calibrated> Calibrate(Device& device, const CalibrationCommand& command,
   Link& link = device.link();
   device.Log(LogLine::Msg(command.startLine));
   if (!device.EnsureAdapterOpen())
-    return done(Failure{Failure::Kind::NoAdapter,
-                        LogLine::Plain("the adapter with port ID " +
-                                       std::to_string(link.SelectedPortId()) + " cannot be opened"),
-                        false});
+    return done(device.NoAdapter());
   if (const Result<Done> kept = device.BackUpSetup(); !kept) return done(kept.failure());
 
   // One function frame, its echo, the one-byte acknowledgement: the function code.

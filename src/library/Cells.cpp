@@ -10,12 +10,6 @@ std::string PortText(const Device& device) {
   return "the adapter with port ID " + std::to_string(device.link().SelectedPortId());
 }
 
-// Not logged: the window shows it in its port box, the adapter's hint has been logged.
-Failure NoAdapter(const Device& device) {
-  return Failure{Failure::Kind::NoAdapter, LogLine::Plain(PortText(device) + " cannot be opened"),
-                 false};
-}
-
 // Why a cell read gave no valid answer.
 Failure::Kind KindOf(const Reply& reply) {
   switch (reply.status) {
@@ -75,7 +69,7 @@ Result<CellsRead> ReadCells(Device& device, std::uint8_t first, std::uint8_t las
     device.End(Operation::CellRead);
     return result;
   };
-  if (!device.EnsureAdapterOpen()) return done(NoAdapter(device));
+  if (!device.EnsureAdapterOpen()) return done(device.NoAdapter());
   const int total = first > last ? 0 : last - first + 1;
   device.Progress(Operation::CellRead, 0, total);
   device.ClearLog();
@@ -100,7 +94,7 @@ Result<UpdateCount> ReadUpdateCounter(Device& device) {
     device.End(Operation::Counter);
     return result;
   };
-  if (!device.EnsureAdapterOpen()) return done(NoAdapter(device));
+  if (!device.EnsureAdapterOpen()) return done(device.NoAdapter());
   device.Progress(Operation::Counter, 0, 1);
   device.ClearLog();
   const Reply reply = device.link().Exchange(protocol::CellRead, UpdateCounterAddress);
@@ -123,7 +117,7 @@ Result<CellWritten> WriteCell(Device& device, std::uint8_t address, std::uint8_t
   };
   if (confirmation == Confirmation::Ask && !device.Ask(CellWriteQuestion()))
     return done(Failure{Failure::Kind::Refused, LogLine::Plain("refused"), false});
-  if (!device.EnsureAdapterOpen()) return done(NoAdapter(device));
+  if (!device.EnsureAdapterOpen()) return done(device.NoAdapter());
   if (const Result<Done> kept = device.BackUpSetup(); !kept) return done(kept.failure());
   device.Progress(Operation::CellWrite, 0, 1);
   const Result<CellWritten> written = Send(device, address, value, verify);
@@ -133,7 +127,7 @@ Result<CellWritten> WriteCell(Device& device, std::uint8_t address, std::uint8_t
 
 Result<CellWritten> StoreCell(Device& device, std::uint8_t address, std::uint8_t value,
                               Verify verify) {
-  if (!device.EnsureAdapterOpen()) return NoAdapter(device);
+  if (!device.EnsureAdapterOpen()) return device.NoAdapter();
   return Send(device, address, value, verify);
 }
 

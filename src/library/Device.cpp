@@ -107,14 +107,12 @@ bool Device::EnsureAdapterOpen() {
   return false;
 }
 
-namespace {
-Failure NoAdapter(const Link& link) {
+Failure Device::NoAdapter() const {
   return Failure{Failure::Kind::NoAdapter,
                  LogLine::Plain("the adapter with port ID " +
-                                std::to_string(link.SelectedPortId()) + " cannot be opened"),
+                                std::to_string(link_.SelectedPortId()) + " cannot be opened"),
                  false};
 }
-}  // namespace
 
 // Both restarts begin alike: the device held in reset for 500 ms with the start-mode line low,
 // the window locked meanwhile. False when no adapter could be opened.
@@ -159,7 +157,7 @@ Result<Connection> Device::Connect(ConnectOptions options) {
     End(Operation::Connect);
     return result;
   };
-  if (!HoldInReset()) return done(NoAdapter(link_));
+  if (!HoldInReset()) return done(NoAdapter());
   link_.Restart(protocol::IntoConfiguration);
   link_.Purge();
   Lock(false);
@@ -196,7 +194,7 @@ Result<Done> Device::Disconnect() {
     End(Operation::Disconnect);
     return result;
   };
-  if (!HoldInReset()) return done(NoAdapter(link_));
+  if (!HoldInReset()) return done(NoAdapter());
   // CBUS3 stays low: the device starts in its operating mode. Nothing answers a disconnect, so
   // the adapter taking the line changes is all there is to go by: one pulled out meanwhile has
   // restarted nothing.
@@ -219,7 +217,7 @@ Result<VersionInfo> Device::QueryVersion() {
     End(Operation::Version);
     return result;
   };
-  if (!EnsureAdapterOpen()) return done(NoAdapter(link_));
+  if (!EnsureAdapterOpen()) return done(NoAdapter());
 
   const Reply reply = link_.Exchange(protocol::Version);
   const std::uint8_t* r = reply.bytes.data();

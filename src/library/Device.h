@@ -99,6 +99,9 @@ class Device {
   bool Ask(const Question& question);
   // A failure, logged.
   Failure Fail(Failure::Kind kind, LogLine line);
+  // The selected adapter could not be opened. Not logged: the window shows it in its port box,
+  // and the adapter's hint has been logged already.
+  Failure NoAdapter() const;
   // Tells every observer: for the events of the operations built on the device.
   template <class F>
   void NotifyObservers(F&& f) {
