@@ -13,7 +13,7 @@
 #include "app/App.h"
 #include "chart/Csv.h"
 #include "chart/History.h"
-#include "chart/LiveFeed.h"
+#include "ui/LiveFeed.h"
 #include "device/Operations.h"
 #include "sim/SimBench.h"
 #include "support/ScriptedHost.h"

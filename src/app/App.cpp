@@ -4,8 +4,22 @@
 
 namespace tq58 {
 
+App::App(Device& session, Catalogue& messages, Host& platform)
+    : host(platform),
+      device(session),
+      catalogue(messages),
+      window_(std::make_unique<WindowClient>(*this)) {
+  device.Subscribe(*window_);
+  device.SetQuestionPolicy(window_.get());
+}
+
 App::App(AdapterPorts& adapters, Host& platform, Clock& time)
-    : host(platform), device(adapters, time), window_(std::make_unique<WindowClient>(*this)) {
+    : host(platform),
+      ownDevice_(std::make_unique<Device>(adapters, time)),
+      ownCatalogue_(std::make_unique<Catalogue>()),
+      device(*ownDevice_),
+      catalogue(*ownCatalogue_),
+      window_(std::make_unique<WindowClient>(*this)) {
   device.Subscribe(*window_);
   device.SetQuestionPolicy(window_.get());
 }
@@ -15,10 +29,5 @@ App::~App() {
   device.SetQuestionPolicy(nullptr);
 }
 
-Outcome App::OutcomeOf(const Failure& failure) const {
-  if (failure.kind == Failure::Kind::Refused) return Outcome::Refused();
-  const std::string reason = Render(failure.reason, catalogue);
-  return failure.logged ? Outcome::Failed(reason) : Outcome::FailedQuietly(reason);
-}
 
 }  // namespace tq58

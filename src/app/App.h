@@ -1,6 +1,7 @@
 #pragma once
-// The program-wide state: the link to the device, the device mirror, the flags, the two
-// windows as data, and the services every operation reaches through it.
+// The window's state over a session's device: the two windows as data, the device image the
+// editor works on, the window's flags, and the services its handlers reach through it. The
+// device, the catalogue and the preferences are the session's; the App only borrows them.
 
 #include <array>
 #include <cstdint>
@@ -10,9 +11,9 @@
 #include <string_view>
 
 #include "app/Host.h"
-#include "app/Outcome.h"
-#include "app/PreferencesStore.h"
-#include "app/ProgramVersion.h"
+#include "library/Outcome.h"
+#include "storage/PreferencesStore.h"
+#include "version/ProgramVersion.h"
 #include "form/MainForm.h"
 #include "form/MemoryForm.h"
 #include "link/Clock.h"
@@ -30,6 +31,9 @@ class WindowClient;
 class App {
  public:
   // The adapters behind the narrow port. The window mirrors the device from the start.
+  // The window over a session's device and catalogue.
+  App(Device& device, Catalogue& catalogue, Host& platform);
+  // A window with a device and a catalogue of its own, on these adapters (tests, benchmarks).
   App(AdapterPorts& adapters, Host& platform, Clock& time);
   ~App();
   App(const App&) = delete;
@@ -37,15 +41,21 @@ class App {
 
   Host& host;
 
+ private:
+  // What an App of its own holds; empty when the session's are borrowed.
+  std::unique_ptr<Device> ownDevice_;
+  std::unique_ptr<Catalogue> ownCatalogue_;
+
+ public:
   // The device behind the selected adapter, and its link: the adapter port, the selected port
   // ID, the reply buffer and the trace switch.
-  Device device;
+  Device& device;
   Link& link = device.link();
   // The per-user preferences; the program puts the platform's store here.
   std::unique_ptr<PreferencesStore> preferences = std::make_unique<MemoryPreferences>();
   // The message catalogue of this program's run: the built-in ones unless the session finds
-  // the user's own. No language is chosen until the window (or the command line) does.
-  Catalogue catalogue;
+  // the user's own. No language is chosen until the window does.
+  Catalogue& catalogue;
 
   MainForm form;
   MemoryForm form2;
@@ -90,10 +100,9 @@ class App {
   // The outcome of a library operation: a failure's reason in the catalogue's language.
   template <class T>
   Outcome OutcomeOf(const Result<T>& result) const {
-    if (result.ok()) return Outcome::Ok();
-    return OutcomeOf(result.failure());
+    return tq58::OutcomeOf(result, catalogue);
   }
-  Outcome OutcomeOf(const Failure& failure) const;
+  Outcome OutcomeOf(const Failure& failure) const { return tq58::OutcomeOf(failure, catalogue); }
 
   // The window's mirror of the device: it listens to the device's events and answers its
   // questions. Tests and tq58ctl may take it away (and put it back) with Detach/Attach.

@@ -44,20 +44,7 @@ Outcome RunAutoAdjustment(App& app, int start, std::optional<int> target) {
 }
 
 Outcome AdjustmentOutcome(const App& app, const Result<Adjusted>& result) {
-  if (!result) return app.OutcomeOf(result);
-
-  // The first thing that went wrong: no step at all, the target not reached, then a
-  // calibration of the end that the device did not acknowledge (one the user declined is the
-  // user's choice).
-  const Adjusted& adjusted = result.value();
-  if (adjusted.steps.empty())
-    return Outcome::FailedQuietly("the start value lies above " +
-                                  std::to_string(AdjustmentLastStep()));
-  if (!adjusted.reached)
-    return Outcome::Failed(app._("Fehler beim Abgleich, Abgleichwert nicht erreicht !!!"));
-  for (const std::optional<Result<Calibrated>>* run : {&adjusted.dacMax, &adjusted.reference})
-    if (*run && !(*run)->ok() && !(*run)->refused()) return app.OutcomeOf(**run);
-  return Outcome::Ok();
+  return AdjustmentOutcome(result, app.catalogue);
 }
 
 void bbAbgleichClick(App& app) { RunAutoAdjustment(app, app.form.udStartwert.position()); }

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app/App.h"
-#include "app/Outcome.h"
+#include "library/Outcome.h"
 #include "library/Calibration.h"
 
 namespace tq58 {

@@ -1,6 +1,7 @@
 #include "chart/Sample.h"
 
-#include "device/DeviceImage.h"
+#include "link/Protocol.h"
+#include "setup/SetupBlock.h"
 
 namespace tq58 {
 
@@ -31,10 +32,6 @@ ChartSample SampleOf(Millis t, const std::uint8_t* reply) {
   s.bands =
       BandsOf(std::span<const std::uint8_t, SetupBlockSize>(reply, SetupBlockSize), r.ADC_RefStart);
   return s;
-}
-
-ChartSample TakeSample(const App& app) {
-  return SampleOf(app.link.Time().Now(), app.LastReadOut.reply.data());
 }
 
 }  // namespace tq58

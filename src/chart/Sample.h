@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "app/App.h"
 #include "chart/Bands.h"
 #include "link/Clock.h"
 
@@ -27,7 +26,5 @@ struct ChartSample {
 
 // From a 56-byte read-out reply; its setup block is the device's own at that read-out.
 ChartSample SampleOf(Millis t, const std::uint8_t* reply);
-// After a successful read-out: its reply is the last one kept.
-ChartSample TakeSample(const App& app);
 
 }  // namespace tq58

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "calibration/Calibration.h"
+#include "library/Calibration.h"
 #include "cli/Commands.h"
 #include "cli/CtlClient.h"
 #include "cli/ReadReport.h"
@@ -32,12 +32,12 @@ cJSON* CalibratedObject(const Result<Calibrated>& calibrated) {
 
 // Calibrations run on a connected device: the connect restarts it into its configuration mode.
 int Calibration(CtlContext& c, const CalibrationCommand& command) {
-  const CtlClient client(c.app, c.log);
+  const CtlClient client(c.device, c.catalogue, c.console, c.log);
   // Asked before the connect, so that a refusal leaves the device as it was.
-  if (!ConfirmCalibration(c.app.device, command)) return ExitStatus(Outcome::Refused(), c);
-  const Result<Connection> connected = c.app.device.Connect();
+  if (!ConfirmCalibration(c.device, command)) return ExitStatus(Outcome::Refused(), c);
+  const Result<Connection> connected = c.device.Connect();
   if (!connected) return ExitStatus(connected, c);
-  const Result<Calibrated> calibrated = Calibrate(c.app.device, command, {.confirmed = true});
+  const Result<Calibrated> calibrated = Calibrate(c.device, command, {.confirmed = true});
   c.json.Text("function", command.name);
   if (calibrated) c.json.Adopt(CalibratedObject(calibrated));
   return ExitStatus(calibrated, c);
@@ -52,8 +52,8 @@ int Averaging(const Device& device) {
 }
 
 int Adjustment(CtlContext& c, int start, int target) {
-  const CtlClient client(c.app, c.log);
-  Device& device = c.app.device;
+  const CtlClient client(c.device, c.catalogue, c.console, c.log);
+  Device& device = c.device;
   const Result<Connection> connected = device.Connect();
   if (!connected) return ExitStatus(connected, c);
   AdjustmentOptions options;
@@ -76,7 +76,7 @@ int Adjustment(CtlContext& c, int start, int target) {
     if (a.dacMax) c.json.Object("dacMax", CalibratedObject(*a.dacMax));
     if (a.reference) c.json.Object("reference", CalibratedObject(*a.reference));
   }
-  return ExitStatus(AdjustmentOutcome(c.app, adjusted), c);
+  return ExitStatus(AdjustmentOutcome(adjusted, c.catalogue), c);
 }
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/App.h"
-#include "app/Outcome.h"
+#include "cli/Console.h"
 #include "cli/Ctl.h"
 #include "cli/JsonOut.h"
+#include "library/Device.h"
+#include "library/Outcome.h"
 #include "library/Result.h"
+#include "locale/Gettext.h"
 
 namespace tq58 {
 
@@ -38,7 +40,12 @@ struct CtlOptions {
 };
 
 struct CtlContext {
-  App& app;
+  Session& session;
+  // The session's device and catalogue (its language chosen by --lang), and the console that
+  // answers the device's questions.
+  Device& device;
+  const Catalogue& catalogue;
+  Console& console;
   CtlEnvironment& env;
   const CtlOptions& options;
   // The command's typed result, printed at its end with --json.

@@ -5,10 +5,10 @@
 #include <ostream>
 
 #include "cli/Commands.h"
-#include "cli/ConsoleHost.h"
+#include "cli/Console.h"
+#include "version/ProgramVersion.h"
 #include "session/BackendOptions.h"
 #include "storage/Backups.h"
-#include "storage/Preferences.h"
 
 namespace tq58 {
 
@@ -22,24 +22,20 @@ int Run(const Command& command, const CtlOptions& options, SessionOptions sessio
   // The log is what tq58ctl prints.
   session.openHintsOnStderr = false;
 
-  ConsoleHost host(env.in, env.err, env.interactive, options.yes);
-  Session s(session, host);
-  App& app = s.app();
-  app.catalogue.UseLanguage(options.language);
+  Console console(env.in, env.err, env.interactive, options.yes);
+  Session s(session);
+  Device& device = s.device();
+  s.catalogue().UseLanguage(options.language);
   std::ostream& log = options.logToErr ? env.err : env.out;
-  app.form.Memo1.onLineAdded = [&log](const std::string& line) { log << line << '\n'; };
-  // The adapter, the switches and the last setup, as the window starts with them; the setup
-  // is shown in the (headless) editor only by a read-out or a settings file.
-  LoadPreferences(app);
-  // The warnings switch is the window's: a script writes only when it says --yes or a person
-  // answered, whatever the service console set.
-  app.WarningsEnabled = true;
-  app.WriteWithoutBackup = options.noBackup ? WithoutBackup::Write : WithoutBackup::Refuse;
-  if (options.port) app.link.SelectPort(*options.port);
-  app.link.SetTraceEnabled(options.trace);
+  // The adapter the window was last left on, unless the command line names one. A script
+  // writes only when it says --yes or a person answered, whatever the window's warnings switch.
+  device.link().SelectPort(
+      options.port.value_or(static_cast<std::uint32_t>(s.preferences().ReadInteger("ComPort").value_or(1))));
+  device.withoutBackup = options.noBackup ? WithoutBackup::Write : WithoutBackup::Refuse;
+  device.link().SetTraceEnabled(options.trace);
 
   JsonOut json;
-  CtlContext context{app, env, options, json, log};
+  CtlContext context{s, device, s.catalogue(), console, env, options, json, log};
   const int status = command(context);
   if (options.json) {
     if (status != ExitOk && !json.hasError())
@@ -68,7 +64,7 @@ int ExitStatus(const Outcome& outcome, CtlContext& c) {
 }
 
 int ExitStatus(const Failure& failure, CtlContext& c) {
-  const std::string reason = Render(failure.reason, c.app.catalogue);
+  const std::string reason = Render(failure.reason, c.catalogue);
   c.json.Error(FailureKindName(failure.kind), reason);
   if (failure.kind == Failure::Kind::Refused) return ExitFailed;
   return ExitStatus(failure.logged ? Outcome::Failed(reason) : Outcome::FailedQuietly(reason),

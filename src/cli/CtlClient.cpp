@@ -1,20 +1,17 @@
 #include "cli/CtlClient.h"
 
-#include "app/WindowClient.h"
-
 namespace tq58 {
 
-CtlClient::CtlClient(App& app, std::ostream& log, bool printLog)
-    : app_(app), log_(log), printLog_(printLog) {
-  app_.device.Unsubscribe(app_.window());
-  if (printLog_) app_.device.Subscribe(*this);
-  app_.device.SetQuestionPolicy(this);
+CtlClient::CtlClient(Device& device, const Catalogue& catalogue, Console& console,
+                     std::ostream& log, bool printLog)
+    : device_(device), catalogue_(catalogue), console_(console), log_(log), printLog_(printLog) {
+  if (printLog_) device_.Subscribe(*this);
+  device_.SetQuestionPolicy(this);
 }
 
 CtlClient::~CtlClient() {
-  app_.device.Unsubscribe(*this);
-  app_.device.Subscribe(app_.window());
-  app_.device.SetQuestionPolicy(&app_.window());
+  device_.Unsubscribe(*this);
+  device_.SetQuestionPolicy(nullptr);
 }
 
 void CtlClient::Print(const std::string& line) {
@@ -23,7 +20,7 @@ void CtlClient::Print(const std::string& line) {
 }
 
 void CtlClient::OnLog(const LogLine& line) {
-  const std::string text = Render(line, app_.catalogue);
+  const std::string text = Render(line, catalogue_);
   if (line.onceInARow && text == last_) return;
   Print(text);
 }
@@ -31,8 +28,7 @@ void CtlClient::OnLog(const LogLine& line) {
 void CtlClient::OnTrace(const std::string& line) { Print(line); }
 
 bool CtlClient::Ask(const Question& question) {
-  return app_.host.Confirm(Render(question.text, app_.catalogue),
-                           RenderDetail(question, app_.catalogue));
+  return console_.Confirm(Render(question.text, catalogue_), RenderDetail(question, catalogue_));
 }
 
 }  // namespace tq58

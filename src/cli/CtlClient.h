@@ -1,20 +1,23 @@
 #pragma once
 // tq58ctl as a client of the device library: the device's log lines, translated, and its
-// trace on the log stream, its questions to the console host (which asks on a terminal or
-// takes --yes). While one is in charge, the window's mirror is out of the way.
+// trace on the log stream, its questions to the console (which asks on a terminal or takes
+// --yes). It listens for as long as it lives.
 
 #include <ostream>
 #include <string>
 
-#include "app/App.h"
+#include "cli/Console.h"
+#include "library/Device.h"
 #include "library/Events.h"
+#include "locale/Gettext.h"
 
 namespace tq58 {
 
 class CtlClient final : public DeviceObserver, public QuestionPolicy {
  public:
   // printLog false: another observer prints the log (the flash's progress).
-  CtlClient(App& app, std::ostream& log, bool printLog = true);
+  CtlClient(Device& device, const Catalogue& catalogue, Console& console, std::ostream& log,
+            bool printLog = true);
   ~CtlClient() override;
   CtlClient(const CtlClient&) = delete;
   CtlClient& operator=(const CtlClient&) = delete;
@@ -27,7 +30,9 @@ class CtlClient final : public DeviceObserver, public QuestionPolicy {
  private:
   void Print(const std::string& line);
 
-  App& app_;
+  Device& device_;
+  const Catalogue& catalogue_;
+  Console& console_;
   std::ostream& log_;
   bool printLog_;
   std::string last_;

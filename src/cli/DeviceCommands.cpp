@@ -35,8 +35,8 @@ struct PortsOptions {
 // After the list, with follow: a line for each adapter that arrives or leaves (with --json one
 // object a line), until the count or Ctrl-C.
 int Ports(CtlContext& c, const PortsOptions& o) {
-  const CtlClient client(c.app, c.log);
-  Device& device = c.app.device;
+  const CtlClient client(c.device, c.catalogue, c.console, c.log);
+  Device& device = c.device;
   const std::vector<std::uint32_t> found = device.SearchPorts();
   if (!o.follow) {
     cJSON* ports = cJSON_AddArrayToObject(c.json.root(), "ports");
@@ -66,8 +66,8 @@ int Ports(CtlContext& c, const PortsOptions& o) {
 }
 
 int Connect(CtlContext& c) {
-  const CtlClient client(c.app, c.log);
-  const Result<Connection> connected = c.app.device.Connect();
+  const CtlClient client(c.device, c.catalogue, c.console, c.log);
+  const Result<Connection> connected = c.device.Connect();
   if (connected.ok()) {
     c.json.Number("deviceId", connected->deviceId);
     if (connected->version) c.json.Object("version", VersionObject(*connected->version));
@@ -77,8 +77,8 @@ int Connect(CtlContext& c) {
 }
 
 int Read(CtlContext& c) {
-  const CtlClient client(c.app, c.log);
-  const Result<Connection> connected = c.app.device.Connect();
+  const CtlClient client(c.device, c.catalogue, c.console, c.log);
+  const Result<Connection> connected = c.device.Connect();
   // The connect ends with the read-out.
   if (connected.ok() && connected->readOut) {
     const ReadReport report = ReportOf(*connected->readOut);
@@ -91,17 +91,17 @@ int Read(CtlContext& c) {
 }
 
 int Version(CtlContext& c) {
-  const CtlClient client(c.app, c.log);
-  const Result<Connection> connected = c.app.device.Connect({.readAll = false});
+  const CtlClient client(c.device, c.catalogue, c.console, c.log);
+  const Result<Connection> connected = c.device.Connect({.readAll = false});
   if (!connected.ok()) return ExitStatus(connected, c);
-  const Result<VersionInfo> version = c.app.device.QueryVersion();
+  const Result<VersionInfo> version = c.device.QueryVersion();
   if (version.ok()) c.json.Adopt(VersionObject(version.value()));
   return ExitStatus(version, c);
 }
 
 int Disconnect(CtlContext& c) {
-  const CtlClient client(c.app, c.log);
-  const Result<Done> disconnected = c.app.device.Disconnect();
+  const CtlClient client(c.device, c.catalogue, c.console, c.log);
+  const Result<Done> disconnected = c.device.Disconnect();
   c.json.Flag("disconnected", disconnected.ok());
   return ExitStatus(disconnected, c);
 }

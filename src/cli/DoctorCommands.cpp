@@ -25,7 +25,7 @@ int Report(CtlContext& c, const std::vector<std::string>& lines, bool ready) {
 // The simulated bench has no USB to go wrong: an adapter is ready when it opens, which only a
 // fault that pulls it out prevents.
 int Simulated(CtlContext& c) {
-  AdapterPorts& ports = c.app.link.Ports();
+  AdapterPorts& ports = c.device.link().Ports();
   const std::vector<std::uint32_t> portIds = ports.List(OpenAdapterCapacity);
   const int count = static_cast<int>(portIds.size());
   std::vector<std::string> lines;

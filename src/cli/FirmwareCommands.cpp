@@ -11,7 +11,6 @@
 #include "cli/CtlClient.h"
 #include "cli/FlashProgress.h"
 #include "library/Firmware.h"
-#include "firmware/Update.h"
 
 namespace tq58 {
 
@@ -44,21 +43,20 @@ class ProgressListening {
 };
 
 int Flash(CtlContext& c, const FlashArgs& args) {
-  App& app = c.app;
   const bool terminal = &c.log == &std::cout && isatty(STDOUT_FILENO) == 1;
-  const CtlClient client(app, c.log, false);
-  FlashProgress progress(app.catalogue, c.log, terminal);
-  const ProgressListening listening(app.device, progress);
-  if (!ConfirmFirmwareUpdate(app.device)) return ExitStatus(Outcome::Refused(), c);
+  const CtlClient client(c.device, c.catalogue, c.console, c.log, false);
+  FlashProgress progress(c.catalogue, c.log, terminal);
+  const ProgressListening listening(c.device, progress);
+  if (!ConfirmFirmwareUpdate(c.device)) return ExitStatus(Outcome::Refused(), c);
   if (!args.noConnect) {
     // The update-mode command is one of the configuration mode's frames.
-    const Result<Connection> connected = app.device.Connect({.readAll = false});
+    const Result<Connection> connected = c.device.Connect({.readAll = false});
     if (!connected.ok()) return ExitStatus(connected, c);
   }
-  std::optional<FirmwareUpdate> update;
-  const Outcome outcome = UpdateFirmware(app, args.file, &update);
-  if (update && update->programming) {
-    const BootloaderRun& run = *update->programming;
+  const FirmwareUpdate update = UpdateFirmwareFromFile(c.device, args.file);
+  const Outcome outcome = OutcomeOf(update.verdict, c.catalogue);
+  if (update.programming) {
+    const BootloaderRun& run = *update.programming;
     c.json.Text("end", ProgrammingEndName(run.end));
     c.json.Number("blocks", run.blocks);
     c.json.Number("written", run.written);

@@ -17,14 +17,14 @@ namespace {
 // nothing is read out, the cells are the command's.
 template <typename Run>
 int Connected(CtlContext& c, Run run) {
-  const Result<Connection> connected = c.app.device.Connect({.readAll = false});
+  const Result<Connection> connected = c.device.Connect({.readAll = false});
   return connected.ok() ? run() : ExitStatus(connected, c);
 }
 
 int Cells(CtlContext& c, std::uint8_t first, std::uint8_t last) {
-  const CtlClient client(c.app, c.log);
+  const CtlClient client(c.device, c.catalogue, c.console, c.log);
   return Connected(c, [&] {
-    const Result<CellsRead> read = ReadCells(c.app.device, first, last);
+    const Result<CellsRead> read = ReadCells(c.device, first, last);
     if (!read) return ExitStatus(read, c);
     cJSON* cells = cJSON_AddArrayToObject(c.json.root(), "cells");
     for (const CellValue& cell : read->cells) {
@@ -44,12 +44,12 @@ int Cells(CtlContext& c, std::uint8_t first, std::uint8_t last) {
 }
 
 int Poke(CtlContext& c, std::uint8_t address, std::uint8_t value) {
-  const CtlClient client(c.app, c.log);
+  const CtlClient client(c.device, c.catalogue, c.console, c.log);
   // Asked before the connect, so that a refusal leaves the device as it was.
-  if (!c.app.device.Ask(CellWriteQuestion())) return ExitStatus(Outcome::Refused(), c);
+  if (!c.device.Ask(CellWriteQuestion())) return ExitStatus(Outcome::Refused(), c);
   return Connected(c, [&] {
     const Result<CellWritten> written =
-        WriteCell(c.app.device, address, value, Verify::None, Confirmation::AskedAlready);
+        WriteCell(c.device, address, value, Verify::None, Confirmation::AskedAlready);
     if (written) {
       c.json.Number("address", written->address);
       c.json.Number("value", written->value);
@@ -59,9 +59,9 @@ int Poke(CtlContext& c, std::uint8_t address, std::uint8_t value) {
 }
 
 int Counter(CtlContext& c) {
-  const CtlClient client(c.app, c.log);
+  const CtlClient client(c.device, c.catalogue, c.console, c.log);
   return Connected(c, [&] {
-    const Result<UpdateCount> counter = ReadUpdateCounter(c.app.device);
+    const Result<UpdateCount> counter = ReadUpdateCounter(c.device);
     if (counter) c.json.Number("counter", counter->count);
     return ExitStatus(counter, c);
   });

@@ -8,7 +8,7 @@
 #include <optional>
 #include <ostream>
 
-#include "app/Files.h"
+#include "storage/Files.h"
 #include "cli/Commands.h"
 #include "cli/CtlClient.h"
 #include "identity/Catalogue.h"
@@ -17,6 +17,7 @@
 #include "setup/SetupFields.h"
 #include "storage/Backups.h"
 #include "storage/SettingsFile.h"
+#include "version/ProgramVersion.h"
 
 namespace tq58 {
 
@@ -46,18 +47,18 @@ int Send(CtlContext& c, const SendArguments& a, bool transfer) {
     c.env.err << "tq58ctl: " << a.file << ": " << line << "\n";
   c.json.Text("file", a.file);
   c.json.Lines("outOfRange", outOfRange);
-  const CtlClient client(c.app, c.log);
-  Device& device = c.app.device;
+  const CtlClient client(c.device, c.catalogue, c.console, c.log);
+  Device& device = c.device;
   const Result<Connection> connected = device.Connect();
   if (!connected.ok()) return ExitStatus(connected, c);
   // As Laden: the file's version, and each switch-on minimum the editor corrects; the transfer
   // then sends the block as the editor makes it.
-  c.log << FileVersionLine(c.app, file->version) << '\n';
+  c.log << FileVersionLine(c.catalogue, file->version) << '\n';
   for (const SetupField& field : SetupFields())
     if (CorrectField(field, FieldValue(field, file->cells)).corrected)
-      c.log << c.app._("Einschalt-Mindestwert wurde korrigiert, bitte neu übertragen !") << '\n';
+      c.log << c.catalogue.Lookup("Einschalt-Mindestwert wurde korrigiert, bitte neu übertragen !") << '\n';
   const SetupCells planned = AsEdited(file->cells);
-  c.json.Lines("changes", SetupDifference(c.app.catalogue, device.lastReadOut.cells, planned));
+  c.json.Lines("changes", SetupDifference(c.catalogue, device.lastReadOut.cells, planned));
   if (transfer) {
     const Result<Transferred> sent = device.Transfer(planned);
     c.json.Flag("transferred", sent.ok());
@@ -67,7 +68,7 @@ int Send(CtlContext& c, const SendArguments& a, bool transfer) {
     Question question;
     question.change = Question::SetupChange{device.ReadOutOfSelectedDevice(),
                                             device.lastReadOut.cells, planned};
-    c.env.out << RenderDetail(question, c.app.catalogue) << "\n";
+    c.env.out << RenderDetail(question, c.catalogue) << "\n";
   }
   return ExitOk;
 }
@@ -91,8 +92,8 @@ int ListBackups(CtlContext& c) {
 }
 
 int Save(CtlContext& c, const std::string& path) {
-  const CtlClient client(c.app, c.log);
-  const Result<Connection> connected = c.app.device.Connect();
+  const CtlClient client(c.device, c.catalogue, c.console, c.log);
+  const Result<Connection> connected = c.device.Connect();
   if (!connected.ok()) return ExitStatus(connected, c);
   // As Speichern after the connect's read-out: the hardware ID it shows, this program's
   // version, the block as the editor makes it, and the comment field as the window starts.
@@ -101,11 +102,11 @@ int Save(CtlContext& c, const std::string& path) {
   values.hwid = std::to_string(readOut.live.DeviceId);
   values.version = static_cast<std::uint8_t>(ProgramVersion);
   values.cells = AsEdited(readOut.setup);
-  values.legend = c.app.form.edComment.text();
+  values.legend = DefaultSetupComment;
   bool codePageLost = false;
   const Outcome saved = SaveSettings(values, path, codePageLost);
   if (saved.ok()) {
-    if (codePageLost) c.log << CodePageLostLine(c.app.catalogue, path) << '\n';
+    if (codePageLost) c.log << CodePageLostLine(c.catalogue, path) << '\n';
     c.json.Text("file", path);
     c.json.Numbers("cells", values.cells);
   }
@@ -143,13 +144,13 @@ int Id(CtlContext& c, const IdArguments& a) {
   }
   if (!a.write) return ExitOk;
 
-  const CtlClient client(c.app, c.log);
+  const CtlClient client(c.device, c.catalogue, c.console, c.log);
   // Asked before the connect, so that a refusal leaves the device as it was.
-  if (!c.app.device.Ask(IdTransferQuestion())) return ExitStatus(Outcome::Refused(), c);
-  const Result<Connection> connected = c.app.device.Connect();
+  if (!c.device.Ask(IdTransferQuestion())) return ExitStatus(Outcome::Refused(), c);
+  const Result<Connection> connected = c.device.Connect();
   if (!connected.ok()) return ExitStatus(connected, c);
   const Result<IdWritten> written =
-      WriteDeviceId(c.app.device, static_cast<std::uint16_t>(*id), Confirmation::AskedAlready);
+      WriteDeviceId(c.device, static_cast<std::uint16_t>(*id), Confirmation::AskedAlready);
   c.json.Flag("written", written.ok());
   return ExitStatus(written, c);
 }

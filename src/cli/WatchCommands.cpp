@@ -28,11 +28,10 @@ struct WatchOptions {
 };
 
 int Watch(CtlContext& c, const WatchOptions& o) {
-  App& app = c.app;
   const InterruptScope interrupt;
-  const CtlClient client(app, c.log);
+  const CtlClient client(c.device, c.catalogue, c.console, c.log);
   // The file first: one that cannot be written leaves the device alone.
-  Clock& clock = app.link.Time();
+  Clock& clock = c.device.clock();
   const CsvOrigin origin{clock.Now(), std::chrono::system_clock::now()};
   CsvRecorder recorder;
   if (o.csv && !recorder.Open(*o.csv, origin)) {
@@ -40,7 +39,7 @@ int Watch(CtlContext& c, const WatchOptions& o) {
     c.json.Error("cannot-write", o.csv->string());
     return ExitUsage;
   }
-  const Result<Connection> connected = app.device.Connect();
+  const Result<Connection> connected = c.device.Connect();
   if (!connected.ok()) return ExitStatus(connected, c);
 
   // With --json, a JSON object a read-out instead of the CSV lines.
@@ -51,7 +50,7 @@ int Watch(CtlContext& c, const WatchOptions& o) {
                                      .count = o.count,
                                      .stopRequested = [] { return Interrupted(); }};
   const Result<long long> taken =
-      ReadContinuously(app.device, continuous, [&](const ReadOutData& readOut) {
+      ReadContinuously(c.device, continuous, [&](const ReadOutData& readOut) {
         const ChartSample sample = SampleOf(clock.Now(), readOut.reply.data());
         if (c.options.json) {
           JsonOut line;

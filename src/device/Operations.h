@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/App.h"
-#include "app/Outcome.h"
+#include "library/Outcome.h"
 #include "app/WindowClient.h"
 
 namespace tq58 {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/App.h"
-#include "app/Outcome.h"
+#include "library/Outcome.h"
 
 namespace tq58 {
 

@@ -4,7 +4,7 @@
 // the window follows through its WindowClient (progress bar, blinking label, log).
 
 #include "app/App.h"
-#include "app/Outcome.h"
+#include "library/Outcome.h"
 #include "library/Firmware.h"
 
 namespace tq58 {

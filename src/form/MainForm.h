@@ -120,7 +120,7 @@ class MainForm : public Form {
   Button& bbReadVersion = add<Button>("bbReadVersion", &gbVersion, Rect{116, 18, 108, 30}, "Version ?");
 
   Label& lblUpdate = add<Label>("lblUpdate", this, Rect{456, 528, 177, 20}, "Gerät NICHT trennen!");
-  Edit& edComment = add<Edit>("edComment", this, Rect{8, 552, 625, 24}, "Standardwerte");
+  Edit& edComment = add<Edit>("edComment", this, Rect{8, 552, 625, 24}, DefaultSetupComment);
   ProgressBar& pbAktiv = add<ProgressBar>("pbAktiv", this, Rect{8, 576, 625, 9}, 0, 100);
 
   // Datei: settings files.

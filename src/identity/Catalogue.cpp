@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/Files.h"
+#include "storage/Files.h"
 
 namespace tq58 {
 

@@ -165,4 +165,17 @@ Result<Adjusted> Adjust(Device& device, const AdjustmentOptions& options) {
   return done(adjusted);
 }
 
+Outcome AdjustmentOutcome(const Result<Adjusted>& result, const Catalogue& catalogue) {
+  if (!result) return OutcomeOf(result, catalogue);
+  const Adjusted& adjusted = result.value();
+  if (adjusted.steps.empty())
+    return Outcome::FailedQuietly("the start value lies above " +
+                                  std::to_string(AdjustmentLastStep()));
+  if (!adjusted.reached)
+    return Outcome::Failed(catalogue.Lookup("Fehler beim Abgleich, Abgleichwert nicht erreicht !!!"));
+  for (const std::optional<Result<Calibrated>>* run : {&adjusted.dacMax, &adjusted.reference})
+    if (*run && !(*run)->ok() && !(*run)->refused()) return OutcomeOf(**run, catalogue);
+  return Outcome::Ok();
+}
+
 }  // namespace tq58

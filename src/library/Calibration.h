@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "library/Device.h"
+#include "library/Outcome.h"
 #include "library/Result.h"
 #include "library/Types.h"
 #include "link/Clock.h"
@@ -114,6 +115,10 @@ struct Adjusted {
 // and nothing was written; everything else, whether the target was reached included, is in
 // Adjusted.
 Result<Adjusted> Adjust(Device& device, const AdjustmentOptions& options);
+// What an adjustment came to: its failure, else the first thing that went wrong in its run: no
+// step at all (a failure the log does not show), the target not reached, then a calibration of
+// the end that the device did not acknowledge (one the user declined is the user's choice).
+Outcome AdjustmentOutcome(const Result<Adjusted>& result, const Catalogue& catalogue);
 
 // Held by an operation that runs other writing operations in turn (the adjustment ends with
 // two calibrations): its own backup covers theirs.

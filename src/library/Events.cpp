@@ -79,6 +79,7 @@ const char* FailureKindName(Failure::Kind kind) {
     case Failure::Kind::Mismatch: return "mismatch";
     case Failure::Kind::NotBackedUp: return "not-backed-up";
     case Failure::Kind::Refused: return "refused";
+    case Failure::Kind::BadFile: return "bad-file";
   }
   return "?";
 }

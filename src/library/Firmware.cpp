@@ -1,6 +1,10 @@
 #include "library/Firmware.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "link/Frames.h"
 #include "locale/Format.h"
@@ -256,6 +260,67 @@ FirmwareUpdate UpdateFirmware(Device& device, const MemoryRegion& region) {
   // Open again for normal work.
   link.EnsureOpen();
   return done();
+}
+
+namespace {
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+}  // namespace
+
+bool IsFirmwareFileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+  return Upper(name).find(FirmwareModelWord) != std::string::npos && Upper(extension) == ".HEX";
+}
+
+ImageRead ReadApplicationImage(const std::string& fileName, MemoryRegion& region,
+                               std::vector<std::string>* errors) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(fileName, ec)) return ImageRead::CannotOpen;
+  std::ifstream file(fileName, std::ios::in | std::ios::binary);
+  if (!file.is_open()) return ImageRead::CannotOpen;
+  if (CreateRegion(0, ApplicationAreaSize - 1, 0xFFFFFFFF, ApplicationAreaFill, region) != 0)
+    return ImageRead::NoMemory;
+  const int result = hex2bin(file, 1, &region, errors);
+  file.close();
+  return result == 0 ? ImageRead::Ok : ImageRead::NotIntelHex;
+}
+
+FirmwareUpdate UpdateFirmwareFromFile(Device& device, const std::string& fileName) {
+  device.Log(LogLine::Plain(fileName));
+  FirmwareUpdate update;
+  if (!IsFirmwareFileName(fileName)) {
+    update.verdict = device.Fail(Failure::Kind::BadFile, LogLine::Msg("Fehler: Falsche Datei!!!"));
+    return update;
+  }
+  MemoryRegion region;
+  switch (ReadApplicationImage(fileName, region)) {
+    case ImageRead::Ok:
+      break;
+    case ImageRead::CannotOpen:
+      update.verdict =
+          device.Fail(Failure::Kind::BadFile, LogLine::Msg("Fehler: kann Datei nicht öffnen"));
+      return update;
+    case ImageRead::NotIntelHex:
+      update.verdict = device.Fail(
+          Failure::Kind::BadFile,
+          LogLine::Msg("Fehler: Datei %s ist kein gueltges Hex-File\n", {fileName}));
+      return update;
+    case ImageRead::NoMemory:
+      update.verdict =
+          device.Fail(Failure::Kind::BadFile, LogLine::Msg("Fehler: kein Speicher für die Datei"));
+      return update;
+  }
+  update = UpdateFirmware(device, region);
+  DestroyRegion(region);
+  return update;
 }
 
 }  // namespace tq58

@@ -89,6 +89,24 @@ BootloaderRun ProgramBlocks(Device& device, const MemoryRegion& region);
 // without an answer), closed again afterwards.
 BootloaderRun RunBootloader(Device& device, const MemoryRegion& region);
 
+// The application area, addresses 0 .. 14847: the only range read from a firmware file and
+// programmed (232 blocks).
+inline constexpr std::uint32_t ApplicationAreaSize = 14848;
+// The fill of the application area's bytes that the file does not define.
+inline constexpr std::uint8_t ApplicationAreaFill = 0xFF;
+// What the name of a firmware file for this device contains.
+inline constexpr const char* FirmwareModelWord = "TQ58";
+
+// The file-name part of the path contains "TQ58" in any letter case, and the extension is
+// ".hex" in any letter case.
+bool IsFirmwareFileName(const std::string& path);
+
+enum class ImageRead { Ok, CannotOpen, NotIntelHex, NoMemory };
+// The file read into a fresh application region, exactly as the update reads it. The reader's
+// fault text goes to `errors` when given.
+ImageRead ReadApplicationImage(const std::string& fileName, MemoryRegion& region,
+                               std::vector<std::string>* errors = nullptr);
+
 // The whole update, once the image is read.
 struct FirmwareUpdate {
   // The bootloader's run, when the device was switched into its update mode.
@@ -104,5 +122,13 @@ struct FirmwareUpdate {
 // cannot be opened or fails the exchange stops it there. Asks nothing: the client confirms
 // first (ConfirmFirmwareUpdate), before it chooses the file.
 FirmwareUpdate UpdateFirmware(Device& device, const MemoryRegion& region);
+
+// The update from a firmware file: its name logged, checked (IsFirmwareFileName) and the file
+// read into the application area before the device is touched: once in its update mode the
+// device waits for the bootloader's handshake and does not come back by itself, so a file that
+// cannot be programmed must be found out while the device can still be left as it is. A file
+// that will not do fails BadFile with its log line, and nothing goes out; otherwise
+// UpdateFirmware.
+FirmwareUpdate UpdateFirmwareFromFile(Device& device, const std::string& fileName);
 
 }  // namespace tq58

@@ -22,6 +22,7 @@ struct Failure {
     Mismatch,        // the read-back differs from what was written
     NotBackedUp,     // the setup could not be kept, and nothing was written
     Refused,         // the user (or the caller's policy) said No
+    BadFile,         // a file the operation was given cannot be used; the device was not touched
   };
   Kind kind = Kind::NoAnswer;
   LogLine reason;

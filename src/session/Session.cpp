@@ -4,7 +4,7 @@
 #include <cctype>
 #include <system_error>
 
-#include "app/Files.h"
+#include "storage/Files.h"
 #include "link/libftdi/LibFtdi.h"
 #include "link/libftdi/LibUsbBackend.h"
 #include "storage/Backups.h"
@@ -19,12 +19,16 @@ std::unique_ptr<Clock> MakeClock(const SessionOptions& options) {
   return std::make_unique<SteadyClock>();
 }
 
+}  // namespace
+
 std::unique_ptr<PreferencesStore> MakePreferences(const SessionOptions& options) {
   if (options.preferences == SessionOptions::Preferences::Memory)
     return std::make_unique<MemoryPreferences>();
   return std::make_unique<QtPreferences>(options.simulate ? QtPreferences::SimulatedApplication
                                                           : QtPreferences::Application);
 }
+
+namespace {
 
 // A catalogue is a few kilobytes; a file far larger is not one, and is not read into memory.
 constexpr std::uintmax_t MaxCatalogueBytes = 4u << 20;
@@ -68,7 +72,8 @@ CatalogueSource FindCatalogue(std::vector<std::filesystem::path> localeDirs) {
   };
 }
 
-Session::Session(const SessionOptions& options, Host& host) : clock_(MakeClock(options)) {
+Session::Session(const SessionOptions& options)
+    : options_(options), clock_(MakeClock(options)), catalogue_(FindCatalogue(options.localeDirs)) {
   if (options.simulate) {
     auto bench = MakeSimulatedBench(*clock_, options.simulatedAdapters);
     ApplySimFaults(*bench, options.faults);
@@ -80,16 +85,18 @@ Session::Session(const SessionOptions& options, Host& host) : clock_(MakeClock(o
                  : std::make_unique<LibFtdi>(*clock_, MakeLibUsbBackend(), nullptr);
   }
   if (options.logFile) log_ = std::make_unique<LogFile>(*options.logFile);
-  app_ = std::make_unique<App>(*ports_, host, *clock_);
-  app_->preferences = MakePreferences(options);
-  app_->catalogue = Catalogue(FindCatalogue(options.localeDirs));
-  if (options.backupDir) KeepBackups(*app_, BackupStore(*options.backupDir));
-  if (log_) app_->form.Memo1.onLineAdded = [this](const std::string& line) { log_->Append(line); };
+  device_ = std::make_unique<Device>(*ports_, *clock_);
+  if (options.backupDir) KeepBackups(*device_, BackupStore(*options.backupDir), catalogue_);
 }
 
-// The adapter is closed before the adapters go: the App holds an open port of theirs.
+// The adapter is closed before the adapters go: the device holds an open port of theirs.
 Session::~Session() {
-  if (app_) app_->link.Close();
+  if (device_) device_->link().Close();
+}
+
+PreferencesStore& Session::preferences() {
+  if (!preferences_) preferences_ = MakePreferences(options_);
+  return *preferences_;
 }
 
 }  // namespace tq58

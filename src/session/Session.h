@@ -1,8 +1,9 @@
 #pragma once
 // The one place that assembles a program's parts, for the window and the command line alike:
-// the adapters (libftdi1, or the simulated bench with its faults), the clock, the log file, the
-// preferences store and the message catalogues, around the App. No window toolkit in here: the
-// caller brings its Host.
+// the adapters (libftdi1, or the simulated bench with its faults), the clock, the device on
+// them, the message catalogues, the backups before a write, the log file and the preferences
+// store. No window in here: the window puts its App over the session's device
+// (window/WindowSession.h); tq58ctl uses the device as it is.
 
 #include <filesystem>
 #include <memory>
@@ -10,8 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/App.h"
-#include "app/LogFile.h"
+#include "library/Device.h"
+#include "locale/Gettext.h"
+#include "storage/LogFile.h"
+#include "storage/PreferencesStore.h"
 #include "sim/SimBench.h"
 #include "sim/SimFaultOptions.h"
 
@@ -53,25 +56,40 @@ struct SessionOptions {
   std::vector<std::filesystem::path> localeDirs = DefaultLocaleDirs();
 };
 
+// The per-user preferences store the options ask for: the platform's (apart for simulated
+// sessions) or one in memory.
+std::unique_ptr<PreferencesStore> MakePreferences(const SessionOptions& options);
+
 class Session {
  public:
-  Session(const SessionOptions& options, Host& host);
+  explicit Session(const SessionOptions& options);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  App& app() { return *app_; }
+  // The device behind the selected adapter.
+  Device& device() { return *device_; }
+  // The catalogue of the run: the user's own file when there is one, else the built-in one.
+  // No language is chosen until the client does.
+  Catalogue& catalogue() { return catalogue_; }
   Clock& clock() { return *clock_; }
   // The simulated bench, or nullptr with real adapters.
   SimBench* bench() { return bench_; }
+  // The preferences store, made when first asked for.
+  PreferencesStore& preferences();
+  // The log file, or nullptr without one.
+  LogFile* logFile() { return log_.get(); }
 
  private:
+  SessionOptions options_;
   std::unique_ptr<Clock> clock_;
-  // The real adapters, or the simulated bench: the port the App's link speaks.
+  // The real adapters, or the simulated bench: the port the device's link speaks.
   std::unique_ptr<AdapterPorts> ports_;
   SimBench* bench_ = nullptr;  // the bench, when simulated
   std::unique_ptr<LogFile> log_;
-  std::unique_ptr<App> app_;
+  Catalogue catalogue_;
+  std::unique_ptr<Device> device_;
+  std::unique_ptr<PreferencesStore> preferences_;
 };
 
 }  // namespace tq58

@@ -42,4 +42,8 @@ inline std::uint16_t BigEndian16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
 }
 
+// The comment of a setup nobody has described yet: the comment field's text as the window
+// starts, and the legend tq58ctl save writes.
+inline constexpr const char* DefaultSetupComment = "Standardwerte";
+
 }  // namespace tq58

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "storage/AtomicFile.h"
+#include "version/ProgramVersion.h"
 
 namespace tq58 {
 
@@ -157,15 +158,15 @@ void BackupStore::Prune(std::uint16_t deviceId) const {
   for (auto it = own.begin(); it != own.begin() + surplus; ++it) fs::remove(it->file, ec);
 }
 
-void KeepBackups(App& app, BackupStore store) {
-  app.BackupSetup = [&app, store = std::move(store)](
+void KeepBackups(Device& device, BackupStore store, const Catalogue& catalogue) {
+  device.backup = [&catalogue, store = std::move(store)](
                         std::uint16_t deviceId,
                         const std::array<std::uint8_t, 32>& cells) -> BackupResult {
     SettingsFile file;
     file.hwid = std::to_string(deviceId);
     file.version = static_cast<std::uint8_t>(ProgramVersion);
     file.cells = cells;
-    file.legend = app._("Sicherung vor dem Schreiben");
+    file.legend = catalogue.Lookup("Sicherung vor dem Schreiben");
     std::string error;
     const std::optional<fs::path> saved = store.Save(deviceId, file, error);
     return saved ? BackupResult{true, saved->string()} : BackupResult{false, error};

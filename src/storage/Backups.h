@@ -13,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/App.h"
+#include "library/Device.h"
+#include "locale/Gettext.h"
 #include "storage/SettingsFile.h"
 
 namespace tq58 {
@@ -68,8 +69,9 @@ class BackupStore {
   std::size_t keep_;
 };
 
-// Makes the store the App's backup before a write: a settings file with the device's ID as
-// its hardware ID, this program's version, the cells and a legend that says what it is.
-void KeepBackups(App& app, BackupStore store);
+// Makes the store the device's backup before a write: a settings file with the device's ID as
+// hardware ID, this program's version and the legend "Sicherung vor dem Schreiben" in the
+// catalogue's language at the time of the write.
+void KeepBackups(Device& device, BackupStore store, const Catalogue& catalogue);
 
 }  // namespace tq58

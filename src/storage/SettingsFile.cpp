@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/Files.h"
-#include "device/SetupEditor.h"
+#include "storage/Files.h"
+#include "version/ProgramVersion.h"
 #include "locale/Format.h"
 #include "locale/Gettext.h"
 #include "locale/StrToInt.h"
@@ -59,34 +59,10 @@ std::string SettingsFileBytes(std::string_view existing, const SettingsFile& val
   return std::move(bytes.bytes);
 }
 
-std::string FileVersionLine(const App& app, std::uint8_t version) {
+std::string FileVersionLine(const Catalogue& catalogue, std::uint8_t version) {
   const auto digit = [](int d) { return static_cast<char>('0' + d); };
-  return app._("Datei: V") + digit(version / 100) + "." + digit(version / 10 % 10) +
+  return catalogue.Lookup("Datei: V") + digit(version / 100) + "." + digit(version / 10 % 10) +
          digit(version % 10);
-}
-
-SettingsFile CurrentSettings(const App& app) {
-  SettingsFile file;
-  file.hwid = app.form.lblHWID.caption();
-  file.version = static_cast<std::uint8_t>(ProgramVersion);
-  std::copy_n(app.DeviceImage.begin(), file.cells.size(), file.cells.begin());
-  file.legend = app.form.edComment.text();
-  return file;
-}
-
-void ApplySettingsFile(App& app, const SettingsFile& file) {
-  app.form.lblHWID.setCaption(file.hwid);
-  std::copy(file.cells.begin(), file.cells.end(), app.DeviceImage.begin());
-  app.form.edComment.setText(file.legend);
-  app.Log(FileVersionLine(app, file.version));
-  SetFormA(app);
-}
-
-Outcome LoadSettingsFile(App& app, const std::string& path) {
-  const std::optional<SettingsFile> file = ReadSettingsFile(path);
-  if (!file) return Outcome::FailedQuietly("cannot read " + path);
-  ApplySettingsFile(app, *file);
-  return Outcome::Ok();
 }
 
 Outcome SaveSettings(const SettingsFile& values, const std::string& path, bool& codePageLost) {
@@ -110,36 +86,6 @@ std::string CodePageLostLine(const Catalogue& catalogue, const std::string& path
   return Format(catalogue.Lookup("Die Datei %s wurde als UTF-8 gespeichert: nicht jedes Zeichen "
                                  "passt in Windows-1252."),
                 {path});
-}
-
-Outcome SaveSettingsFile(App& app, const std::string& path) {
-  bool codePageLost = false;
-  const Outcome saved = SaveSettings(CurrentSettings(app), path, codePageLost);
-  if (saved.ok() && codePageLost) app.Log(CodePageLostLine(app.catalogue, path));
-  return saved;
-}
-
-void bbLoadClick(App& app) {
-  app.form.Memo1.setColour(Colour::Window);
-  const std::optional<std::string> path = app.host.OpenFileDialog(app.form.dlgOpen);
-  if (!path) return;
-  if (!LoadSettingsFile(app, *path).ok()) {
-    app.Log(Format(app._("FEHLER: Datei %s kann nicht gelesen werden, es wurde nichts geladen !"),
-                   {*path}));
-    app.host.MessageBeep(MB_ICONWARNING);
-  }
-}
-
-void bbSaveClick(App& app) {
-  set_var(app);
-  app.form.Memo1.setColour(Colour::Window);
-  const std::optional<std::string> path = app.host.SaveFileDialog(app.form.dlgSave);
-  if (!path) return;
-  if (const Outcome saved = SaveSettingsFile(app, *path); !saved.ok()) {
-    app.Log(Format(app._("FEHLER: Datei %s wurde NICHT gespeichert (%s) !"),
-                   {*path, saved.reason()}));
-    app.host.MessageBeep(MB_ICONWARNING);
-  }
 }
 
 }  // namespace tq58

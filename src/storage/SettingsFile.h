@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/App.h"
-#include "app/Outcome.h"
-#include "device/DeviceImage.h"
+#include "library/Outcome.h"
+#include "locale/Gettext.h"
+#include "setup/SetupBlock.h"
 
 namespace tq58 {
 
@@ -36,32 +36,13 @@ std::string SettingsFileBytes(std::string_view existing, const SettingsFile& val
                               bool* codePageLost = nullptr);
 
 // The log line of a loaded file's version: "Datei: V" and 1.32 for 132.
-std::string FileVersionLine(const App& app, std::uint8_t version);
+std::string FileVersionLine(const Catalogue& catalogue, std::uint8_t version);
 
-// What a save writes: the shown hardware ID, this program's version, the setup block of the
-// device image and the comment.
-SettingsFile CurrentSettings(const App& app);
-// A loaded file into the window: hardware ID, setup block, comment, the version line, and
-// the editor shows the setup block.
-void ApplySettingsFile(App& app, const SettingsFile& file);
-
-// Loads the file into the window. A file that cannot be read changes nothing: the editor,
-// the image and the labels stay as they are, and the outcome says why.
-Outcome LoadSettingsFile(App& app, const std::string& path);
-// Saves CurrentSettings into the file, replacing it as a whole. A failure is not logged; the
-// file stays as it was.
-Outcome SaveSettingsFile(App& app, const std::string& path);
 // Saves these values into the file, replacing it as a whole and keeping its other lines. A
 // failure is not logged; the file stays as it was. codePageLost says that a Windows-1252 file
 // had to become UTF-8.
 Outcome SaveSettings(const SettingsFile& values, const std::string& path, bool& codePageLost);
 // The line that says so.
 std::string CodePageLostLine(const Catalogue& catalogue, const std::string& path);
-
-// The two buttons: a file that cannot be loaded or saved is a log line with the reason and
-// the exclamation beep.
-void bbLoadClick(App& app);
-// The editor goes into the device image first, also when the user then cancels the dialog.
-void bbSaveClick(App& app);
 
 }  // namespace tq58

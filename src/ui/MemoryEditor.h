@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "app/App.h"
-#include "app/Outcome.h"
+#include "library/Outcome.h"
 #include "library/Cells.h"
 
 namespace tq58 {

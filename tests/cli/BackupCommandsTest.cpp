@@ -9,7 +9,7 @@
 
 #include "../support/HexFiles.h"
 #include "CtlRun.h"
-#include "cli/ConsoleHost.h"
+#include "cli/Console.h"
 #include "storage/Backups.h"
 #include "storage/SettingsFile.h"
 
@@ -100,7 +100,7 @@ TEST_F(BackupCommandsTest, BackupsSaysWhenThereAreNone) {
   EXPECT_THAT(listed.err, HasSubstr("no backups in " + Folder().string()));
 }
 
-TEST(ConsoleHostDetailTest, TheDetailComesBeforeTheQuestion) {
+TEST(ConsoleDetailTest, TheDetailComesBeforeTheQuestion) {
   struct Case {
     bool yes, interactive;
     std::string err;
@@ -112,7 +112,7 @@ TEST(ConsoleHostDetailTest, TheDetailComesBeforeTheQuestion) {
   for (const Case& c : cases) {
     std::istringstream in("y\n");
     std::ostringstream err;
-    ConsoleHost host(in, err, c.interactive, c.yes);
+    Console host(in, err, c.interactive, c.yes);
     EXPECT_TRUE(host.Confirm("ACHTUNG:\nSollen?\n", "W1Max: 80% -> 90%\nZelle 12: 0 -> 1"));
     EXPECT_EQ(err.str(), c.err);
   }

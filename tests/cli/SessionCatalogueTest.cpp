@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "../support/MoWriter.h"
-#include "cli/ConsoleHost.h"
 #include "session/Session.h"
 
 namespace tq58 {
@@ -37,18 +36,15 @@ class SessionCatalogueTest : public ::testing::Test {
     options.fast = true;
     options.preferences = SessionOptions::Preferences::Memory;
     options.localeDirs = {root / "first", root / "second"};
-    Session session(options, host);
-    session.app().catalogue.UseLanguage(language);
-    return {session.app()._("&Verbinden"), session.app()._("Trennen")};
+    Session session(options);
+    session.catalogue().UseLanguage(language);
+    return {session.catalogue().Lookup("&Verbinden"), session.catalogue().Lookup("Trennen")};
   }
 
   // One folder per test: the tests run side by side.
   const fs::path root =
       fs::temp_directory_path() / (std::string("tq58-catalogue-") +
                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::istringstream in;
-  std::ostringstream err;
-  ConsoleHost host{in, err, false, false};
 };
 
 TEST_F(SessionCatalogueTest, TheFirstFileFoundIsTheCatalogueTheBuiltInOneOtherwise) {
@@ -70,8 +66,9 @@ TEST_F(SessionCatalogueTest, ABrokenFileLeavesEveryTextGerman) {
   std::string cut = test::WriteMo({{"&Verbinden", "&Link"}}).bytes;
   cut.resize(cut.size() - 2);
   Put("first", "en", cut);
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(Shown("en"), std::make_pair(std::string("&Verbinden"), std::string("Trennen")));
-  EXPECT_EQ(err.str(), "");  // silently
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // silently
 }
 
 TEST_F(SessionCatalogueTest, ALanguageCodeNamesNoOtherFolder) {

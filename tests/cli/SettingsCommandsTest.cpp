@@ -12,12 +12,12 @@
 #include <memory>
 #include <sstream>
 
+#include "../support/ScriptedHost.h"
 #include "../support/TempDir.h"
 #include "CtlRun.h"
-#include "cli/ConsoleHost.h"
 #include "cli/Ctl.h"
-#include "session/Session.h"
-#include "storage/Preferences.h"
+#include "window/WindowSession.h"
+#include "ui/Preferences.h"
 #include "storage/SettingsFile.h"
 #include "storage/qt/QtPreferences.h"
 
@@ -233,12 +233,10 @@ TEST(PreferencesTypeTest, AValueOfTheWrongTypeCountsAsMissing) {
   EXPECT_EQ(store.ReadInteger("Setup7"), 9);
 
   // The start goes on with the defaults of missing values.
-  std::istringstream in;
-  std::ostringstream err;
-  ConsoleHost host(in, err, false, false);
+  test::ScriptedHost host;
   SessionOptions options;
   options.simulate = true;
-  Session session(options, host);
+  WindowSession session(options, host);
   App& app = session.app();
   app.DeviceImage[5] = 50;
   app.DeviceImage[6] = 60;

@@ -16,7 +16,7 @@
 #include "chart/Bands.h"
 #include "chart/Csv.h"
 #include "chart/History.h"
-#include "chart/LiveFeed.h"
+#include "ui/LiveFeed.h"
 #include "chart/Sample.h"
 #include "device/Operations.h"
 #include "sim/SimBench.h"

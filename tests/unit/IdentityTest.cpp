@@ -7,7 +7,7 @@
 #include <set>
 
 #include "identity/Catalogue.h"
-#include "identity/IdTransfer.h"
+#include "ui/IdTransfer.h"
 #include "support/AppFixture.h"
 #include "support/TempDir.h"
 

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/LogFile.h"
+#include "storage/LogFile.h"
 #include "device/Operations.h"
 #include "device/SetupEditor.h"
-#include "storage/Preferences.h"
+#include "ui/Preferences.h"
 #include "support/AppFixture.h"
 #include "ui/MainWindow.h"
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <optional>
 
-#include "storage/Preferences.h"
+#include "ui/Preferences.h"
 #include "support/AppFixture.h"
 #include "ui/MainWindow.h"
 

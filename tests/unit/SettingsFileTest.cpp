@@ -15,7 +15,7 @@
 #include "device/SetupEditor.h"
 #include "locale/StrToInt.h"
 #include "storage/IniText.h"
-#include "storage/SettingsFile.h"
+#include "ui/SettingsFileWindow.h"
 #include "support/AppFixture.h"
 #include "support/TempDir.h"
 

@@ -12,7 +12,7 @@
 #include "device/Operations.h"
 #include "device/WriteBackup.h"
 #include "firmware/Update.h"
-#include "identity/IdTransfer.h"
+#include "ui/IdTransfer.h"
 #include "sim/SimBench.h"
 #include "storage/Backups.h"
 #include "support/HexFiles.h"
@@ -41,9 +41,9 @@ class WriteBackupTest : public ::testing::Test {
     WireMainForm(app);
     CreateMainForm(app);
     FormShow(app);
-    KeepBackups(app, BackupStore(dir.path() / "backups", [] {
+    KeepBackups(app.device, BackupStore(dir.path() / "backups", [] {
                   return std::chrono::system_clock::time_point(std::chrono::hours(500000));
-                }));
+                }), app.catalogue);
     app.form.Memo1.onLineAdded = [this](const std::string& line) { logged.push_back(line); };
     // The device's frames when a backup is made, to see that none of them wrote.
     BackupHook keep = std::move(app.BackupSetup);

@@ -5,7 +5,7 @@
 
 #include <QSettings>
 
-#include "app/PreferencesStore.h"
+#include "storage/PreferencesStore.h"
 
 namespace tq58 {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/ProgramVersion.h"
+#include "version/ProgramVersion.h"
 #include "session/BackendOptions.h"
 
 namespace tq58 {

@@ -2,7 +2,7 @@
 
 #include <QCloseEvent>
 
-#include "chart/LiveFeed.h"
+#include "ui/LiveFeed.h"
 #include "ui/MainWindow.h"
 #include "ui/qt/ChartWindow.h"
 #include "ui/qt/TForm2.h"

@@ -8,8 +8,8 @@
 #include <exception>
 #include <iostream>
 
-#include "app/LogFile.h"
-#include "session/Session.h"
+#include "storage/LogFile.h"
+#include "window/WindowSession.h"
 #include "storage/Backups.h"
 #include "ui/qt/CommandLine.h"
 #include "ui/qt/QtHost.h"
@@ -35,7 +35,7 @@ int RunWindow(const tq58::CommandLine& line) {
     tq58::SessionOptions options = line.session;
     options.logFile = tq58::LogFile::DefaultPath();
     options.backupDir = tq58::DefaultBackupDirectory(options.simulate);
-    tq58::Session session(options, host);
+    tq58::WindowSession session(options, host);
     tq58::TForm1 window(session.app());
     host.setWindow(&window);
     tq58::WatchFirstExpose(window);

@@ -1,4 +1,4 @@
-#include "app/Files.h"
+#include "storage/Files.h"
 
 #include <filesystem>
 #include <fstream>

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/App.h"
-#include "app/Outcome.h"
+#include "library/Outcome.h"
 #include "identity/Catalogue.h"
 
 namespace tq58 {

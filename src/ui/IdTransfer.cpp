@@ -1,4 +1,4 @@
-#include "identity/IdTransfer.h"
+#include "ui/IdTransfer.h"
 
 #include "library/Identity.h"
 #include "locale/Format.h"

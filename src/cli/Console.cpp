@@ -1,4 +1,4 @@
-#include "cli/ConsoleHost.h"
+#include "cli/Console.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,7 +15,7 @@ std::string OneLine(const std::string& text) {
   return line;
 }
 
-bool ConsoleHost::Confirm(const std::string& text, const std::string& detail) {
+bool Console::Confirm(const std::string& text, const std::string& detail) {
   if (!detail.empty()) err_ << detail << (detail.back() == '\n' ? "" : "\n");
   if (assumeYes_) return true;
   if (!interactive_) {
@@ -29,16 +29,5 @@ bool ConsoleHost::Confirm(const std::string& text, const std::string& detail) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return answer == "y" || answer == "yes" || answer == "j" || answer == "ja";
 }
-
-void ConsoleHost::Inform(const std::string& text) { err_ << "Info: " << OneLine(text) << '\n'; }
-
-void ConsoleHost::ShowError(const std::string& text) { err_ << "tq58ctl: " << OneLine(text) << '\n'; }
-
-// Commands take their files as arguments; a dialog has nobody to answer it.
-std::optional<std::string> ConsoleHost::OpenFileDialog(const FileDialog&) { return std::nullopt; }
-std::optional<std::string> ConsoleHost::SaveFileDialog(const FileDialog&) { return std::nullopt; }
-
-// The failure lines say it all; a bell would only disturb a script's terminal.
-void ConsoleHost::MessageBeep(unsigned) {}
 
 }  // namespace tq58

@@ -6,6 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "library/Result.h"
+#include "locale/Gettext.h"
+
 namespace tq58 {
 
 class Outcome {
@@ -42,6 +45,18 @@ class Outcome {
 // The reason of a failure to open the selected adapter.
 inline std::string NoAdapterReason(unsigned long portId) {
   return "the adapter with port ID " + std::to_string(portId) + " cannot be opened";
+}
+
+// The outcome of a library operation: a failure's reason in the catalogue's language.
+inline Outcome OutcomeOf(const Failure& failure, const Catalogue& catalogue) {
+  if (failure.kind == Failure::Kind::Refused) return Outcome::Refused();
+  std::string reason = Render(failure.reason, catalogue);
+  return failure.logged ? Outcome::Failed(std::move(reason))
+                        : Outcome::FailedQuietly(std::move(reason));
+}
+template <class T>
+Outcome OutcomeOf(const Result<T>& result, const Catalogue& catalogue) {
+  return result.ok() ? Outcome::Ok() : OutcomeOf(result.failure(), catalogue);
 }
 
 }  // namespace tq58

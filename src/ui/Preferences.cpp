@@ -1,4 +1,4 @@
-#include "storage/Preferences.h"
+#include "ui/Preferences.h"
 
 #include "device/SetupEditor.h"
 

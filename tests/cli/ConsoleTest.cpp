@@ -8,15 +8,17 @@
 #include <QTemporaryDir>
 #include <sstream>
 
-#include "cli/ConsoleHost.h"
-#include "device/Operations.h"
-#include "session/Session.h"
+#include "../support/ScriptedHost.h"
+#include "cli/Console.h"
+#include "cli/CtlClient.h"
+#include "setup/SetupFields.h"
 #include "ui/MainWindow.h"
+#include "window/WindowSession.h"
 
 namespace tq58 {
 namespace {
 
-TEST(ConsoleHostTest, ConfirmationsAreAnsweredByYesAskedOnATerminalOrRefused) {
+TEST(ConsoleTest, ConfirmationsAreAnsweredByYesAskedOnATerminalOrRefused) {
   struct Case {
     bool yes, interactive;
     std::string input;
@@ -30,7 +32,7 @@ TEST(ConsoleHostTest, ConfirmationsAreAnsweredByYesAskedOnATerminalOrRefused) {
   for (const Case& c : cases) {
     std::istringstream in(c.input);
     std::ostringstream err;
-    ConsoleHost host(in, err, c.interactive, c.yes);
+    Console host(in, err, c.interactive, c.yes);
     EXPECT_EQ(host.Confirm("ACHTUNG:\nSollen alle Einstellungen übertragen werden ?\n"), c.answer)
         << c.yes << c.interactive << c.input;
     if (!c.yes) {
@@ -47,25 +49,34 @@ SessionOptions FastBench() {
   return options;
 }
 
-TEST(ConsoleHostTest, ARefusedTransferTouchesNoDevice) {
+// The transfer through tq58ctl's client: the console's No leaves the device untouched, its Yes
+// lets the block go out.
+TEST(ConsoleTest, ARefusedTransferTouchesNoDevice) {
   std::istringstream in;
-  std::ostringstream err;
-  ConsoleHost host(in, err, /*interactive=*/false, /*assumeYes=*/false);
-  Session session(FastBench(), host);
-  App& app = session.app();
-  ASSERT_TRUE(ConnectDevice(app).ok());
-  const SimDevice& device = *session.bench()->FindDevice(1);
-  const std::size_t frames = device.Frames().size();
-  app.form.udW1Max.setPosition(app.form.udW1Max.position() == 70 ? 71 : 70);
-  EXPECT_TRUE(TransferSettings(app).refused());
-  EXPECT_EQ(device.Frames().size(), frames);
-  EXPECT_THAT(err.str(), ::testing::HasSubstr("refused"));
+  std::ostringstream err, log;
+  Console refusing(in, err, /*interactive=*/false, /*assumeYes=*/false);
+  Session session(FastBench());
+  {
+    const CtlClient client(session.device(), session.catalogue(), refusing, log);
+    const Result<Connection> connected = session.device().Connect();
+    ASSERT_TRUE(connected.ok());
+    const SimDevice& device = *session.bench()->FindDevice(1);
+    const std::size_t frames = device.Frames().size();
+    SetupCells planned = connected->readOut->setup;
+    planned[4] = planned[4] == 70 ? 71 : 70;
+    EXPECT_TRUE(session.device().Transfer(planned).refused());
+    EXPECT_EQ(device.Frames().size(), frames);
+    EXPECT_THAT(err.str(), ::testing::HasSubstr("refused"));
+  }
 
-  ConsoleHost yes(in, err, false, true);
-  Session answered(FastBench(), yes);
-  ASSERT_TRUE(ConnectDevice(answered.app()).ok());
-  answered.app().form.udW1Max.setPosition(70);
-  EXPECT_TRUE(TransferSettings(answered.app()).ok());
+  Console yes(in, err, false, true);
+  Session answered(FastBench());
+  const CtlClient client(answered.device(), answered.catalogue(), yes, log);
+  const Result<Connection> connected = answered.device().Connect();
+  ASSERT_TRUE(connected.ok());
+  SetupCells planned = connected->readOut->setup;
+  planned[4] = 70;
+  EXPECT_TRUE(answered.device().Transfer(planned).ok());
   EXPECT_EQ(answered.bench()->FindDevice(1)->Cell(4), 70);
 }
 
@@ -75,13 +86,11 @@ TEST(SessionTest, ASimulatedSessionKeepsItsOwnPreferences) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
-  std::istringstream in;
-  std::ostringstream err;
-  ConsoleHost host(in, err, false, true);
+  test::ScriptedHost host;
   SessionOptions options = FastBench();
   options.preferences = SessionOptions::Preferences::Platform;
   {
-    Session session(options, host);
+    WindowSession session(options, host);
     App& app = session.app();
     MainFormConstructed(app);
     app.link.SelectPort(2);
@@ -91,7 +100,7 @@ TEST(SessionTest, ASimulatedSessionKeepsItsOwnPreferences) {
   QSettings simulated(QStringLiteral("Varnelo"), QStringLiteral("TQ58-Simulated"));
   EXPECT_EQ(simulated.value(QStringLiteral("ComPort")).toInt(), 2);
   {
-    Session again(options, host);
+    WindowSession again(options, host);
     {
       MainFormConstructed(again.app());
       EXPECT_EQ(again.app().link.SelectedPortId(), 2u);
