@@ -24,8 +24,6 @@
 
 namespace tq58 {
 
-inline constexpr int DeviceImageSize = 255;
-
 class WindowClient;
 
 class App {
@@ -61,7 +59,9 @@ class App {
   MemoryForm form2;
 
   int PortComboIndex = -1;
-  std::array<std::uint8_t, DeviceImageSize> DeviceImage{};
+  // The setup block the editor shows and makes: a read-out's, a settings file's or the
+  // preferences'. The device's own is device.lastReadOut.
+  SetupCells DeviceImage{};
   std::uint16_t DeviceId = 0;
   // The device's own: what it last told us, and its backups before a write.
   ReadOutSetup& LastReadOut = device.lastReadOut;
