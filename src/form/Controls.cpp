@@ -187,6 +187,16 @@ void ComboBox::Add(const std::string& item) {
   Changed();
 }
 
+void ComboBox::Remove(int index) {
+  if (index < 0 || index >= static_cast<int>(items_.size())) return;
+  items_.erase(items_.begin() + index);
+  if (itemIndex_ == index)
+    itemIndex_ = -1;
+  else if (itemIndex_ > index)
+    --itemIndex_;
+  Changed();
+}
+
 void ComboBox::setItemIndex(int index) {
   if (index < 0 || index >= static_cast<int>(items_.size())) index = -1;
   if (index == itemIndex_) return;

@@ -182,6 +182,9 @@ class ComboBox : public Control {
   void setItems(std::vector<std::string> items);
   void Clear();
   void Add(const std::string& item);
+  // Takes out the item at index (an index outside the list takes out nothing). The selection
+  // stays with the item it was on, or selects nothing when that item was the one taken out.
+  void Remove(int index);
   int itemIndex() const { return itemIndex_; }
   // -1 or an index outside the list selects nothing.
   void setItemIndex(int index);

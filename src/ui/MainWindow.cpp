@@ -11,6 +11,7 @@
 #include "ui/IdTransfer.h"
 #include "link/Port.h"
 #include "locale/Format.h"
+#include "ui/BusWatch.h"
 #include "ui/Preferences.h"
 #include "ui/SettingsFileWindow.h"
 #include "ui/MemoryEditor.h"
@@ -77,8 +78,9 @@ void WireMainForm(App& app) {
   f.bGrafik.onClick = [&app] {
     if (app.onShowChart) app.onShowChart();
   };
-  // A tick that finds an operation running is dropped; the timer fires again.
-  f.Timer1.onTimer = Guarded(app, Timer1Timer);
+  // A tick that finds an operation running is dropped; the timer fires again. Each tick looks
+  // at the bus first: Live whose adapter has left is released instead of reading.
+  f.Timer1.onTimer = Guarded(app, LiveTimerTick);
   f.bbSend.onClick = Guarded(app, bbSendClick);
   f.bbAbgleich1.onClick = Guarded(app, bbAbgleich1Click);
   f.bbAbgleich2.onClick = Guarded(app, bbAbgleich2Click);

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 
+#include "ui/BusWatch.h"
 #include "ui/LiveFeed.h"
 #include "ui/MainWindow.h"
 #include "ui/qt/ChartWindow.h"
@@ -28,6 +29,13 @@ TForm1::TForm1(App& app)
       chartSamples_.Add(s);
   });
   app.onShowChart = [this] { chart().ShowAndRaise(); };
+  bus_ = std::make_unique<BusWatch>(app);
+  busTimer_ = new QTimer(this);
+  busTimer_->setObjectName("busWatch");
+  busTimer_->setTimerType(Qt::PreciseTimer);
+  busTimer_->setInterval(static_cast<int>(BusTickMs));
+  connect(busTimer_, &QTimer::timeout, this,
+          [this] { RunReportingErrors(app_.host, [this] { bus_->Tick(); }); });
   CentreOnScreen(*this);
 }
 
@@ -46,6 +54,8 @@ void TForm1::showEvent(QShowEvent* event) {
   shown_ = true;
   RunReportingErrors(app_.host, [this] { FormShow(app_); });
   view_->RenderAll();
+  // What the port search has found is known; from now on the window follows the bus.
+  busTimer_->start();
 }
 
 // Closing the main window ends the program, the memory editor with it. A disabled window,
@@ -57,6 +67,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     return;
   }
   RunReportingErrors(app_.host, [this] { FormClose(app_); });
+  busTimer_->stop();
   form2_->hide();
   if (chart_) chart_->hide();
   event->accept();

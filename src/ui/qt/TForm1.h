@@ -3,8 +3,11 @@
 // the controls to their operations and runs the construction steps; first shown, FormShow;
 // closed, FormClose. It owns the memory editor window, created hidden, and the chart window,
 // built when it is first opened (most sessions never open it). The continuous read-out feeds
-// the chart's samples from the start, whether the window is built, shown or not.
+// the chart's samples from the start, whether the window is built, shown or not. From its
+// first showing on, it follows the bus (BusWatch) on a timer of its own.
 
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -14,6 +17,7 @@
 
 namespace tq58 {
 
+class BusWatch;
 class ChartWindow;
 class LiveFeed;
 class TForm2;
@@ -40,6 +44,8 @@ class TForm1 final : public QWidget {
   ChartHistory chartSamples_;  // the chart's, kept before the window is built
   std::unique_ptr<ChartWindow> chart_;
   std::unique_ptr<LiveFeed> feed_;
+  std::unique_ptr<BusWatch> bus_;
+  QPointer<QTimer> busTimer_;
   bool shown_ = false;
 };
 
