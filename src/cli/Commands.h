@@ -80,5 +80,6 @@ void AddFirmwareCommands(const AddCommand& add, CtlOptions& options);
 void AddDoctorCommands(const AddCommand& add, CtlOptions& options);
 void AddSettingsCommands(const AddCommand& add, CtlOptions& options);
 void AddWatchCommands(const AddCommand& add, CtlOptions& options);
+void AddStationCommands(const AddCommand& add, CtlOptions& options);
 
 }  // namespace tq58

@@ -16,6 +16,16 @@ std::string OneLine(const std::string& text) {
 }
 
 bool Console::Confirm(const std::string& text, const std::string& detail) {
+  const std::lock_guard<std::mutex> lock(output_);
+  if (once_) {
+    if (const auto it = answers_.find(text); it != answers_.end()) return it->second;
+  }
+  const bool answer = Ask(text, detail);
+  if (once_) answers_[text] = answer;
+  return answer;
+}
+
+bool Console::Ask(const std::string& text, const std::string& detail) {
   if (!detail.empty()) err_ << detail << (detail.back() == '\n' ? "" : "\n");
   if (assumeYes_) return true;
   if (!interactive_) {

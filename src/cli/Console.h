@@ -3,6 +3,8 @@
 // and refused otherwise.
 
 #include <iosfwd>
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace tq58 {
@@ -16,11 +18,23 @@ class Console {
   // Yes.
   bool Confirm(const std::string& text, const std::string& detail = std::string());
 
+  // Several adapters at once: each question is asked once, and its answer stands for every
+  // adapter that asks it after; the others wait while it is open. Safe from several threads.
+  void AnswerOnceForAll() { once_ = true; }
+  // Held by whatever writes to the output streams from several threads, so that a question
+  // and its prompt are never cut by another line.
+  std::mutex& outputLock() { return output_; }
+
  private:
+  bool Ask(const std::string& text, const std::string& detail);
+
   std::istream& in_;
   std::ostream& err_;
   bool interactive_;
   bool assumeYes_;
+  bool once_ = false;
+  std::map<std::string, bool> answers_;
+  std::mutex output_;
 };
 
 // The text of a message box on one line: its line breaks become blanks, trailing ones dropped.

@@ -6,6 +6,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "cli/MultiPort.h"
 #include "version/ProgramVersion.h"
 #include "session/BackendOptions.h"
 #include "storage/Backups.h"
@@ -15,8 +16,8 @@ namespace tq58 {
 namespace {
 
 // session: the backend as the command line chose it.
-int Run(const Command& command, const CtlOptions& options, SessionOptions session,
-        CtlEnvironment& env) {
+int Run(const Command& command, const std::optional<PortChoice>& several,
+        const CtlOptions& options, SessionOptions session, CtlEnvironment& env) {
   session.preferences = env.preferences;
   session.backupDir = BackupFolder(env, options);
   // The log is what tq58ctl prints.
@@ -33,6 +34,11 @@ int Run(const Command& command, const CtlOptions& options, SessionOptions sessio
       options.port.value_or(static_cast<std::uint32_t>(s.preferences().ReadInteger("ComPort").value_or(1))));
   device.withoutBackup = options.noBackup ? WithoutBackup::Write : WithoutBackup::Refuse;
   device.link().SetTraceEnabled(options.trace);
+  if (several) {
+    const int status = RunOnPorts(command, *several, options, s, console, env);
+    if (env.inspect) env.inspect(s);
+    return status;
+  }
 
   JsonOut json;
   CtlContext context{s, device, s.catalogue(), console, env, options, json, log};
@@ -79,8 +85,11 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
   CtlOptions options;
   const BackendOptions backend(
       cli, "simulated adapters (by default two, port IDs 1 and 2), each with a simulated TQ58");
-  cli.add_option("--port", options.port, "the adapter's port ID (default: the stored one, 1)")
-      ->type_name("ID");
+  std::string portText;
+  cli.add_option("--port", portText,
+                 "the adapter's port ID (default: the stored one, 1); several (1,2,5) or all: "
+                 "the command runs on each at once")
+      ->type_name("ID[,ID...]|all");
   cli.add_flag("--yes", options.yes, "answer Yes to every confirmation");
   cli.add_flag("--no-backup", options.noBackup,
                "write even when the device's setup cannot be backed up first (default: refuse)");
@@ -91,10 +100,14 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
       ->check(CLI::IsMember({"en", "de"}));
 
   Command command;
-  const AddCommand add = [&cli, &command, &options](const char* name, const char* help,
-                                                     Command run) {
+  std::string commandName;
+  const AddCommand add = [&cli, &command, &commandName, &options](const char* name,
+                                                                  const char* help, Command run) {
     CLI::App* sub = cli.add_subcommand(name, help);
-    sub->callback([&command, run] { command = run; });
+    sub->callback([&command, &commandName, run, name] {
+      command = run;
+      commandName = name;
+    });
     sub->add_flag("--json", options.json,
                   "one JSON object with the command's result on the output (the log goes to "
                   "stderr)")
@@ -108,6 +121,7 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
   AddDoctorCommands(add, options);
   AddSettingsCommands(add, options);
   AddWatchCommands(add, options);
+  AddStationCommands(add, options);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -135,8 +149,26 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
     env.err << "tq58ctl: " << choice.error << "\n";
     return ExitUsage;
   }
+  std::optional<PortChoice> several;
+  if (!portText.empty()) {
+    std::string error;
+    const std::optional<PortChoice> ports = ParsePortChoice(portText, error);
+    if (!ports) {
+      env.err << "tq58ctl: " << error << "\n";
+      return ExitUsage;
+    }
+    if (ports->several()) {
+      if (!RunsOnSeveralPorts(commandName)) {
+        env.err << "tq58ctl: " << commandName << " runs on one adapter: give --port one port ID\n";
+        return ExitUsage;
+      }
+      several = ports;
+    } else {
+      options.port = ports->ids.front();
+    }
+  }
   options.simulate = choice.session.simulate;
-  return Run(command, options, choice.session, env);
+  return Run(command, several, options, choice.session, env);
 }
 
 }  // namespace tq58

@@ -45,6 +45,7 @@ void JsonOut::Object(const char* name, cJSON* object) {
 void JsonOut::Error(const std::string& kind, const std::string& reason) {
   if (hasError_) return;
   hasError_ = true;
+  errorReason_ = reason;
   cJSON* error = cJSON_AddObjectToObject(root_.get(), "error");
   cJSON_AddStringToObject(error, "kind", kind.c_str());
   cJSON_AddStringToObject(error, "reason", reason.c_str());

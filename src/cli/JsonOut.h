@@ -34,6 +34,8 @@ class JsonOut {
   // The first failure counts: an operation that fails inside another says why.
   void Error(const std::string& kind, const std::string& reason);
   bool hasError() const { return hasError_; }
+  // The first error's reason; empty without one.
+  const std::string& errorReason() const { return errorReason_; }
 
   // A command that prints objects of its own as it goes (one a line): the final object is
   // printed only when it holds an error.
@@ -51,6 +53,7 @@ class JsonOut {
   };
   std::unique_ptr<cJSON, Deleter> root_;
   bool hasError_ = false;
+  std::string errorReason_;
   bool streamed_ = false;
 };
 

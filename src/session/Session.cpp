@@ -94,6 +94,13 @@ Session::~Session() {
   if (device_) device_->link().Close();
 }
 
+std::unique_ptr<Device> Session::NewDevice(std::uint32_t portId) {
+  auto device = std::make_unique<Device>(*ports_, *clock_);
+  device->link().SelectPort(portId);
+  if (options_.backupDir) KeepBackups(*device, BackupStore(*options_.backupDir), catalogue_);
+  return device;
+}
+
 PreferencesStore& Session::preferences() {
   if (!preferences_) preferences_ = MakePreferences(options_);
   return *preferences_;

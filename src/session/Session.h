@@ -77,6 +77,10 @@ class Session {
   SimBench* bench() { return bench_; }
   // The preferences store, made when first asked for.
   PreferencesStore& preferences();
+  // A device of its own on the adapter with this port ID, beside the session's one: for a
+  // client that drives several adapters at once, one thread each. Its setup is backed up
+  // before a write as the session's device's is.
+  std::unique_ptr<Device> NewDevice(std::uint32_t portId);
   // The log file, or nullptr without one.
   LogFile* logFile() { return log_.get(); }
 

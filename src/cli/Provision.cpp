@@ -1,0 +1,170 @@
+#include "cli/Provision.h"
+
+#include <chrono>
+#include <ctime>
+
+#include "library/Firmware.h"
+#include "library/Identity.h"
+#include "library/Outcome.h"
+
+namespace tq58 {
+
+namespace {
+
+std::string UtcNow() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return text;
+}
+
+// The steps of one run, each timed on the session's clock.
+class Run {
+ public:
+  Run(Device& device, const Catalogue& catalogue, DeviceRecord& record)
+      : device_(device), catalogue_(catalogue), record_(record) {}
+
+  // Runs a step; false when it failed (the record then says which and why).
+  template <class F>
+  bool Step(const std::string& name, F&& body) {
+    const Millis start = device_.clock().Now();
+    StepRecord step;
+    step.name = name;
+    std::string skipped;
+    const Outcome outcome = body(skipped);
+    step.seconds = static_cast<double>(device_.clock().Now() - start) / 1000.0;
+    if (!skipped.empty()) {
+      step.result = "skipped";
+      step.reason = skipped;
+    } else if (outcome.ok()) {
+      step.result = "pass";
+    } else {
+      step.result = "fail";
+      step.reason = outcome.refused() ? "the question was answered No" : outcome.reason();
+      record_.failedStep = name;
+      record_.reason = step.reason;
+    }
+    record_.steps.push_back(step);
+    return step.result != "fail";
+  }
+
+  template <class T>
+  Outcome Of(const Result<T>& result) const {
+    return OutcomeOf(result, catalogue_);
+  }
+
+ private:
+  Device& device_;
+  const Catalogue& catalogue_;
+  DeviceRecord& record_;
+};
+
+}  // namespace
+
+std::string FirmwareVersionText(std::uint8_t version) {
+  return std::to_string(version / 10) + "." + std::to_string(version % 10);
+}
+
+DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogue& catalogue,
+                       const std::function<bool()>& stop) {
+  DeviceRecord record;
+  record.start = UtcNow();
+  record.port = device.link().SelectedPortId();
+  // The backup before the first write names its file in the record.
+  const BackupHook keep = device.backup;
+  if (keep) {
+    device.backup = [&record, keep](std::uint16_t id, const SetupCells& cells) {
+      BackupResult result = keep(id, cells);
+      if (result.saved && !record.backup) record.backup = result.text;
+      return result;
+    };
+  }
+
+  Run run(device, catalogue, record);
+  const auto interrupted = [&] {
+    if (!stop()) return false;
+    record.interrupted = true;
+    record.failedStep = record.steps.empty() ? "connect" : record.steps.back().name;
+    record.reason = "interrupted";
+    return true;
+  };
+  const auto noteVersion = [&](std::optional<std::string>& into) {
+    if (device.version()) into = FirmwareVersionText(device.version()->firmware);
+  };
+
+  const bool ok = [&] {
+    if (!run.Step("connect", [&](std::string&) {
+          const Result<Connection> connected = device.Connect();
+          if (connected) record.idBefore = connected->deviceId;
+          return run.Of(connected);
+        }))
+      return false;
+    noteVersion(record.firmwareBefore);
+
+    if (plan.firmwareFile) {
+      if (interrupted()) return false;
+      if (!run.Step("firmware", [&](std::string& skipped) {
+            if (plan.firmwareVersion && record.firmwareBefore == *plan.firmwareVersion) {
+              skipped = "the device has version " + *plan.firmwareVersion;
+              return Outcome::Ok();
+            }
+            const FirmwareUpdate update = UpdateFirmwareFromFile(device, *plan.firmwareFile);
+            if (!update.verdict) return OutcomeOf(update.verdict.failure(), catalogue);
+            // The new firmware starts in its operating mode; the next steps need the
+            // configuration mode again.
+            return run.Of(device.Connect());
+          }))
+        return false;
+    }
+    if (plan.settings) {
+      if (interrupted()) return false;
+      if (!run.Step("settings", [&](std::string&) { return run.Of(device.Transfer(*plan.settings)); }))
+        return false;
+    }
+    if (plan.id) {
+      if (interrupted()) return false;
+      if (!run.Step("id", [&](std::string&) { return run.Of(WriteDeviceId(device, *plan.id)); }))
+        return false;
+    }
+    for (const CalibrationCommand* command : plan.calibrate) {
+      if (interrupted()) return false;
+      if (!run.Step(std::string("calibrate ") + command->name, [&](std::string&) {
+            if (!ConfirmCalibration(device, *command)) return Outcome::Refused();
+            return run.Of(Calibrate(device, *command, {.confirmed = true}));
+          }))
+        return false;
+    }
+    if (plan.verify) {
+      if (interrupted()) return false;
+      if (!run.Step("verify", [&](std::string&) {
+            const Result<VersionInfo> version = device.QueryVersion();
+            if (!version) return run.Of(version);
+            const Result<ReadOutData> readOut = device.ReadOut();
+            if (!readOut) return run.Of(readOut);
+            // The calibrations write cells of the setup themselves (windows, the DAC's ends):
+            // after them the recipe's block is no longer what the device should show.
+            if (plan.settings && plan.calibrate.empty() && readOut->setup != *plan.settings)
+              return Outcome::FailedQuietly("the device's setup is not the recipe's");
+            if (plan.id && readOut->live.DeviceId != *plan.id)
+              return Outcome::FailedQuietly("the device's ID is " +
+                                            std::to_string(readOut->live.DeviceId) + ", not " +
+                                            std::to_string(*plan.id));
+            return Outcome::Ok();
+          }))
+        return false;
+    }
+    if (interrupted()) return false;
+    return run.Step("disconnect", [&](std::string&) { return run.Of(device.Disconnect()); });
+  }();
+
+  if (device.version()) record.idAfter = device.version()->deviceId;
+  noteVersion(record.firmwareAfter);
+  device.backup = keep;
+  record.pass = ok;
+  record.end = UtcNow();
+  return record;
+}
+
+}  // namespace tq58

@@ -1,0 +1,37 @@
+#pragma once
+// One device through the station's recipe, on a device of its own: connect, the firmware
+// (unless it has the recipe's version), the settings transferred and verified, the ID, the
+// calibrations, a last read-out that must show the recipe's setup (unless calibrations have
+// changed it since) and ID, and the disconnect
+// that leaves it in its operating mode. The first step that fails ends the run.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "library/Calibration.h"
+#include "library/Device.h"
+#include "station/Report.h"
+
+namespace tq58 {
+
+struct ProvisionPlan {
+  std::optional<std::string> firmwareFile;
+  std::optional<std::string> firmwareVersion;  // "1.3": flashed only when the device has another
+  std::optional<SetupCells> settings;          // the block the transfer sends
+  std::optional<std::uint16_t> id;
+  std::vector<const CalibrationCommand*> calibrate;
+  bool verify = true;
+};
+
+// "1.3" for 13.
+std::string FirmwareVersionText(std::uint8_t version);
+
+// The run's record (its port, times, steps, backup, pass or fail). stop is asked between the
+// steps: when it says so, the run ends there as an interrupted failure.
+DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogue& catalogue,
+                       const std::function<bool()>& stop);
+
+}  // namespace tq58

@@ -1,0 +1,191 @@
+// station: a production line's provisioning of each device plugged in, by a recipe.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "cli/Commands.h"
+#include "cli/CtlClient.h"
+#include "cli/Interrupt.h"
+#include "cli/PrefixedLines.h"
+#include "cli/Provision.h"
+#include "setup/SetupFields.h"
+#include "station/Recipe.h"
+#include "station/Report.h"
+#include "storage/SettingsFile.h"
+
+namespace tq58 {
+
+namespace {
+
+struct StationArgs {
+  std::string recipe;
+  std::string report;
+  long long count = 0;  // devices to provision; 0: until Ctrl-C
+};
+
+// How often the station looks at the bus, on the session's clock.
+constexpr Millis BusLook = 100;
+
+// One device's run in a thread of its own, on a device of its own.
+struct Job {
+  std::unique_ptr<Device> device;
+  DeviceRecord record;
+  std::atomic<bool> done{false};
+  std::jthread thread;
+};
+
+int Fault(CtlContext& c, const RecipeFault& fault) {
+  const std::string where = fault.file + (fault.line > 0 ? ":" + std::to_string(fault.line) : "");
+  c.env.err << "tq58ctl: " << where << ": " << fault.reason << "\n";
+  c.json.Error("recipe", where + ": " + fault.reason);
+  return ExitUsage;
+}
+
+std::string RecordLineText(const DeviceRecord& r) {
+  std::string line = r.pass ? "pass" : "fail";
+  if (!r.pass) line += " at " + r.failedStep + ": " + r.reason;
+  return line;
+}
+
+int Station(CtlContext& c, const StationArgs& a) {
+  // The recipe and every file it names before any device is touched.
+  const std::variant<Recipe, RecipeFault> read = ReadRecipe(a.recipe);
+  if (const auto* fault = std::get_if<RecipeFault>(&read)) return Fault(c, *fault);
+  const Recipe& recipe = std::get<Recipe>(read);
+  if (const std::optional<RecipeFault> fault = CheckRecipe(recipe)) return Fault(c, *fault);
+  ProvisionPlan plan;
+  if (recipe.firmware) plan.firmwareFile = recipe.firmware->string();
+  plan.firmwareVersion = recipe.firmwareVersion;
+  if (recipe.settings) {
+    const std::optional<SettingsFile> file = ReadSettingsFile(recipe.settings->string());
+    if (!file) return Fault(c, RecipeFault{recipe.settings->string(), 0, "cannot be read"});
+    plan.settings = AsEdited(file->cells);
+  }
+  plan.id = recipe.id;
+  plan.calibrate = recipe.calibrate;
+  plan.verify = recipe.verify;
+
+  ReportFile report;
+  if (!a.report.empty()) {
+    std::string error;
+    if (!report.Open(a.report, error)) {
+      c.env.err << "tq58ctl: " << error << "\n";
+      c.json.Error("cannot-write", error);
+      return ExitUsage;
+    }
+  }
+
+  const InterruptScope interrupt;
+  c.console.AnswerOnceForAll();
+  const bool terminal = &c.env.out == &std::cout && isatty(STDOUT_FILENO) == 1;
+  std::atomic<bool> stop{false};
+  std::map<std::uint32_t, std::unique_ptr<Job>> running;
+  std::vector<std::uint32_t> waiting;  // came back while their last run was still ending
+  long long started = 0, passed = 0, failed = 0;
+  cJSON* records = cJSON_AddArrayToObject(c.json.root(), "devices");
+  Clock& clock = c.device.clock();
+
+  const auto start = [&](std::uint32_t portId) {
+    if (a.count > 0 && started >= a.count) return;
+    if (running.count(portId)) {
+      waiting.push_back(portId);
+      return;
+    }
+    ++started;
+    auto job = std::make_unique<Job>();
+    job->device = c.session.NewDevice(portId);
+    job->device->withoutBackup = c.device.withoutBackup;
+    job->device->link().SetTraceEnabled(c.device.link().TraceEnabled());
+    Job& j = *job;
+    const Millis now = clock.Now();
+    j.thread = std::jthread([&c, &j, &plan, &stop, now, portId] {
+      // CLOCKTHREAD const ClockThread time(c.session.clock(), now);
+      (void)now;
+      PrefixedStream log(c.log, c.console.outputLock(), "[" + std::to_string(portId) + "] ");
+      {
+        const CtlClient client(*j.device, c.catalogue, c.console, log);
+        j.record = Provision(*j.device, plan, c.catalogue, [&stop] { return stop.load(); });
+      }
+      log << RecordLineText(j.record) << '\n';
+      j.done = true;
+    });
+    running[portId] = std::move(job);
+  };
+  // The ones that are done: their record in the report, and the count.
+  const auto reap = [&] {
+    for (auto it = running.begin(); it != running.end();) {
+      Job& j = *it->second;
+      if (!j.done) {
+        ++it;
+        continue;
+      }
+      j.thread.join();
+      (j.record.pass ? passed : failed) += 1;
+      if (report.isOpen() && !report.Append(j.record))
+        c.env.err << "tq58ctl: cannot write " << a.report << "\n";
+      cJSON_AddItemToArray(records, cJSON_Parse(RecordLine(j.record).c_str()));
+      if (terminal) {
+        const std::lock_guard<std::mutex> lock(c.console.outputLock());
+        std::cerr << "station: " << passed << " pass, " << failed << " fail\n";
+      }
+      const std::uint32_t portId = it->first;
+      it = running.erase(it);
+      if (const auto w = std::find(waiting.begin(), waiting.end(), portId); w != waiting.end()) {
+        waiting.erase(w);
+        start(portId);
+      }
+    }
+  };
+
+  // The devices already plugged in, then each one as its adapter comes.
+  PrefixedStream log(c.log, c.console.outputLock(), "");
+  const CtlClient client(c.device, c.catalogue, c.console, log);
+  for (const std::uint32_t portId : c.device.SearchPorts()) start(portId);
+  c.device.link().Ports().PollBusEvents();
+  while (!Interrupted() && (a.count == 0 || passed + failed < a.count)) {
+    reap();
+    for (const BusEvent& e : c.device.PollBus())
+      if (e.kind == BusEvent::Kind::Arrived) start(e.portId);
+    if (!Interrupted() && (a.count == 0 || passed + failed < a.count)) clock.Sleep(BusLook);
+    // On virtual time the look costs nothing: the devices' threads get the processor meanwhile.
+    if (!running.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // Ctrl-C: each device ends after the step it is in, and its record says so.
+  stop = true;
+  for (auto& [portId, job] : running) job->thread.join();
+  reap();
+
+  c.json.Number("pass", static_cast<double>(passed));
+  c.json.Number("fail", static_cast<double>(failed));
+  log << "station: " << passed << " pass, " << failed << " fail\n";
+  // Ctrl-C is the station's way to end: the status says whether every device passed.
+  return failed == 0 ? ExitOk : ExitFailed;
+}
+
+}  // namespace
+
+void AddStationCommands(const AddCommand& add, CtlOptions&) {
+  auto args = std::make_shared<StationArgs>();
+  CLI::App* station = add(
+      "station",
+      "provision each device plugged in by a recipe (TOML): its firmware, settings, ID, "
+      "calibrations and a last check, several at once, until Ctrl-C or --count devices",
+      [args](CtlContext& c) { return Station(c, *args); });
+  station->add_option("RECIPE", args->recipe, "the recipe, a TOML file")->required();
+  station->add_option("--report", args->report,
+                      "append a JSON line per device to this file (JSON Lines)")
+      ->type_name("FILE");
+  station->add_option("--count", args->count, "stop after this many devices")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+}
+
+}  // namespace tq58

@@ -1,0 +1,140 @@
+// A command on several adapters at once: each adapter's lines with its port ID, a summary, one
+// question for all, and a status that is 0 only when every adapter succeeded.
+
+#include <cjson/cJSON.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "CtlRun.h"
+#include "cli/MultiPort.h"
+
+namespace tq58 {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::vector<std::string> Bench(int adapters, std::vector<std::string> args) {
+  args.insert(args.begin(), {"--simulate=" + std::to_string(adapters), "--fast"});
+  return args;
+}
+
+// The lines of one adapter, in the order it printed them, without their prefix.
+std::vector<std::string> LinesOf(const std::vector<std::string>& lines, std::uint32_t portId) {
+  const std::string prefix = "[" + std::to_string(portId) + "] ";
+  std::vector<std::string> own;
+  for (const std::string& line : lines)
+    if (line.rfind(prefix, 0) == 0) own.push_back(line.substr(prefix.size()));
+  return own;
+}
+
+TEST(PortChoiceTest, OneSeveralOrAll) {
+  struct Case {
+    const char* text;
+    std::vector<std::uint32_t> ids;
+    bool all, good;
+  };
+  const Case cases[] = {
+      {"2", {2}, false, true},          {"1,2,5", {1, 2, 5}, false, true},
+      {"5,1,5", {5, 1}, false, true},   {"all", {}, true, true},
+      {"4294967295", {4294967295u}, false, true},
+      {"0", {}, false, false},          {"1,,2", {}, false, false},
+      {"1,", {}, false, false},         {"x", {}, false, false},
+      {"-1", {}, false, false},         {"4294967296", {}, false, false},
+      {"1 ,2", {}, false, false},       {"ALL", {}, false, false},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const std::optional<PortChoice> choice = ParsePortChoice(c.text, error);
+    ASSERT_EQ(choice.has_value(), c.good) << c.text;
+    if (!c.good) {
+      EXPECT_THAT(error, HasSubstr("--port")) << c.text;
+      continue;
+    }
+    EXPECT_EQ(choice->ids, c.ids) << c.text;
+    EXPECT_EQ(choice->all, c.all) << c.text;
+  }
+}
+
+TEST(MultiPortTest, EveryAdapterRunsTheCommandAndTheSummaryEndsTheOutput) {
+  const CtlRun run = Ctl(Bench(3, {"--port", "all", "version"}));
+  EXPECT_EQ(run.status, ExitOk) << run.out << run.err;
+  const std::vector<std::string> lines = run.OutLines();
+  for (std::uint32_t port : {1u, 2u, 3u}) {
+    const std::string id = std::to_string(4659 + port);
+    EXPECT_THAT(LinesOf(lines, port),
+                ElementsAre("Connected with device. ID: " + id, "Device V1.3",
+                            "Manager software V1.3x is compatible"))
+        << run.out;
+  }
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_THAT(std::vector<std::string>(lines.end() - 3, lines.end()),
+              ElementsAre("port 1: device 4660: OK", "port 2: device 4661: OK",
+                          "port 3: device 4662: OK"));
+}
+
+TEST(MultiPortTest, OneAdapterFailingLeavesTheOthersDoneAndTheStatusOne) {
+  // Port 2's device does not answer; port 9 is not there at all.
+  const CtlRun run = Ctl(Bench(3, {"--fault", "silent@2", "--port", "1,2,3,9", "read"}));
+  EXPECT_EQ(run.status, ExitFailed);
+  const std::vector<std::string> lines = run.OutLines();
+  ASSERT_GE(lines.size(), 4u);
+  const std::vector<std::string> summary(lines.end() - 4, lines.end());
+  EXPECT_EQ(summary[0], "port 1: device 4660: OK");
+  EXPECT_THAT(summary[1], ::testing::StartsWith("port 2: device -: "));
+  EXPECT_THAT(summary[1], Not(HasSubstr("OK")));
+  EXPECT_EQ(summary[2], "port 3: device 4662: OK");
+  EXPECT_EQ(summary[3], "port 9: device -: the adapter with port ID 9 cannot be opened");
+  EXPECT_THAT(LinesOf(lines, 1), ::testing::Contains(HasSubstr("4660")));
+}
+
+TEST(MultiPortTest, JsonGivesOneObjectPerAdapter) {
+  const CtlRun run = Ctl(Bench(2, {"--port", "1,2", "version", "--json"}));
+  EXPECT_EQ(run.status, ExitOk) << run.err;
+  const std::vector<std::string> lines = run.OutLines();
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    cJSON* o = cJSON_Parse(lines[i].c_str());
+    ASSERT_NE(o, nullptr) << lines[i];
+    EXPECT_EQ(cJSON_GetObjectItem(o, "portId")->valuedouble, static_cast<double>(i + 1));
+    EXPECT_EQ(cJSON_GetObjectItem(cJSON_GetObjectItem(o, "version"), "deviceId")->valuedouble,
+              4660.0 + static_cast<double>(i));
+    cJSON_Delete(o);
+  }
+  // The log and the summary went to the error stream.
+  EXPECT_THAT(run.err, HasSubstr("port 2: device 4661: OK"));
+}
+
+TEST(MultiPortTest, AQuestionIsAskedOnceForAllAdapters) {
+  const CtlRun run = Ctl(Bench(3, {"--port", "all", "poke", "100", "85"}), "y\n",
+                         /*interactive=*/true);
+  EXPECT_EQ(run.status, ExitOk) << run.out << run.err;
+  const std::string& err = run.err;
+  std::size_t prompts = 0;
+  for (std::size_t at = err.find("[y/N]"); at != std::string::npos; at = err.find("[y/N]", at + 1))
+    ++prompts;
+  EXPECT_EQ(prompts, 1u) << err;
+
+  // No: nothing is written anywhere.
+  const CtlRun refused = Ctl(Bench(3, {"--port", "all", "poke", "100", "85"}), "n\n", true);
+  EXPECT_EQ(refused.status, ExitFailed);
+  for (std::uint32_t port : {1u, 2u, 3u})
+    EXPECT_THAT(refused.out, HasSubstr("port " + std::to_string(port) + ": device"));
+}
+
+TEST(MultiPortTest, ACommandForOneAdapterRefusesSeveral) {
+  for (const std::vector<std::string>& args :
+       {Bench(2, {"--port", "1,2", "save", "/tmp/never-written.ini"}),
+        Bench(2, {"--port", "all", "watch"}), Bench(2, {"--port", "1,x", "read"})}) {
+    const CtlRun run = Ctl(args);
+    EXPECT_EQ(run.status, ExitUsage) << ::testing::PrintToString(args);
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err, HasSubstr("--port"));
+  }
+}
+
+}  // namespace
+}  // namespace tq58
