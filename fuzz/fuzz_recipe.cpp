@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const tq58::Recipe& recipe = std::get<tq58::Recipe>(result);
   Require(!recipe.firmwareVersion || recipe.firmware);
-  if (recipe.firmwareVersion) Require(tq58::FirmwareVersionNumber(*recipe.firmwareVersion));
+  if (recipe.firmwareVersion) Require(tq58::FirmwareVersionNumber(*recipe.firmwareVersion).has_value());
   Require(recipe.id.has_value() == recipe.catalogue.has_value());
   // Every path lies below the recipe's absolute folder, or is absolute itself.
   for (const auto* path : {&recipe.firmware, &recipe.settings, &recipe.catalogue})
