@@ -1,0 +1,309 @@
+#include "station/Recipe.h"
+
+#include <cjson/cJSON.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <toml++/toml.h>
+
+#include "library/Firmware.h"
+#include "library/HexReader.h"
+#include "setup/SetupFields.h"
+#include "storage/Files.h"
+
+namespace tq58 {
+
+namespace {
+
+constexpr std::int64_t HighestId = 0xFFFF;
+
+int LineOf(const toml::source_region& source) { return static_cast<int>(source.begin.line); }
+
+RecipeFault Fault(const std::filesystem::path& file, int line, std::string reason) {
+  return RecipeFault{file.string(), line, std::move(reason)};
+}
+
+std::string TypeName(const toml::node& node) {
+  switch (node.type()) {
+    case toml::node_type::table:
+      return "a table";
+    case toml::node_type::array:
+      return "a list";
+    case toml::node_type::string:
+      return "a text";
+    case toml::node_type::integer:
+      return "an integer";
+    case toml::node_type::floating_point:
+      return "a number with a fraction";
+    case toml::node_type::boolean:
+      return "true or false";
+    case toml::node_type::date:
+    case toml::node_type::time:
+    case toml::node_type::date_time:
+      return "a date or time";
+    case toml::node_type::none:
+      break;
+  }
+  return "nothing";
+}
+
+// The recipe's keys as they are read, each with the line of its key.
+struct Reader {
+  const std::filesystem::path& recipePath;
+  std::filesystem::path folder;
+  // Every key's fault; the recipe's is the one nearest its top. (A table's keys come in the
+  // order of their names, not of their lines.)
+  std::vector<RecipeFault> faults;
+
+  void Fail(int line, std::string reason) {
+    faults.push_back(Fault(recipePath, line, std::move(reason)));
+  }
+  std::optional<RecipeFault> First() const {
+    if (faults.empty()) return std::nullopt;
+    return *std::min_element(faults.begin(), faults.end(),
+                             [](const RecipeFault& a, const RecipeFault& b) { return a.line < b.line; });
+  }
+  void WrongType(const toml::key& key, const toml::node& value, const char* expected) {
+    Fail(LineOf(value.source()), "'" + std::string(key.str()) + "' must be " + expected +
+                                     ", not " + TypeName(value));
+  }
+
+  std::optional<std::filesystem::path> Path(const toml::key& key, const toml::node& value) {
+    const std::optional<std::string> text = value.value_exact<std::string>();
+    if (!text) {
+      WrongType(key, value, "a file name in quotes");
+      return std::nullopt;
+    }
+    if (text->empty()) {
+      Fail(LineOf(value.source()), "'" + std::string(key.str()) + "' names no file");
+      return std::nullopt;
+    }
+    const std::filesystem::path path(*text);
+    return path.is_absolute() ? path : folder / path;
+  }
+};
+
+}  // namespace
+
+std::string FaultText(const RecipeFault& fault) {
+  std::string text = fault.file;
+  if (fault.line > 0) text += ":" + std::to_string(fault.line);
+  return text + ": " + fault.reason;
+}
+
+std::string FirmwareVersionText(std::uint8_t version) {
+  return std::to_string(version / 10) + "." + std::to_string(version % 10);
+}
+
+std::optional<std::uint8_t> FirmwareVersionNumber(std::string_view text) {
+  const std::size_t point = text.find('.');
+  if (point == std::string_view::npos || point == 0 || point > 2 || point + 2 != text.size())
+    return std::nullopt;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (!std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(point), digit) ||
+      !digit(text.back()))
+    return std::nullopt;
+  int major = 0;
+  for (std::size_t i = 0; i < point; ++i) major = major * 10 + (text[i] - '0');
+  const int number = major * 10 + (text.back() - '0');
+  if (number > 0xFF) return std::nullopt;
+  return static_cast<std::uint8_t>(number);
+}
+
+std::variant<Recipe, RecipeFault> ParseRecipe(std::string_view text,
+                                              const std::filesystem::path& recipePath) {
+  toml::table table;
+  try {
+    table = toml::parse(text, recipePath.string());
+  } catch (const toml::parse_error& error) {
+    return Fault(recipePath, LineOf(error.source()), std::string(error.description()));
+  }
+
+  Reader r{recipePath, recipePath.parent_path(), {}};
+  Recipe recipe;
+  int firmwareVersionLine = 0, idLine = 0, catalogueLine = 0;
+  for (auto&& [key, value] : table) {
+    const std::string_view name = key.str();
+    const int line = LineOf(key.source());
+    if (name == "firmware") {
+      recipe.firmware = r.Path(key, value);
+    } else if (name == "settings") {
+      recipe.settings = r.Path(key, value);
+    } else if (name == "catalogue") {
+      recipe.catalogue = r.Path(key, value);
+      catalogueLine = line;
+    } else if (name == "firmware_version") {
+      firmwareVersionLine = line;
+      const std::optional<std::string> version = value.value_exact<std::string>();
+      if (!version)
+        r.WrongType(key, value, "a version text in quotes, such as \"1.3\"");
+      else if (!FirmwareVersionNumber(*version))
+        r.Fail(LineOf(value.source()),
+               "'firmware_version' \"" + *version + "\" is no version such as \"1.3\"");
+      else
+        recipe.firmwareVersion = *version;
+    } else if (name == "id") {
+      idLine = line;
+      const std::optional<std::int64_t> id = value.value_exact<std::int64_t>();
+      if (!id)
+        r.WrongType(key, value, "an integer");
+      else if (*id < 0 || *id > HighestId)
+        r.Fail(LineOf(value.source()),
+               "'id' " + std::to_string(*id) + " lies outside 0 to 65535");
+      else
+        recipe.id = static_cast<std::uint16_t>(*id);
+    } else if (name == "calibrate") {
+      const toml::array* list = value.as_array();
+      if (list == nullptr) {
+        r.WrongType(key, value, "a list of calibration names, such as [\"REF\"]");
+        continue;
+      }
+      for (const toml::node& element : *list) {
+        const std::optional<std::string> function = element.value_exact<std::string>();
+        if (!function) {
+          r.Fail(LineOf(element.source()),
+                 "'calibrate' holds " + TypeName(element) + " instead of a calibration name");
+          break;
+        }
+        const CalibrationCommand* command = FindCalibrationCommand(*function);
+        if (command == nullptr) {
+          r.Fail(LineOf(element.source()),
+                 "'calibrate': no calibration \"" + *function +
+                     "\" (W1, W2, W3, DAC_MIN, DAC_MAX or REF)");
+          break;
+        }
+        recipe.calibrate.push_back(command);
+      }
+    } else if (name == "verify") {
+      const std::optional<bool> verify = value.value_exact<bool>();
+      if (!verify)
+        r.WrongType(key, value, "true or false");
+      else
+        recipe.verify = *verify;
+    } else {
+      r.Fail(line, "unknown key '" + std::string(name) + "'");
+    }
+  }
+  if (std::optional<RecipeFault> fault = r.First()) return *fault;
+
+  if (recipe.firmwareVersion && !recipe.firmware)
+    return Fault(recipePath, firmwareVersionLine, "'firmware_version' without 'firmware'");
+  if (recipe.catalogue && !recipe.id)
+    return Fault(recipePath, catalogueLine, "'catalogue' without 'id'");
+  if (recipe.id && !recipe.catalogue)
+    return Fault(recipePath, idLine, "'id' without 'catalogue'");
+  return recipe;
+}
+
+std::variant<Recipe, RecipeFault> ReadRecipe(const std::filesystem::path& path) {
+  const std::optional<std::string> text = ReadWholeFile(path.string());
+  if (!text) return Fault(path, 0, "cannot read the recipe");
+  return ParseRecipe(*text, path);
+}
+
+namespace {
+
+// The line the HEX reader stopped at: the reading repeated over the file's bytes, the line
+// holding the last character it took. Lines are counted by their line feeds, as an editor
+// shows them (the reader cuts a line longer than its buffer, but it is one line of the file).
+int HexFaultLine(const std::string& bytes) {
+  std::istringstream stream(bytes);
+  MemoryRegion region;
+  if (CreateRegion(0, ApplicationAreaSize - 1, 0xFFFFFFFF, ApplicationAreaFill, region) != 0)
+    return 0;
+  if (hex2bin(stream, 1, &region, nullptr) == 0) return 0;
+  stream.clear();
+  const std::streamoff taken = stream.tellg();
+  const std::size_t end = taken > 0 ? static_cast<std::size_t>(taken) : 0;
+  const auto last = bytes.begin() + static_cast<std::ptrdiff_t>(std::min(end, bytes.size()));
+  // The character before `last` is the faulty line's own, its line feed included.
+  const auto before = last == bytes.begin() ? last : last - 1;
+  return static_cast<int>(std::count(bytes.begin(), before, '\n')) + 1;
+}
+
+std::optional<RecipeFault> CheckFirmware(const std::filesystem::path& file,
+                                         CheckedRecipe& found) {
+  const std::string name = file.string();
+  if (!IsFirmwareFileName(name))
+    return Fault(file, 0,
+                 "not a firmware file: its name must contain TQ58 and end in .hex");
+  MemoryRegion region;
+  std::vector<std::string> errors;
+  switch (ReadApplicationImage(name, region, &errors)) {
+    case ImageRead::Ok:
+      break;
+    case ImageRead::CannotOpen:
+      return Fault(file, 0, "cannot open the firmware file");
+    case ImageRead::NoMemory:
+      return Fault(file, 0, "no memory for the firmware image");
+    case ImageRead::NotIntelHex: {
+      const std::optional<std::string> bytes = ReadWholeFile(name);
+      return Fault(file, bytes ? HexFaultLine(*bytes) : 0,
+                   "not an Intel HEX file: " + (errors.empty() ? "" : errors.front()));
+    }
+  }
+  const int blocks = std::min(BlockCount(region),
+                              static_cast<int>(region.buffer.size() / BootloaderBlockSize));
+  if (blocks == 0)
+    return Fault(file, 0,
+                 "holds no data for the application area (addresses 0 to " +
+                     std::to_string(ApplicationAreaSize - 1) + ")");
+  found.firmwareHighest = region.highest;
+  found.firmwareBlocks = blocks;
+  return std::nullopt;
+}
+
+std::optional<RecipeFault> CheckSettings(const std::filesystem::path& file,
+                                         CheckedRecipe& found) {
+  const std::optional<SettingsFile> settings = ReadSettingsFile(file.string());
+  if (!settings) return Fault(file, 0, "cannot read the settings file");
+  found.settingsFile = *settings;
+  found.settingsBlock = AsEdited(settings->cells);
+  return std::nullopt;
+}
+
+struct TreeDeleter {
+  void operator()(cJSON* tree) const { cJSON_Delete(tree); }
+};
+
+std::optional<RecipeFault> CheckCatalogue(const std::filesystem::path& file, std::uint16_t id,
+                                          CheckedRecipe& found) {
+  const std::optional<std::string> json = ReadWholeFile(file.string());
+  if (!json) return Fault(file, 0, "cannot read the ID catalogue");
+  const char* stop = nullptr;
+  // Parsed as the lookup parses it (up to the first NUL, what follows the value ignored).
+  const std::unique_ptr<cJSON, TreeDeleter> root(cJSON_ParseWithOpts(json->c_str(), &stop, false));
+  if (!root) {
+    const char* begin = json->c_str();
+    const char* at =
+        stop != nullptr && stop >= begin && stop <= begin + json->size() ? stop : begin;
+    return Fault(file, static_cast<int>(std::count(begin, at, '\n')) + 1,
+                 "the ID catalogue is no JSON");
+  }
+  if (!cJSON_IsArray(cJSON_GetObjectItemCaseSensitive(root.get(), "IDS")))
+    return Fault(file, 0, "the ID catalogue holds no list \"IDS\"");
+  CatalogueEntry entry;
+  if (LookupCatalogueText(*json, id, entry) != 0)
+    return Fault(file, 0, "the ID " + std::to_string(id) + " is not in the catalogue");
+  found.catalogueEntry = entry;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<RecipeFault> CheckRecipe(const Recipe& recipe, CheckedRecipe* checked) {
+  CheckedRecipe found;
+  if (recipe.firmwareVersion) found.firmwareVersion = FirmwareVersionNumber(*recipe.firmwareVersion);
+  if (recipe.firmware)
+    if (std::optional<RecipeFault> fault = CheckFirmware(*recipe.firmware, found)) return fault;
+  if (recipe.settings)
+    if (std::optional<RecipeFault> fault = CheckSettings(*recipe.settings, found)) return fault;
+  if (recipe.id && recipe.catalogue)
+    if (std::optional<RecipeFault> fault = CheckCatalogue(*recipe.catalogue, *recipe.id, found))
+      return fault;
+  if (checked != nullptr) *checked = std::move(found);
+  return std::nullopt;
+}
+
+}  // namespace tq58

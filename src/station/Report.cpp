@@ -1,0 +1,158 @@
+#include "station/Report.h"
+
+#include <cjson/cJSON.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+namespace tq58 {
+
+namespace {
+
+struct TreeDeleter {
+  void operator()(cJSON* tree) const { cJSON_Delete(tree); }
+};
+struct TextDeleter {
+  void operator()(char* text) const { cJSON_free(text); }
+};
+
+void AddOptionalNumber(cJSON* object, const char* name, const std::optional<std::uint16_t>& n) {
+  if (n)
+    cJSON_AddNumberToObject(object, name, *n);
+  else
+    cJSON_AddNullToObject(object, name);
+}
+
+void AddOptionalText(cJSON* object, const char* name, const std::optional<std::string>& text) {
+  if (text)
+    cJSON_AddStringToObject(object, name, text->c_str());
+  else
+    cJSON_AddNullToObject(object, name);
+}
+
+}  // namespace
+
+std::string UtcTimeText(std::chrono::system_clock::time_point time) {
+  using namespace std::chrono;
+  const auto since = time.time_since_epoch();
+  // Whole seconds rounded down, also before 1970, and the milliseconds of that second.
+  const auto secs = floor<seconds>(since);
+  const auto millis = duration_cast<milliseconds>(since - secs).count();
+  const std::time_t t = static_cast<std::time_t>(secs.count());
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                static_cast<int>(millis));
+  return text;
+}
+
+std::string RecordLine(const DeviceRecord& record) {
+  const std::unique_ptr<cJSON, TreeDeleter> root(cJSON_CreateObject());
+  cJSON* o = root.get();
+  cJSON_AddStringToObject(o, "start", record.start.c_str());
+  cJSON_AddStringToObject(o, "end", record.end.c_str());
+  cJSON_AddNumberToObject(o, "port", record.port);
+  AddOptionalNumber(o, "idBefore", record.idBefore);
+  AddOptionalNumber(o, "idAfter", record.idAfter);
+  AddOptionalText(o, "firmwareBefore", record.firmwareBefore);
+  AddOptionalText(o, "firmwareAfter", record.firmwareAfter);
+  cJSON* steps = cJSON_AddArrayToObject(o, "steps");
+  for (const StepRecord& step : record.steps) {
+    cJSON* s = cJSON_CreateObject();
+    cJSON_AddStringToObject(s, "name", step.name.c_str());
+    cJSON_AddStringToObject(s, "result", step.result.c_str());
+    cJSON_AddStringToObject(s, "reason", step.reason.c_str());
+    cJSON_AddNumberToObject(s, "seconds", step.seconds);
+    cJSON_AddItemToArray(steps, s);
+  }
+  AddOptionalText(o, "backup", record.backup);
+  cJSON_AddBoolToObject(o, "pass", record.pass);
+  cJSON_AddStringToObject(o, "failedStep", record.failedStep.c_str());
+  cJSON_AddStringToObject(o, "reason", record.reason.c_str());
+  cJSON_AddBoolToObject(o, "interrupted", record.interrupted);
+  // Unformatted: a line end inside a text is escaped, so the object is one line.
+  const std::unique_ptr<char, TextDeleter> text(cJSON_PrintUnformatted(o));
+  return text ? std::string(text.get()) : std::string("{}");
+}
+
+ReportFile::~ReportFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool ReportFile::isOpen() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return fd_ >= 0;
+}
+
+bool ReportFile::Open(const std::filesystem::path& path, std::string& error) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  path_ = path;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot open " + path.string() + " for appending: " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = path.string() + " is not a file the report can be appended to";
+    ::close(fd);
+    return false;
+  }
+  // The last byte, read through a descriptor of its own: this one only appends.
+  lineOpen_ = false;
+  if (st.st_size > 0) {
+    const int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    char last = '\n';
+    if (reader >= 0) {
+      if (::pread(reader, &last, 1, st.st_size - 1) != 1) last = '\n';
+      ::close(reader);
+    }
+    lineOpen_ = last != '\n';
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool ReportFile::WriteAll(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      // A line begun and not ended is ended before the next record.
+      if (done > 0) lineOpen_ = true;
+      return false;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  lineOpen_ = false;
+  return true;
+}
+
+bool ReportFile::Append(const DeviceRecord& record) {
+  std::string line = RecordLine(record);
+  line += '\n';
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (fd_ < 0) return false;
+  if (lineOpen_) {
+    // Ends the line a write cut short; that line stays as it is, unparseable on its own.
+    line.insert(line.begin(), '\n');
+  }
+  // One write for the whole line: with O_APPEND it lands at the file's end as one piece.
+  if (!WriteAll(line)) return false;
+  return ::fsync(fd_) == 0;
+}
+
+}  // namespace tq58
