@@ -1,7 +1,6 @@
 #include "cli/Provision.h"
 
 #include <chrono>
-#include <ctime>
 
 #include "library/Firmware.h"
 #include "library/Identity.h"
@@ -11,14 +10,7 @@ namespace tq58 {
 
 namespace {
 
-std::string UtcNow() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return text;
-}
+std::string UtcNow() { return UtcTimeText(std::chrono::system_clock::now()); }
 
 // The steps of one run, each timed on the session's clock.
 class Run {
@@ -62,10 +54,6 @@ class Run {
 };
 
 }  // namespace
-
-std::string FirmwareVersionText(std::uint8_t version) {
-  return std::to_string(version / 10) + "." + std::to_string(version % 10);
-}
 
 DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogue& catalogue,
                        const std::function<bool()>& stop) {

@@ -13,6 +13,7 @@
 
 #include "library/Calibration.h"
 #include "library/Device.h"
+#include "station/Recipe.h"
 #include "station/Report.h"
 
 namespace tq58 {
@@ -25,9 +26,6 @@ struct ProvisionPlan {
   std::vector<const CalibrationCommand*> calibrate;
   bool verify = true;
 };
-
-// "1.3" for 13.
-std::string FirmwareVersionText(std::uint8_t version);
 
 // The run's record (its port, times, steps, backup, pass or fail). stop is asked between the
 // steps: when it says so, the run ends there as an interrupted failure.

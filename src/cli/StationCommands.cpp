@@ -43,9 +43,8 @@ struct Job {
 };
 
 int Fault(CtlContext& c, const RecipeFault& fault) {
-  const std::string where = fault.file + (fault.line > 0 ? ":" + std::to_string(fault.line) : "");
-  c.env.err << "tq58ctl: " << where << ": " << fault.reason << "\n";
-  c.json.Error("recipe", where + ": " + fault.reason);
+  c.env.err << "tq58ctl: " << FaultText(fault) << "\n";
+  c.json.Error("recipe", FaultText(fault));
   return ExitUsage;
 }
 
@@ -60,15 +59,13 @@ int Station(CtlContext& c, const StationArgs& a) {
   const std::variant<Recipe, RecipeFault> read = ReadRecipe(a.recipe);
   if (const auto* fault = std::get_if<RecipeFault>(&read)) return Fault(c, *fault);
   const Recipe& recipe = std::get<Recipe>(read);
-  if (const std::optional<RecipeFault> fault = CheckRecipe(recipe)) return Fault(c, *fault);
+  CheckedRecipe checked;
+  if (const std::optional<RecipeFault> fault = CheckRecipe(recipe, &checked))
+    return Fault(c, *fault);
   ProvisionPlan plan;
   if (recipe.firmware) plan.firmwareFile = recipe.firmware->string();
   plan.firmwareVersion = recipe.firmwareVersion;
-  if (recipe.settings) {
-    const std::optional<SettingsFile> file = ReadSettingsFile(recipe.settings->string());
-    if (!file) return Fault(c, RecipeFault{recipe.settings->string(), 0, "cannot be read"});
-    plan.settings = AsEdited(file->cells);
-  }
+  if (recipe.settings) plan.settings = checked.settingsBlock;
   plan.id = recipe.id;
   plan.calibrate = recipe.calibrate;
   plan.verify = recipe.verify;
