@@ -1,10 +1,12 @@
 // station: a production line's provisioning of each device plugged in, by a recipe.
 
+#include <cjson/cJSON.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -84,6 +86,9 @@ int Station(CtlContext& c, const StationArgs& a) {
   c.console.AnswerOnceForAll();
   const bool terminal = &c.env.out == &std::cout && isatty(STDOUT_FILENO) == 1;
   std::atomic<bool> stop{false};
+  // A device's run that ends wakes the station.
+  std::mutex ended;
+  std::condition_variable endedSignal;
   std::map<std::uint32_t, std::unique_ptr<Job>> running;
   std::vector<std::uint32_t> waiting;  // came back while their last run was still ending
   long long started = 0, passed = 0, failed = 0;
@@ -103,7 +108,7 @@ int Station(CtlContext& c, const StationArgs& a) {
     job->device->link().SetTraceEnabled(c.device.link().TraceEnabled());
     Job& j = *job;
     const Millis now = clock.Now();
-    j.thread = std::jthread([&c, &j, &plan, &stop, now, portId] {
+    j.thread = std::jthread([&c, &j, &plan, &stop, &ended, &endedSignal, now, portId] {
       // CLOCKTHREAD const ClockThread time(c.session.clock(), now);
       (void)now;
       PrefixedStream log(c.log, c.console.outputLock(), "[" + std::to_string(portId) + "] ");
@@ -112,7 +117,11 @@ int Station(CtlContext& c, const StationArgs& a) {
         j.record = Provision(*j.device, plan, c.catalogue, [&stop] { return stop.load(); });
       }
       log << RecordLineText(j.record) << '\n';
-      j.done = true;
+      {
+        const std::lock_guard<std::mutex> lock(ended);
+        j.done = true;
+      }
+      endedSignal.notify_all();
     });
     running[portId] = std::move(job);
   };
@@ -151,9 +160,19 @@ int Station(CtlContext& c, const StationArgs& a) {
     reap();
     for (const BusEvent& e : c.device.PollBus())
       if (e.kind == BusEvent::Kind::Arrived) start(e.portId);
-    if (!Interrupted() && (a.count == 0 || passed + failed < a.count)) clock.Sleep(BusLook);
-    // On virtual time the look costs nothing: the devices' threads get the processor meanwhile.
-    if (!running.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (Interrupted() || (a.count > 0 && passed + failed >= a.count)) break;
+    if (running.empty()) {
+      clock.Sleep(BusLook);
+    } else {
+      // While devices run, the station waits for one of them to end, looking at the bus every
+      // BusLook of real time; its own clock stands still meanwhile, so that on virtual time
+      // what the bench has planned comes in the devices' time, not ahead of it.
+      std::unique_lock<std::mutex> lock(ended);
+      endedSignal.wait_for(lock, std::chrono::milliseconds(BusLook), [&] {
+        return std::any_of(running.begin(), running.end(),
+                           [](const auto& r) { return r.second->done.load(); });
+      });
+    }
   }
   // Ctrl-C: each device ends after the step it is in, and its record says so.
   stop = true;

@@ -100,8 +100,8 @@ TEST(MultiPortTest, JsonGivesOneObjectPerAdapter) {
     cJSON* o = cJSON_Parse(lines[i].c_str());
     ASSERT_NE(o, nullptr) << lines[i];
     EXPECT_EQ(cJSON_GetObjectItem(o, "portId")->valuedouble, static_cast<double>(i + 1));
-    EXPECT_EQ(cJSON_GetObjectItem(cJSON_GetObjectItem(o, "version"), "deviceId")->valuedouble,
-              4660.0 + static_cast<double>(i));
+    ASSERT_NE(cJSON_GetObjectItem(o, "deviceId"), nullptr) << lines[i];
+    EXPECT_EQ(cJSON_GetObjectItem(o, "deviceId")->valuedouble, 4660.0 + static_cast<double>(i));
     cJSON_Delete(o);
   }
   // The log and the summary went to the error stream.
