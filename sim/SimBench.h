@@ -53,6 +53,8 @@ class SimBench final : public AdapterPorts {
   // The device behind the first adapter with this PortId, or nullptr.
   SimDevice* FindDevice(std::uint32_t portId);
   Clock& GetClock() { return clock_; }
+  // Whether the calling thread holds the bench's lock now (a test's look from inside a wait).
+  bool HeldByThisThread() const { return holder_.load() == std::this_thread::get_id(); }
 
   // The lowest PortId no adapter of the bench has; 0 when all up to SimMaxPortId are taken.
   std::uint32_t FreePortId() const;

@@ -44,6 +44,26 @@ void Connect(SimBench& bench, Clock& clock, std::uint32_t portId, DeviceRun& run
   run.setup = connected->readOut->setup;
 }
 
+// The bench's clock, which notes every wait made while the waiting thread holds the bench's
+// lock: a port that waited so would hold up every other thread's port.
+class WaitWatch final : public Clock {
+ public:
+  explicit WaitWatch(Clock& inner) : inner_(inner) {}
+  Millis Now() const override { return inner_.Now(); }
+  void SleepUntil(Millis t) override {
+    ++waits;
+    if (bench && bench->HeldByThisThread()) ++waitsHoldingTheBench;
+    inner_.SleepUntil(t);
+  }
+
+  const SimBench* bench = nullptr;
+  std::atomic<int> waits{0};
+  std::atomic<int> waitsHoldingTheBench{0};
+
+ private:
+  Clock& inner_;
+};
+
 void TakeWire(SimBench& bench, std::uint32_t portId, DeviceRun& run) {
   for (const SimWireByte& b : bench.FindAdapter(portId)->Wire())
     run.wire.emplace_back(b.at, b.value, b.direction);
@@ -62,14 +82,16 @@ TEST(SimThreadsTest, DevicesOnTheirOwnThreadsRunAsEachWouldAlone) {
 
   // All at once, a thread each, while the main thread watches the bus.
   VirtualClock clock{Start};
-  const std::unique_ptr<SimBench> bench = MakeSimulatedBench(clock, Adapters);
+  WaitWatch watch(clock);
+  const std::unique_ptr<SimBench> bench = MakeSimulatedBench(watch, Adapters);
+  watch.bench = bench.get();
   std::vector<DeviceRun> together(Adapters);
   std::atomic<std::uint32_t> finished{0};
   std::vector<std::thread> threads;
   for (std::uint32_t id = 1; id <= Adapters; ++id) {
     threads.emplace_back([&, id, start = clock.Now()] {
       const ClockThread own(clock, start);
-      Connect(*bench, clock, id, together[id - 1]);
+      Connect(*bench, watch, id, together[id - 1]);
       ++finished;
     });
   }
@@ -88,6 +110,8 @@ TEST(SimThreadsTest, DevicesOnTheirOwnThreadsRunAsEachWouldAlone) {
   EXPECT_EQ(wrongLists, 0) << "every adapter listed at every look";
   EXPECT_EQ(events, 0) << "nothing was plugged or pulled";
   EXPECT_EQ(clock.Now(), Start) << "the threads' time is their own";
+  EXPECT_GT(watch.waits.load(), 0);
+  EXPECT_EQ(watch.waitsHoldingTheBench.load(), 0) << "no port waits out line time in the lock";
   for (std::uint32_t id = 1; id <= Adapters; ++id) {
     SCOPED_TRACE("port " + std::to_string(id));
     const DeviceRun& a = alone[id - 1];
