@@ -107,8 +107,11 @@ std::optional<std::uint32_t> SimAdapter::Read(std::uint8_t* buffer, std::uint32_
     }
     done = line_.Step();
   }
+  // Taken before the wait: the bytes are there, whatever another thread's call does to the
+  // adapter meanwhile (SimBench lets go of its lock while an adapter waits).
+  const std::size_t taken = line_.TakeReceived(buffer, count);
   SleepUntilLine(done);
-  return static_cast<std::uint32_t>(line_.TakeReceived(buffer, count));
+  return static_cast<std::uint32_t>(taken);
 }
 
 bool SimAdapter::Purge() {

@@ -15,12 +15,43 @@ constexpr std::uint32_t ReadTimeoutMs = 1500;
 
 constexpr std::uint8_t AllCbusOutputs = 0xF0;
 
+bool DeviceCanBeBehind(SimChip chip) {
+  return chip == SimChip::Ft232R || chip == SimChip::FtX;
+}
+
+}  // namespace
+
+SimBench::Held::Held(const SimBench& bench) : bench_(bench) {
+  bench_.mutex_.lock();
+  bench_.holder_.store(std::this_thread::get_id());
+}
+
+SimBench::Held::~Held() {
+  bench_.holder_.store(std::thread::id());
+  bench_.mutex_.unlock();
+}
+
+void SimBench::UnlockingClock::SleepUntil(Millis t) {
+  // A test may drive an adapter directly, without the bench's lock: then there is none to
+  // let go of.
+  if (bench_.holder_.load() != std::this_thread::get_id()) {
+    bench_.clock_.SleepUntil(t);
+    return;
+  }
+  bench_.holder_.store(std::thread::id());
+  bench_.mutex_.unlock();
+  bench_.clock_.SleepUntil(t);
+  bench_.mutex_.lock();
+  bench_.holder_.store(std::this_thread::get_id());
+}
+
 // One opening of a simulated adapter. Every call first makes sure that the opening still holds
-// the adapter; one that does not (the adapter was unplugged and plugged back in) fails.
-class SimPort final : public OpenPort {
+// the adapter; one that does not (the adapter was unplugged and plugged back in) fails. Every
+// call holds the bench's lock, except while the adapter waits out line time.
+class SimBench::SimPort final : public OpenPort {
  public:
-  SimPort(SimAdapter& adapter, Clock& clock, std::uint32_t opening)
-      : adapter_(adapter), clock_(clock), opening_(opening) {}
+  SimPort(SimBench& bench, SimAdapter& adapter, std::uint32_t opening)
+      : bench_(bench), adapter_(adapter), opening_(opening) {}
   SimPort(const SimPort&) = delete;
   SimPort& operator=(const SimPort&) = delete;
 
@@ -28,11 +59,13 @@ class SimPort final : public OpenPort {
   // drain is one look at the queue (where an unplug whose time has come happens), then the
   // pause.
   ~SimPort() override {
-    DrainBeforeClose(*this, clock_);
+    DrainBeforeClose(*this, bench_.clock_);
+    const Held held(bench_);
     if (Holds()) adapter_.Close();
   }
 
   int Write(const std::uint8_t* bytes, int count) override {
+    const Held held(bench_);
     std::optional<std::uint32_t> written;
     if (Holds()) written = adapter_.Write(bytes, static_cast<std::uint32_t>(count));
     if (written.value_or(0) != static_cast<std::uint32_t>(count)) return -2;
@@ -40,6 +73,7 @@ class SimPort final : public OpenPort {
   }
 
   int Read(std::uint8_t* buffer, int count) override {
+    const Held held(bench_);
     if (!Holds()) return -1;
     const std::optional<std::uint32_t> received =
         adapter_.Read(buffer, static_cast<std::uint32_t>(count));
@@ -47,10 +81,12 @@ class SimPort final : public OpenPort {
   }
 
   void Purge() override {
+    const Held held(bench_);
     if (Holds()) adapter_.Purge();
   }
 
   std::optional<std::uint32_t> Unsent() override {
+    const Held held(bench_);
     if (!Holds()) return std::nullopt;
     const std::optional<SimQueues> queues = adapter_.Queues();
     if (!queues) return std::nullopt;
@@ -58,6 +94,7 @@ class SimPort final : public OpenPort {
   }
 
   bool DriveCbus(std::uint8_t change) override {
+    const Held held(bench_);
     if (!Holds()) return false;
     const std::optional<std::uint8_t> read = adapter_.CbusLevels();
     if (!read) return false;
@@ -68,31 +105,42 @@ class SimPort final : public OpenPort {
  private:
   bool Holds() const { return adapter_.Opening() == opening_; }
 
+  SimBench& bench_;
   SimAdapter& adapter_;
-  Clock& clock_;
   std::uint32_t opening_;
 };
 
-bool DeviceCanBeBehind(SimChip chip) {
-  return chip == SimChip::Ft232R || chip == SimChip::FtX;
-}
-
-}  // namespace
-
 SimAdapter& SimBench::AddAdapter(SimAdapterConfig config) {
-  adapters_.push_back(std::make_unique<SimAdapter>(clock_, std::move(config)));
+  const Held held(*this);
+  adapters_.push_back(std::make_unique<SimAdapter>(adapterClock_, std::move(config)));
   return *adapters_.back();
 }
 
-SimAdapter* SimBench::FindAdapter(std::uint32_t portId) {
+std::size_t SimBench::AdapterCount() const {
+  const Held held(*this);
+  return adapters_.size();
+}
+
+SimAdapter& SimBench::Adapter(std::size_t index) {
+  const Held held(*this);
+  return *adapters_.at(index);
+}
+
+SimAdapter* SimBench::Find(std::uint32_t portId) {
   for (auto& a : adapters_) {
     if (a->Config().portId == portId) return a.get();
   }
   return nullptr;
 }
 
+SimAdapter* SimBench::FindAdapter(std::uint32_t portId) {
+  const Held held(*this);
+  return Find(portId);
+}
+
 SimDevice* SimBench::FindDevice(std::uint32_t portId) {
-  SimAdapter* adapter = FindAdapter(portId);
+  const Held held(*this);
+  SimAdapter* adapter = Find(portId);
   return adapter ? adapter->Device() : nullptr;
 }
 
@@ -107,6 +155,7 @@ std::vector<SimAdapter*> SimBench::Listed() {
 }
 
 std::uint32_t SimBench::FreePortId() const {
+  const Held held(*this);
   for (std::uint32_t id = 1; id <= SimMaxPortId; ++id) {
     const bool taken = std::any_of(adapters_.begin(), adapters_.end(),
                                    [id](const auto& a) { return a->Config().portId == id; });
@@ -121,6 +170,7 @@ std::vector<BusEvent> SimBench::PollBusEvents() {
     BusEvent event;
   };
   std::vector<Timed> timed;
+  const Held held(*this);
   for (auto& a : adapters_) {
     a->CheckUnplugTime();
     const std::vector<SimPlugChange> changes = a->TakePlugChanges();
@@ -138,6 +188,7 @@ std::vector<BusEvent> SimBench::PollBusEvents() {
 }
 
 std::vector<std::uint32_t> SimBench::List(int max) {
+  const Held held(*this);
   std::vector<std::uint32_t> portIds;
   for (SimAdapter* a : Listed()) {
     if (static_cast<int>(portIds.size()) >= max) break;
@@ -147,6 +198,7 @@ std::vector<std::uint32_t> SimBench::List(int max) {
 }
 
 std::unique_ptr<OpenPort> SimBench::Open(std::uint32_t portId, int baudRate) {
+  const Held held(*this);
   const std::vector<SimAdapter*> listed = Listed();
   const auto found = std::find_if(listed.begin(), listed.end(),
                                   [portId](SimAdapter* a) { return a->Config().portId == portId; });
@@ -160,7 +212,7 @@ std::unique_ptr<OpenPort> SimBench::Open(std::uint32_t portId, int baudRate) {
   setup.stopBits = DeviceStopBits;
   adapter.SetLine(setup);
   adapter.SetReadTimeout(ReadTimeoutMs);
-  return std::make_unique<SimPort>(adapter, clock_, opening);
+  return std::make_unique<SimPort>(*this, adapter, opening);
 }
 
 SimAdapterConfig SimulatedAdapter(std::uint32_t portId) {

@@ -15,9 +15,21 @@
 // Bus events. Every plug and unplug of a listed chip's adapter (at a set time, at a write, or
 // by a test's call) is reported once by PollBusEvents, in the order of the moments they
 // happened; a change whose time has come happens at the latest in that call.
+//
+// Threads. The bench keeps the port contract (link/Port.h): List, Open and PollBusEvents may
+// be called from any thread at any time, each open port by one thread at a time. One lock
+// guards the bench and every call of its adapters and ports, but a port lets go of it while
+// it waits out the line's time (the adapters sleep on a clock that releases the lock around
+// the wait), so that adapters on different threads run side by side, in real time as on each
+// thread's own virtual time. Arranging the bench (AddAdapter, the faults, a test's look at an
+// adapter or its device) is meant for one thread, before the others begin or after they end;
+// AddAdapter and the look-ups take the lock themselves.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "link/Clock.h"
@@ -28,17 +40,21 @@ namespace tq58 {
 
 class SimBench final : public AdapterPorts {
  public:
-  explicit SimBench(Clock& clock) : clock_(clock) {}
+  explicit SimBench(Clock& clock) : clock_(clock), adapterClock_(*this) {}
+  SimBench(const SimBench&) = delete;
+  SimBench& operator=(const SimBench&) = delete;
 
   SimAdapter& AddAdapter(SimAdapterConfig config = {});
-  std::size_t AdapterCount() const { return adapters_.size(); }
+  std::size_t AdapterCount() const;
   // In the order added.
-  SimAdapter& Adapter(std::size_t index) { return *adapters_.at(index); }
+  SimAdapter& Adapter(std::size_t index);
   // The first adapter with this PortId, or nullptr.
   SimAdapter* FindAdapter(std::uint32_t portId);
   // The device behind the first adapter with this PortId, or nullptr.
   SimDevice* FindDevice(std::uint32_t portId);
   Clock& GetClock() { return clock_; }
+  // Whether the calling thread holds the bench's lock now (a test's look from inside a wait).
+  bool HeldByThisThread() const { return holder_.load() == std::this_thread::get_id(); }
 
   // The lowest PortId no adapter of the bench has; 0 when all up to SimMaxPortId are taken.
   std::uint32_t FreePortId() const;
@@ -48,10 +64,39 @@ class SimBench final : public AdapterPorts {
   std::vector<BusEvent> PollBusEvents() override;
 
  private:
+  class SimPort;
+  // Holds the bench's lock for as long as it lives, and marks the thread as its holder.
+  class Held {
+   public:
+    explicit Held(const SimBench& bench);
+    ~Held();
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+   private:
+    const SimBench& bench_;
+  };
+  // The clock the adapters run on: the bench's, but a thread that holds the bench's lock lets
+  // go of it while it waits, and takes it again before it goes on.
+  class UnlockingClock final : public Clock {
+   public:
+    explicit UnlockingClock(SimBench& bench) : bench_(bench) {}
+    Millis Now() const override { return bench_.clock_.Now(); }
+    void SleepUntil(Millis t) override;
+
+   private:
+    SimBench& bench_;
+  };
+
   // The adapters as they are listed now: plugged in, of a chip the device is behind.
   std::vector<SimAdapter*> Listed();
+  SimAdapter* Find(std::uint32_t portId);
 
   Clock& clock_;
+  UnlockingClock adapterClock_;
+  mutable std::mutex mutex_;
+  // The thread that holds mutex_; none while nobody does.
+  mutable std::atomic<std::thread::id> holder_;
   std::vector<std::unique_ptr<SimAdapter>> adapters_;
 };
 

@@ -4,6 +4,13 @@
 // An open port writes, reads within its time-out, purges,
 // reports what it has not sent yet, drives the CBUS lines, and closes its adapter when it goes.
 // A backend (real adapters through libftdi1, the simulated bench) is reached only through it.
+//
+// Threads. Several devices may run at once, each on its own thread with its own adapter. Every
+// backend therefore lets AdapterPorts' calls (List, Open, PollBusEvents, LastOpenHint) come
+// from any thread at any time, also while ports of it are in use on other threads. An
+// OpenPort is used by one thread at a time, its device's (it may be handed to another thread
+// between calls); ports of different adapters are used side by side, and one port waiting for
+// its line does not hold up another.
 
 #include <cstdint>
 #include <memory>
@@ -71,7 +78,8 @@ class AdapterPorts {
   // not attached or does not open.
   virtual std::unique_ptr<OpenPort> Open(std::uint32_t portId, int baudRate) = 0;
   // Why the last Open failed, in one line that names the fix; empty when the backend cannot
-  // tell, or when nothing failed since the last list.
+  // tell, or when nothing failed since the last list. With several threads it is the last
+  // Open's of any thread.
   virtual std::string LastOpenHint() const { return {}; }
   // The adapters that arrived or left since the last call, in the order they did (the first
   // call: since the backend began to watch the bus, at the latest with that call). Called from

@@ -47,6 +47,40 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// The bytes in a new temporary file beside `target`, flushed to the disk, with `mode` when
+// given (a file we may replace but not chmod keeps ours). False with the reason in error and
+// nothing left behind.
+bool WriteTemporary(const fs::path& target, std::string_view bytes, const mode_t* mode,
+                    fs::path& temporary, std::string& error) {
+  int failure = 0;
+  const int fd = CreateTemporary(target, temporary, failure);
+  if (fd < 0) {
+    error = Reason("cannot create a file in " + target.parent_path().string(), failure);
+    return false;
+  }
+  if (mode) (void)::fchmod(fd, *mode & 07777);
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  failure = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    failure = errno;
+  }
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    error = Reason("cannot write " + target.string(), failure);
+  }
+  return ok;
+}
+
+// The new name reaches the disk with the folder.
+void SyncFolder(const fs::path& target) {
+  const int folder = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    (void)::fsync(folder);
+    ::close(folder);
+  }
+}
+
 }  // namespace
 
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error) {
@@ -61,39 +95,60 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& e
     if (!ec) target = real;
   }
 
-  fs::path temporary;
-  int failure = 0;
-  const int fd = CreateTemporary(target, temporary, failure);
-  if (fd < 0) {
-    error = Reason("cannot create a file in " + target.parent_path().string(), failure);
-    return false;
-  }
   struct stat old {};
-  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-    (void)::fchmod(fd, old.st_mode & 07777);  // a file we may replace but not chmod keeps ours
-
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  failure = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    failure = errno;
-  }
-  if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
-    ok = false;
-    failure = errno;
-  }
-  if (!ok) {
+  const bool keepMode = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  fs::path temporary;
+  if (!WriteTemporary(target, bytes, keepMode ? &old.st_mode : nullptr, temporary, error))
+    return false;
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    const int failure = errno;
     ::unlink(temporary.c_str());
     error = Reason("cannot write " + target.string(), failure);
     return false;
   }
-  // The rename itself reaches the disk with the folder.
-  const int folder = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    (void)::fsync(folder);
-    ::close(folder);
-  }
+  SyncFolder(target);
   return true;
+}
+
+NewFile CreateNewFile(const std::string& path, std::string_view bytes, std::string& error) {
+  std::error_code ec;
+  const fs::path target = fs::absolute(path, ec);
+  if (ec || !target.has_filename()) {
+    error = "cannot write " + path + ": not a file name";
+    return NewFile::Failed;
+  }
+  fs::path temporary;
+  if (!WriteTemporary(target, bytes, nullptr, temporary, error)) return NewFile::Failed;
+  // A hard link never replaces what has the name: of two writers one wins, whole.
+  NewFile result = NewFile::Written;
+  bool moved = false;  // the temporary file itself took the name
+  int failure = 0;
+  if (::link(temporary.c_str(), target.c_str()) != 0) {
+    failure = errno;
+    if (failure == EEXIST) {
+      result = NewFile::Taken;
+    } else {
+      // A file system without hard links: the name is claimed by an exclusive create first,
+      // then the written file takes its place.
+      const int claim = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (claim < 0) {
+        failure = errno;
+        result = failure == EEXIST ? NewFile::Taken : NewFile::Failed;
+      } else {
+        ::close(claim);
+        moved = ::rename(temporary.c_str(), target.c_str()) == 0;
+        if (!moved) {
+          failure = errno;
+          ::unlink(target.c_str());
+          result = NewFile::Failed;
+        }
+      }
+    }
+  }
+  if (!moved) ::unlink(temporary.c_str());
+  if (result == NewFile::Failed) error = Reason("cannot write " + target.string(), failure);
+  if (result == NewFile::Written) SyncFolder(target);
+  return result;
 }
 
 }  // namespace tq58

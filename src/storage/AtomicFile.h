@@ -13,4 +13,12 @@ namespace tq58 {
 // permissions; a link is followed to the file it names.
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error);
 
+// A new file that appears whole under its name or not at all, and never in place of another:
+// the bytes go to a temporary file beside it, are flushed to the disk, and take the name only
+// while no file (of any kind) has it, in one step that two writers, threads or programs,
+// cannot both win. Written; Taken when the name was in use (nothing changed); Failed with the
+// reason in error. No temporary file is left behind.
+enum class NewFile { Written, Taken, Failed };
+NewFile CreateNewFile(const std::string& path, std::string_view bytes, std::string& error);
+
 }  // namespace tq58

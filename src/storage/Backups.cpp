@@ -15,6 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view Extension = ".ini";
+// The highest serial a backup's name carries (five digits, as ParseBackupFileName reads them).
+constexpr int MaxSerial = 99999;
 
 // n decimal digits of text from `at`; nothing unless all are digits.
 std::optional<std::int64_t> Digits(std::string_view text, std::size_t at, std::size_t n) {
@@ -127,12 +129,27 @@ std::optional<fs::path> BackupStore::Save(std::uint16_t deviceId, const Settings
   int serial = 1;
   for (const BackupEntry& e : List())
     if (e.deviceId == deviceId && e.stamp == stamp) serial = std::max(serial, e.serial + 1);
-  fs::path path = dir_ / BackupFileName(deviceId, stamp, serial);
-  while (fs::exists(fs::symlink_status(path, ec)))
-    path = dir_ / BackupFileName(deviceId, stamp, ++serial);
-  if (!ReplaceFile(path.string(), SettingsFileBytes({}, file), error)) return std::nullopt;
-  Prune(deviceId);
-  return path;
+  // The name is taken by creating the file exclusively: another backup of the same device in
+  // the same millisecond (another thread, another program) that took it first moves this one
+  // on to the next serial, and no backup ever replaces another.
+  const std::string bytes = SettingsFileBytes({}, file);
+  for (;; ++serial) {
+    if (serial > MaxSerial) {
+      error = "cannot write a backup in " + dir_.string() +
+              ": every name of this millisecond is taken";
+      return std::nullopt;
+    }
+    const fs::path path = dir_ / BackupFileName(deviceId, stamp, serial);
+    switch (CreateNewFile(path.string(), bytes, error)) {
+      case NewFile::Written:
+        Prune(deviceId);
+        return path;
+      case NewFile::Taken:
+        continue;
+      case NewFile::Failed:
+        return std::nullopt;
+    }
+  }
 }
 
 std::vector<BackupEntry> BackupStore::List() const {

@@ -4,10 +4,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <barrier>
 #include <chrono>
 #include <filesystem>
+#include <set>
+#include <thread>
 
+#include "storage/AtomicFile.h"
 #include "storage/Backups.h"
+#include "storage/Files.h"
 #include "support/HexFiles.h"
 
 namespace tq58::test {
@@ -139,6 +145,85 @@ TEST_F(BackupStoreTest, BackupsInTheSameMillisecondAreNumberedAndPrunedInOrder) 
   EXPECT_THAT(names, ElementsAre("12-20261215T113749.000Z-3.ini", "12-20261215T113749.000Z-4.ini",
                                  "12-20261215T113749.000Z-5.ini"));
   EXPECT_EQ(ReadSettingsFile(saved[4].string())->cells, Setup(4).cells);
+}
+
+TEST_F(BackupStoreTest, DevicesOfOneIdOnSeveralThreadsNeverTakeTheSameName) {
+  // Each device has a store of its own over the same folder, as the session gives it; their
+  // clocks stand still and let all of them go on together, so that they look at the folder at
+  // the same moment.
+  constexpr std::size_t Threads = 8, Rounds = 4;
+  std::barrier together(static_cast<std::ptrdiff_t>(Threads));
+  const auto wall = [&together] {
+    together.arrive_and_wait();
+    return std::chrono::system_clock::time_point(std::chrono::milliseconds(1797334669000));
+  };
+  std::vector<std::vector<fs::path>> saved(Threads);
+  std::vector<std::string> errors(Threads);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < Threads; ++t) {
+    threads.emplace_back([&, t] {
+      const BackupStore store(dir.path() / "backups", wall, 1000);
+      for (std::size_t r = 0; r < Rounds; ++r) {
+        const std::optional<fs::path> path =
+            store.Save(4660, Setup(static_cast<std::uint8_t>(t * Rounds + r)), errors[t]);
+        if (path) saved[t].push_back(*path);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+
+  std::set<fs::path> names;
+  for (std::size_t t = 0; t < Threads; ++t) {
+    SCOPED_TRACE("thread " + std::to_string(t));
+    ASSERT_EQ(saved[t].size(), Rounds) << errors[t];
+    for (std::size_t r = 0; r < Rounds; ++r) {
+      names.insert(saved[t][r]);
+      const std::optional<SettingsFile> read = ReadSettingsFile(saved[t][r].string());
+      ASSERT_TRUE(read);
+      EXPECT_EQ(read->cells, Setup(static_cast<std::uint8_t>(t * Rounds + r)).cells)
+          << "each file holds what its own thread saved";
+    }
+  }
+  EXPECT_EQ(names.size(), Threads * Rounds) << "no name given twice";
+  const std::vector<BackupEntry> entries = BackupStore(dir.path() / "backups").List();
+  ASSERT_EQ(entries.size(), Threads * Rounds);
+  for (std::size_t n = 0; n < entries.size(); ++n)
+    EXPECT_EQ(entries[n].serial, static_cast<int>(n) + 1) << "the serials run without a gap";
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"backups"});
+  for (const auto& entry : fs::directory_iterator(dir.path() / "backups"))
+    EXPECT_TRUE(ParseBackupFileName(entry.path().filename().string()))
+        << "no temporary file left: " << entry.path();
+}
+
+TEST(CreateNewFileTest, ANameInUseIsNeverReplaced) {
+  TempDir dir;
+  const std::string file = dir.Write("taken.ini", "first");
+  fs::create_directories(dir.path() / "folder.ini");
+  fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling.ini");
+  struct Case {
+    std::string path;
+    NewFile result;
+  };
+  const Case cases[] = {
+      {file, NewFile::Taken},
+      {(dir.path() / "folder.ini").string(), NewFile::Taken},
+      {(dir.path() / "dangling.ini").string(), NewFile::Taken},
+      {(dir.path() / "new.ini").string(), NewFile::Written},
+      {(dir.path() / "missing" / "new.ini").string(), NewFile::Failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string error;
+    EXPECT_EQ(CreateNewFile(c.path, "second", error), c.result);
+    EXPECT_EQ(error.empty(), c.result != NewFile::Failed) << error;
+  }
+  EXPECT_EQ(ReadWholeFile(dir.File("taken.ini")), "first");
+  EXPECT_EQ(ReadWholeFile(dir.File("new.ini")), "second");
+  EXPECT_FALSE(fs::exists(dir.path() / "nowhere")) << "a link is not followed";
+  std::vector<std::string> names = dir.Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"dangling.ini", "folder.ini", "new.ini", "taken.ini"}))
+      << "no temporary file left";
 }
 
 TEST_F(BackupStoreTest, OtherFilesInTheFolderAreNeitherListedNorRemoved) {

@@ -45,7 +45,13 @@ void LibFtdi::Scan() {
   listed_ = ScanBus().value_or(std::vector<Listed>{});
 }
 
+std::string LibFtdi::LastOpenHint() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return lastOpenHint_;
+}
+
 std::vector<BusEvent> LibFtdi::PollBusEvents() {
+  const std::lock_guard<std::mutex> lock(mutex_);
   const bool first = !known_;
   if (first && !watching_) watching_ = backend_->WatchBus();
   // Heard of a change (hot-plug), or the listing is due (without it).
@@ -78,6 +84,7 @@ std::vector<BusEvent> LibFtdi::PollBusEvents() {
 }
 
 std::vector<std::uint32_t> LibFtdi::List(int max) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   Scan();
   std::vector<std::uint32_t> portIds;
   for (const Listed& device : listed_) {
@@ -93,6 +100,7 @@ void LibFtdi::ReportOpenFailure(const std::string& hint) {
 }
 
 std::unique_ptr<OpenPort> LibFtdi::Open(std::uint32_t portId, int baudRate) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   Scan();
   const Listed* device = nullptr;
   int taken = 0;

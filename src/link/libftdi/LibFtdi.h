@@ -1,10 +1,15 @@
 #pragma once
 // Real adapters through libftdi1: the FT232R and FT-X chips on the USB bus as the narrow
 // adapter port. The other FTDI chips are listed on the bus too, and passed over.
+//
+// Threads: one lock serialises what shares the scanning libusb context and the adapter list
+// (List, Open, PollBusEvents, LastOpenHint). An open port has a libftdi context of its own,
+// so its reads and writes take no lock and run beside the other ports and the bus calls.
 
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +40,7 @@ class LibFtdi final : public AdapterPorts {
   std::unique_ptr<OpenPort> Open(std::uint32_t portId, int baudRate) override;
   // The finding of the last failed Open, as tq58ctl doctor words it; cleared by the next list
   // or open.
-  std::string LastOpenHint() const override { return lastOpenHint_; }
+  std::string LastOpenHint() const override;
   // The FT232R and FT-X chips that arrived or left, found by comparing the bus with the one of
   // the last call: at once when libusb's hot-plug says a device came or went, at most every
   // BusListIntervalMs (on the clock) where the platform has no hot-plug. The first call starts
@@ -72,6 +77,8 @@ class LibFtdi final : public AdapterPorts {
   std::optional<std::vector<Listed>> ScanBus();
 
   Clock& clock_;
+  // Guards everything below: the backend's scanning side and what was found with it.
+  mutable std::mutex mutex_;
   std::unique_ptr<UsbBackend> backend_;
   std::ostream* diagnostics_;
   std::vector<Listed> listed_;
