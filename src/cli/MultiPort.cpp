@@ -118,7 +118,7 @@ int RunOnPorts(const Command& command, const PortChoice& choice, const CtlOption
     const Millis start = session.clock().Now();
     for (std::size_t i = 0; i < ids.size(); ++i)
       threads.emplace_back([&, i, start] {
-        // CLOCKTHREAD const ClockThread time(session.clock(), start);
+        const ClockThread time(session.clock(), start);
         RunOne(command, options, session, console, env, *devices[i], runs[i]);
       });
   }

@@ -109,8 +109,7 @@ int Station(CtlContext& c, const StationArgs& a) {
     Job& j = *job;
     const Millis now = clock.Now();
     j.thread = std::jthread([&c, &j, &plan, &stop, &ended, &endedSignal, now, portId] {
-      // CLOCKTHREAD const ClockThread time(c.session.clock(), now);
-      (void)now;
+      const ClockThread time(c.session.clock(), now);
       PrefixedStream log(c.log, c.console.outputLock(), "[" + std::to_string(portId) + "] ");
       {
         const CtlClient client(*j.device, c.catalogue, c.console, log);
