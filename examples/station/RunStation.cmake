@@ -1,0 +1,27 @@
+# Runs the example station on four simulated devices and checks its report: a record per
+# device, each one a pass.
+file(REMOVE ${REPORT})
+execute_process(
+  COMMAND ${CTL} --simulate=4 --fast --yes station ${RECIPE} --report ${REPORT} --count 4
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "station ended with ${status}\n${out}\n${err}")
+endif()
+file(STRINGS ${REPORT} records)
+list(LENGTH records count)
+if(NOT count EQUAL 4)
+  message(FATAL_ERROR "${count} records instead of 4:\n${records}")
+endif()
+foreach(record IN LISTS records)
+  string(JSON pass GET "${record}" pass)
+  string(JSON port GET "${record}" port)
+  string(JSON id GET "${record}" idAfter)
+  if(NOT pass OR NOT id EQUAL 4711)
+    message(FATAL_ERROR "port ${port} did not pass with ID 4711: ${record}")
+  endif()
+  list(APPEND ports ${port})
+endforeach()
+list(SORT ports)
+if(NOT ports STREQUAL "1;2;3;4")
+  message(FATAL_ERROR "records for ports ${ports}")
+endif()
