@@ -71,10 +71,11 @@ DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogu
   }
 
   Run run(device, catalogue, record);
-  const auto interrupted = [&] {
+  // Asked before each step but the first: the run ends there, before `next`.
+  const auto interrupted = [&](const std::string& next) {
     if (!stop()) return false;
     record.interrupted = true;
-    record.failedStep = record.steps.empty() ? "connect" : record.steps.back().name;
+    record.failedStep = next;
     record.reason = "interrupted";
     return true;
   };
@@ -92,7 +93,7 @@ DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogu
     noteVersion(record.firmwareBefore);
 
     if (plan.firmwareFile) {
-      if (interrupted()) return false;
+      if (interrupted("firmware")) return false;
       if (!run.Step("firmware", [&](std::string& skipped) {
             if (plan.firmwareVersion && record.firmwareBefore == *plan.firmwareVersion) {
               skipped = "the device has version " + *plan.firmwareVersion;
@@ -107,25 +108,26 @@ DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogu
         return false;
     }
     if (plan.settings) {
-      if (interrupted()) return false;
+      if (interrupted("settings")) return false;
       if (!run.Step("settings", [&](std::string&) { return run.Of(device.Transfer(*plan.settings)); }))
         return false;
     }
     if (plan.id) {
-      if (interrupted()) return false;
+      if (interrupted("id")) return false;
       if (!run.Step("id", [&](std::string&) { return run.Of(WriteDeviceId(device, *plan.id)); }))
         return false;
     }
     for (const CalibrationCommand* command : plan.calibrate) {
-      if (interrupted()) return false;
-      if (!run.Step(std::string("calibrate ") + command->name, [&](std::string&) {
+      const std::string name = std::string("calibrate ") + command->name;
+      if (interrupted(name)) return false;
+      if (!run.Step(name, [&](std::string&) {
             if (!ConfirmCalibration(device, *command)) return Outcome::Refused();
             return run.Of(Calibrate(device, *command, {.confirmed = true}));
           }))
         return false;
     }
     if (plan.verify) {
-      if (interrupted()) return false;
+      if (interrupted("verify")) return false;
       if (!run.Step("verify", [&](std::string&) {
             const Result<VersionInfo> version = device.QueryVersion();
             if (!version) return run.Of(version);
@@ -143,7 +145,7 @@ DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogu
           }))
         return false;
     }
-    if (interrupted()) return false;
+    if (interrupted("disconnect")) return false;
     return run.Step("disconnect", [&](std::string&) { return run.Of(device.Disconnect()); });
   }();
 

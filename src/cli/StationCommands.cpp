@@ -113,7 +113,7 @@ int Station(CtlContext& c, const StationArgs& a) {
       PrefixedStream log(c.log, c.console.outputLock(), "[" + std::to_string(portId) + "] ");
       {
         const CtlClient client(*j.device, c.catalogue, c.console, log);
-        j.record = Provision(*j.device, plan, c.catalogue, [&stop] { return stop.load(); });
+        j.record = Provision(*j.device, plan, c.catalogue, [&stop] { return stop.load() || Interrupted(); });
       }
       log << RecordLineText(j.record) << '\n';
       {
@@ -132,7 +132,7 @@ int Station(CtlContext& c, const StationArgs& a) {
         ++it;
         continue;
       }
-      j.thread.join();
+      if (j.thread.joinable()) j.thread.join();
       (j.record.pass ? passed : failed) += 1;
       if (report.isOpen() && !report.Append(j.record))
         c.env.err << "tq58ctl: cannot write " << a.report << "\n";

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -178,6 +179,57 @@ TEST(StationTest, ARecipeFaultTouchesNoDeviceAndSaysTheFileAndLine) {
     for (const auto& [port, frames] : r.frames) EXPECT_EQ(frames, 0u) << c.file << " port " << port;
     EXPECT_FALSE(std::filesystem::exists(fresh.report)) << c.file;
   }
+}
+
+// An output that presses Ctrl-C once a line with `text` has gone out (PrefixedStream flushes
+// each line).
+class InterruptingBuffer final : public std::stringbuf {
+ public:
+  explicit InterruptingBuffer(std::string text) : text_(std::move(text)) {}
+
+ protected:
+  int sync() override {
+    if (!raised_ && str().find(text_) != std::string::npos) {
+      raised_ = true;
+      std::raise(SIGINT);
+    }
+    return 0;
+  }
+
+ private:
+  std::string text_;
+  bool raised_ = false;
+};
+
+TEST(StationTest, CtrlCEndsEachDeviceAfterItsStepWithARecordThatSaysSo) {
+  const StationFiles f;
+  std::istringstream in;
+  // Pressed once device 1 has connected.
+  InterruptingBuffer buffer("[1] Manager software V1.3x is compatible");
+  std::ostream out(&buffer);
+  std::ostringstream err;
+  CtlEnvironment env{in, out, err, false, SessionOptions::Preferences::Memory};
+  // No --count: the station runs until Ctrl-C.
+  const int status = RunCtl(f.Station(2, {}, {}), env);
+  EXPECT_EQ(status, ExitFailed) << buffer.str() << err.str();
+  // Device 1 stops before its next step; device 2 stops wherever it is, or has passed.
+  const std::vector<cJSON*> records = Records(f.report);
+  ASSERT_EQ(records.size(), 2u) << buffer.str();
+  int interrupted = 0;
+  for (cJSON* record : records) {
+    const bool stopped = cJSON_IsTrue(cJSON_GetObjectItem(record, "interrupted"));
+    EXPECT_NE(stopped, cJSON_IsTrue(cJSON_GetObjectItem(record, "pass"))) << cJSON_Print(record);
+    if (cJSON_GetObjectItem(record, "port")->valueint == 1) {
+      EXPECT_TRUE(stopped);
+      EXPECT_EQ(Text(record, "failedStep"), "firmware");
+      EXPECT_EQ(Text(record, "reason"), "interrupted");
+      EXPECT_EQ(cJSON_GetArraySize(cJSON_GetObjectItem(record, "steps")), 1);
+    }
+    interrupted += stopped ? 1 : 0;
+    cJSON_Delete(record);
+  }
+  EXPECT_THAT(buffer.str(), HasSubstr("station: " + std::to_string(2 - interrupted) + " pass, " +
+                                      std::to_string(interrupted) + " fail"));
 }
 
 }  // namespace
