@@ -78,8 +78,8 @@ class AdapterPorts {
   // not attached or does not open.
   virtual std::unique_ptr<OpenPort> Open(std::uint32_t portId, int baudRate) = 0;
   // Why the last Open failed, in one line that names the fix; empty when the backend cannot
-  // tell, or when nothing failed since the last list. With several threads it is the last
-  // Open's of any thread.
+  // tell, or when nothing failed since the last list. With several threads, each hears of its
+  // own Open and list.
   virtual std::string LastOpenHint() const { return {}; }
   // The adapters that arrived or left since the last call, in the order they did (the first
   // call: since the backend began to watch the bus, at the latest with that call). Called from

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <latch>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -141,6 +142,37 @@ TEST(LibFtdiThreadsTest, BusCallsFromEveryThreadComeOneAtATimeWhilePortsRunSideB
     EXPECT_FALSE(chips[t]->open);
   }
   EXPECT_EQ(clock.Now(), 10'000) << "the threads waited on their own time";
+}
+
+TEST(LibFtdiThreadsTest, EachThreadHearsWhyItsOwnOpenFailed) {
+  VirtualClock clock{10'000};
+  auto fake = std::make_unique<FakeBus>(clock);
+  fake->Attach(Device(0x6001, 0x0600, 1, {2}, "A50285BI"))->claimedElsewhere = true;
+  fake->Attach(Device(0x6001, 0x0600, 1, {3}, "A50285BJ"));
+  LibFtdi ftd(clock, std::move(fake), nullptr);
+
+  // The refused open, then another thread's list and good open, then the first thread asks.
+  std::latch refused(1), othersDone(1);
+  std::string hintOfRefused, hintOfOther = "unset";
+  std::thread first([&] {
+    EXPECT_EQ(ftd.Open(PortIdFromText("A50285BI"), 2400), nullptr);
+    refused.count_down();
+    othersDone.wait();
+    hintOfRefused = ftd.LastOpenHint();
+  });
+  std::thread other([&] {
+    refused.wait();
+    ftd.List(OpenAdapterCapacity);
+    EXPECT_NE(ftd.Open(PortIdFromText("A50285BJ"), 2400), nullptr);
+    hintOfOther = ftd.LastOpenHint();
+    othersDone.count_down();
+  });
+  first.join();
+  other.join();
+  EXPECT_NE(hintOfRefused.find(std::to_string(PortIdFromText("A50285BI"))), std::string::npos)
+      << "its own adapter's finding: " << hintOfRefused;
+  EXPECT_EQ(hintOfOther, "") << "nothing of its own failed";
+  EXPECT_EQ(ftd.LastOpenHint(), "") << "the main thread opened nothing";
 }
 
 }  // namespace

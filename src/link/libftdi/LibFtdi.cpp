@@ -41,13 +41,14 @@ std::optional<std::vector<LibFtdi::Listed>> LibFtdi::ScanBus() {
 }
 
 void LibFtdi::Scan() {
-  lastOpenHint_.clear();
+  openHints_.erase(std::this_thread::get_id());
   listed_ = ScanBus().value_or(std::vector<Listed>{});
 }
 
 std::string LibFtdi::LastOpenHint() const {
   const std::lock_guard<std::mutex> lock(mutex_);
-  return lastOpenHint_;
+  const auto found = openHints_.find(std::this_thread::get_id());
+  return found == openHints_.end() ? std::string() : found->second;
 }
 
 std::vector<BusEvent> LibFtdi::PollBusEvents() {
@@ -95,7 +96,7 @@ std::vector<std::uint32_t> LibFtdi::List(int max) {
 }
 
 void LibFtdi::ReportOpenFailure(const std::string& hint) {
-  lastOpenHint_ = hint;
+  openHints_[std::this_thread::get_id()] = hint;
   if (diagnostics_) *diagnostics_ << "tq58: " << hint << '\n';
 }
 

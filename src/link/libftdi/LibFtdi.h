@@ -4,14 +4,17 @@
 //
 // Threads: one lock serialises what shares the scanning libusb context and the adapter list
 // (List, Open, PollBusEvents, LastOpenHint). An open port has a libftdi context of its own,
-// so its reads and writes take no lock and run beside the other ports and the bus calls.
+// so its reads and writes take no lock and run beside the other ports and the bus calls. The
+// finding of a failed open is kept per thread, so each device's thread hears of its own.
 
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/Clock.h"
@@ -38,8 +41,8 @@ class LibFtdi final : public AdapterPorts {
   // AdapterReadTimeoutMs. The line set-up is not checked: a failure shows up as a missing
   // reply later. An open port is independent of this object: it may outlive it.
   std::unique_ptr<OpenPort> Open(std::uint32_t portId, int baudRate) override;
-  // The finding of the last failed Open, as tq58ctl doctor words it; cleared by the next list
-  // or open.
+  // The finding of the calling thread's last failed Open, as tq58ctl doctor words it; cleared
+  // by that thread's next list or open.
   std::string LastOpenHint() const override;
   // The FT232R and FT-X chips that arrived or left, found by comparing the bus with the one of
   // the last call: at once when libusb's hot-plug says a device came or went, at most every
@@ -82,7 +85,8 @@ class LibFtdi final : public AdapterPorts {
   std::unique_ptr<UsbBackend> backend_;
   std::ostream* diagnostics_;
   std::vector<Listed> listed_;
-  std::string lastOpenHint_;
+  // The last failed open's finding, by the thread that made it.
+  std::map<std::thread::id, std::string> openHints_;
   // The bus events' side: the PortIds of the taken chips as last compared.
   std::optional<std::vector<std::uint32_t>> known_;
   bool watching_ = false;  // libusb's hot-plug tells of changes
