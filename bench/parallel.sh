@@ -61,11 +61,33 @@ run() {
   echo $(((end - start) / 1000))
 }
 
+# The ratio of two wall times.
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { printf "ratio: %.3f (goal: at most 1.10)\n", a / b }'
+}
+
 one=$(run one --simulate=1 --port 1 --yes flash "$hex")
 printf '%-22s %8d ms\n' "1 adapter:" "$one"
 many=$(run many --simulate="$adapters" --port all --yes flash "$hex")
 printf '%-22s %8d ms\n' "$adapters adapters at once:" "$many"
-awk -v a="$many" -v b="$one" 'BEGIN {
-  ratio = a / b
-  printf "ratio: %.3f (goal: at most 1.10)\n", ratio
-}'
+ratio "$many" "$one"
+
+# A whole recipe through the station: the firmware, the line's setup, an ID and the last check,
+# on one device and on ADAPTERS plugged in at once.
+[[ ${PARALLEL_FLASH_ONLY:-} == 1 ]] && exit 0
+examples=$(cd "$(dirname "$0")/../examples/station" && pwd)
+cp "$examples/line4.ini" "$examples/ids.json" "$scratch/"
+cp "$hex" "$scratch/TQ58_bench.hex"
+cat >"$scratch/recipe.toml" <<'TOML'
+firmware = "TQ58_bench.hex"
+firmware_version = "9.9"
+settings = "line4.ini"
+id = 4711
+catalogue = "ids.json"
+TOML
+one=$(run station-one --simulate=1 --yes station "$scratch/recipe.toml" --count 1)
+printf '%-22s %8d ms\n' "station, 1 device:" "$one"
+many=$(run station-many --simulate="$adapters" --yes station "$scratch/recipe.toml" \
+  --count "$adapters")
+printf '%-22s %8d ms\n' "station, $adapters at once:" "$many"
+ratio "$many" "$one"
