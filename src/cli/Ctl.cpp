@@ -8,6 +8,7 @@
 #include "cli/Console.h"
 #include "version/ProgramVersion.h"
 #include "session/BackendOptions.h"
+#include "session/Platform.h"
 #include "storage/Backups.h"
 
 namespace tq58 {
@@ -136,6 +137,12 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
     return ExitUsage;
   }
   options.simulate = choice.session.simulate;
+  if (!options.simulate) {
+    if (const std::optional<std::string> unsupported = RealAdaptersUnsupported()) {
+      env.err << "tq58ctl: " << *unsupported << "\n";
+      return ExitFailed;
+    }
+  }
   return Run(command, options, choice.session, env);
 }
 
