@@ -8,7 +8,6 @@
 #include "cli/Console.h"
 #include "version/ProgramVersion.h"
 #include "session/BackendOptions.h"
-#include "session/Platform.h"
 #include "storage/Backups.h"
 
 namespace tq58 {
@@ -76,6 +75,10 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
   CLI::App cli{"Configures the TQ58 sensor through its USB serial adapter, without a window.",
                "tq58ctl"};
   cli.set_version_flag("--version", "tq58ctl " + std::string(ProgramVersionText));
+  // Options are --name everywhere: on Windows CLI11 would also take "/name" for one, and a
+  // rooted path such as /firmware/TQ58.hex with it. (Set before the sub-commands, which
+  // inherit it.)
+  cli.allow_windows_style_options(false);
   cli.require_subcommand(0, 1);
   CtlOptions options;
   const BackendOptions backend(
@@ -137,12 +140,6 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
     return ExitUsage;
   }
   options.simulate = choice.session.simulate;
-  if (!options.simulate) {
-    if (const std::optional<std::string> unsupported = RealAdaptersUnsupported()) {
-      env.err << "tq58ctl: " << *unsupported << "\n";
-      return ExitFailed;
-    }
-  }
   return Run(command, options, choice.session, env);
 }
 

@@ -6,7 +6,11 @@
 namespace tq58 {
 
 int DiagnoseRealAdapters(CtlContext& c) {
-  return DoctorReport(c, {RealAdaptersUnsupported().value_or("no adapter backend")}, false);
+  std::vector<std::string> lines{*RealAdaptersUnsupported()};
+  if (c.options.port)
+    lines.push_back("no adapter with port ID " + std::to_string(*c.options.port) +
+                    " on the USB bus -- fix: use --simulate; real adapters come later on Windows");
+  return DoctorReport(c, lines, false);
 }
 
 }  // namespace tq58

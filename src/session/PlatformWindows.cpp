@@ -7,11 +7,13 @@ namespace tq58 {
 
 namespace {
 
-// Lists nothing and opens nothing.
+// Lists nothing and opens nothing; a failed open says why, in one line, as the hint the log
+// shows. Commands that need no adapter (hex-check, diff) work as everywhere.
 class NoAdapters final : public AdapterPorts {
  public:
   std::vector<std::uint32_t> List(int) override { return {}; }
   std::unique_ptr<OpenPort> Open(std::uint32_t, int) override { return nullptr; }
+  std::string LastOpenHint() const override { return *RealAdaptersUnsupported(); }
 };
 
 }  // namespace
@@ -25,7 +27,7 @@ std::unique_ptr<PreferencesStore> MakePlatformPreferences(bool) {
 }
 
 std::optional<std::string> RealAdaptersUnsupported() {
-  return "real adapters are not supported on Windows yet -- use --simulate";
+  return "real adapters are not supported on Windows yet -- fix: use --simulate";
 }
 
 }  // namespace tq58
