@@ -4,18 +4,19 @@
 
 #include <ctime>
 
+#include "link/Calendar.h"
+
 namespace tq58 {
 
 namespace {
 
-// ISO 8601 in UTC with milliseconds, from the calendar arithmetic of gmtime_r, which knows no
+// ISO 8601 in UTC with milliseconds, from the platform's calendar arithmetic in UTC, which knows no
 // locale.
 std::string UtcText(std::chrono::system_clock::time_point at) {
   const auto ms = std::chrono::floor<std::chrono::milliseconds>(at.time_since_epoch()).count();
   const std::time_t seconds = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
   const long long fraction = ms - static_cast<long long>(seconds) * 1000;
-  std::tm tm{};
-  gmtime_r(&seconds, &tm);
+  const std::tm tm = UtcCalendar(seconds);
   return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", tm.tm_year + 1900, tm.tm_mon + 1,
                      tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, fraction);
 }

@@ -81,6 +81,10 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
   CLI::App cli{"Configures the TQ58 sensor through its USB serial adapter, without a window.",
                "tq58ctl"};
   cli.set_version_flag("--version", "tq58ctl " + std::string(ProgramVersionText));
+  // Options are --name everywhere: on Windows CLI11 would also take "/name" for one, and a
+  // rooted path such as /firmware/TQ58.hex with it. (Set before the sub-commands, which
+  // inherit it.)
+  cli.allow_windows_style_options(false);
   cli.require_subcommand(0, 1);
   CtlOptions options;
   const BackendOptions backend(

@@ -5,15 +5,12 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/Doctor.h"
 #include "link/Port.h"
-#include "link/libftdi/AdapterDiagnosis.h"
-#include "link/libftdi/LibUsbBackend.h"
 
 namespace tq58 {
 
-namespace {
-
-int Report(CtlContext& c, const std::vector<std::string>& lines, bool ready) {
+int DoctorReport(CtlContext& c, const std::vector<std::string>& lines, bool ready) {
   if (!c.options.json)
     for (const std::string& line : lines) c.env.out << line << '\n';
   c.json.Flag("ready", ready);
@@ -21,6 +18,8 @@ int Report(CtlContext& c, const std::vector<std::string>& lines, bool ready) {
   if (!ready) c.json.Error("not-ready", "no adapter is ready");
   return ready ? ExitOk : ExitFailed;
 }
+
+namespace {
 
 // The simulated bench has no USB to go wrong: an adapter is ready when it opens, which only a
 // fault that pulls it out prevents.
@@ -55,22 +54,7 @@ int Simulated(CtlContext& c) {
     lines.push_back("no adapter with port ID " + std::to_string(*c.options.port) +
                     " on the bench -- fix: the simulated adapters are port IDs " + present);
   }
-  return Report(c, lines, ready);
-}
-
-int Real(CtlContext& c) {
-  const AdapterDiagnosis diagnosis = DiagnoseAdapters(*MakeLibUsbBackend());
-  std::vector<std::string> lines = diagnosis.Lines();
-  if (!c.options.port) return Report(c, lines, !diagnosis.ready.empty());
-
-  const std::uint32_t portId = *c.options.port;
-  const bool seen = diagnosis.Ready(portId) ||
-                    std::any_of(diagnosis.findings.begin(), diagnosis.findings.end(),
-                                [portId](const AdapterFinding& f) { return f.portId == portId; });
-  if (!seen)
-    lines.push_back("no adapter with port ID " + std::to_string(portId) +
-                    " on the USB bus -- fix: plug it in; tq58ctl ports lists the port IDs");
-  return Report(c, lines, diagnosis.Ready(portId));
+  return DoctorReport(c, lines, ready);
 }
 
 }  // namespace
@@ -79,7 +63,7 @@ void AddDoctorCommands(const AddCommand& add, CtlOptions&) {
   add("doctor",
       "why an adapter cannot be used: one line a finding with its fix, then the ready ones "
       "(exit 0 when one is ready, or the one --port names)",
-      [](CtlContext& c) { return c.options.simulate ? Simulated(c) : Real(c); });
+      [](CtlContext& c) { return c.options.simulate ? Simulated(c) : DiagnoseRealAdapters(c); });
 }
 
 }  // namespace tq58

@@ -1,6 +1,5 @@
 // flash, hex-check.
 
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include "cli/Commands.h"
 #include "cli/CtlClient.h"
 #include "cli/FlashProgress.h"
+#include "cli/Terminal.h"
 #include "library/Firmware.h"
 
 namespace tq58 {
@@ -43,7 +43,7 @@ class ProgressListening {
 };
 
 int Flash(CtlContext& c, const FlashArgs& args) {
-  const bool terminal = &c.log == &std::cout && isatty(STDOUT_FILENO) == 1;
+  const bool terminal = &c.log == &std::cout && OutputIsTerminal();
   const CtlClient client(c.device, c.catalogue, c.console, c.log, false);
   FlashProgress progress(c.catalogue, c.log, terminal);
   const ProgressListening listening(c.device, progress);

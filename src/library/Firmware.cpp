@@ -273,8 +273,8 @@ std::string Upper(std::string text) {
 }  // namespace
 
 bool IsFirmwareFileName(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  // The last part of the path, as the platform separates them ('/', and '\\' on Windows).
+  const std::string name = std::filesystem::path(path).filename().string();
   const std::size_t dot = name.find_last_of('.');
   const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
   return Upper(name).find(FirmwareModelWord) != std::string::npos && Upper(extension) == ".HEX";

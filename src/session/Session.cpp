@@ -4,11 +4,9 @@
 #include <cctype>
 #include <system_error>
 
-#include "storage/Files.h"
-#include "link/libftdi/LibFtdi.h"
-#include "link/libftdi/LibUsbBackend.h"
+#include "session/Platform.h"
 #include "storage/Backups.h"
-#include "storage/qt/QtPreferences.h"
+#include "storage/Files.h"
 
 namespace tq58 {
 
@@ -24,8 +22,7 @@ std::unique_ptr<Clock> MakeClock(const SessionOptions& options) {
 std::unique_ptr<PreferencesStore> MakePreferences(const SessionOptions& options) {
   if (options.preferences == SessionOptions::Preferences::Memory)
     return std::make_unique<MemoryPreferences>();
-  return std::make_unique<QtPreferences>(options.simulate ? QtPreferences::SimulatedApplication
-                                                          : QtPreferences::Application);
+  return MakePlatformPreferences(options.simulate);
 }
 
 namespace {
@@ -80,9 +77,7 @@ Session::Session(const SessionOptions& options)
     bench_ = bench.get();
     ports_ = std::move(bench);
   } else {
-    ports_ = options.openHintsOnStderr
-                 ? std::make_unique<LibFtdi>(*clock_)
-                 : std::make_unique<LibFtdi>(*clock_, MakeLibUsbBackend(), nullptr);
+    ports_ = MakeRealAdapters(*clock_, options.openHintsOnStderr);
   }
   if (options.logFile) log_ = std::make_unique<LogFile>(*options.logFile);
   device_ = std::make_unique<Device>(*ports_, *clock_);

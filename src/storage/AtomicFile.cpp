@@ -1,15 +1,139 @@
 #include "storage/AtomicFile.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <random>
+
+#ifdef _WIN32
+#include <windows.h>
+// windows.h names its own ReplaceFile (a macro for ReplaceFileA/W); ours is meant here.
+#undef ReplaceFile
+
+#include <system_error>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <random>
+#endif
 
 namespace tq58 {
+
+#ifdef _WIN32
+
+// The temporary file is written through a handle, flushed to the disk, and takes the file's
+// place with MoveFileExW, which replaces it and returns only once the move is on the disk.
+// Names are wide: std::filesystem keeps them so on Windows.
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int NameAttempts = 100;
+
+std::string Reason(const std::string& what, DWORD error) {
+  return what + ": " + std::system_category().message(static_cast<int>(error));
+}
+
+// A name beside the file, not in use yet: created exclusively.
+HANDLE CreateTemporary(const fs::path& target, fs::path& name, DWORD& error) {
+  std::random_device random;
+  for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+    name = target.parent_path() /
+           (L"." + target.filename().wstring() + L"." + std::to_wstring(random() % 1000000) +
+            L".tmp");
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+bool WriteAll(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error) {
+  std::error_code ec;
+  fs::path target = fs::absolute(path, ec);
+  if (ec || !target.has_filename()) {
+    error = "cannot write " + path + ": not a file name";
+    return false;
+  }
+  if (fs::is_symlink(target, ec)) {
+    const fs::path real = fs::canonical(target, ec);
+    if (!ec) target = real;
+  }
+
+  fs::path temporary;
+  DWORD failure = 0;
+  const HANDLE file = CreateTemporary(target, temporary, failure);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = Reason("cannot create a file in " + target.parent_path().string(), failure);
+    return false;
+  }
+  bool ok = WriteAll(file, bytes) && FlushFileBuffers(file);
+  if (!ok) failure = GetLastError();
+  if (!CloseHandle(file) && ok) {
+    ok = false;
+    failure = GetLastError();
+  }
+  if (ok && !MoveFileExW(temporary.c_str(), target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ok = false;
+    failure = GetLastError();
+  }
+  if (!ok) {
+    DeleteFileW(temporary.c_str());
+    error = Reason("cannot write " + target.string(), failure);
+    return false;
+  }
+  return true;
+}
+
+// The file written beside its name first, then moved there without replacing anything: of two
+// writers one wins, whole.
+NewFile CreateNewFile(const std::string& path, std::string_view bytes, std::string& error) {
+  std::error_code ec;
+  const fs::path target = fs::absolute(path, ec);
+  if (ec || !target.has_filename()) {
+    error = "cannot write " + path + ": not a file name";
+    return NewFile::Failed;
+  }
+  fs::path temporary;
+  DWORD failure = 0;
+  const HANDLE file = CreateTemporary(target, temporary, failure);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = Reason("cannot create a file in " + target.parent_path().string(), failure);
+    return NewFile::Failed;
+  }
+  bool ok = WriteAll(file, bytes) && FlushFileBuffers(file);
+  if (!ok) failure = GetLastError();
+  if (!CloseHandle(file) && ok) {
+    ok = false;
+    failure = GetLastError();
+  }
+  if (ok && MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+    return NewFile::Written;
+  if (ok) failure = GetLastError();
+  DeleteFileW(temporary.c_str());
+  if (failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS) return NewFile::Taken;
+  error = Reason("cannot write " + target.string(), failure);
+  return NewFile::Failed;
+}
+
+#else
 
 namespace {
 
@@ -150,5 +274,7 @@ NewFile CreateNewFile(const std::string& path, std::string_view bytes, std::stri
   if (result == NewFile::Written) SyncFolder(target);
   return result;
 }
+
+#endif
 
 }  // namespace tq58

@@ -1,10 +1,10 @@
 #include "storage/Backups.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <ctime>
 #include <system_error>
 
+#include "link/Calendar.h"
 #include "storage/AtomicFile.h"
 #include "version/ProgramVersion.h"
 
@@ -54,10 +54,6 @@ fs::path BackupDirectory(const char* stateHome, const char* home, bool simulated
   return simulated ? dir / "simulated" : dir;
 }
 
-fs::path DefaultBackupDirectory(bool simulated) {
-  return BackupDirectory(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), simulated);
-}
-
 std::string BackupFileName(std::uint16_t deviceId, std::int64_t stamp, int serial) {
   const std::string digits = Padded(stamp, 17);
   std::string name = std::to_string(deviceId) + "-" + digits.substr(0, 8) + "T" +
@@ -99,8 +95,7 @@ std::int64_t BackupStamp(std::chrono::system_clock::time_point time) {
   const auto millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
   const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
-  std::tm tm{};
-  gmtime_r(&seconds, &tm);
+  const std::tm tm = UtcCalendar(seconds);
   const std::int64_t date = (tm.tm_year + 1900) * 10000LL + (tm.tm_mon + 1) * 100LL + tm.tm_mday;
   const std::int64_t clock = tm.tm_hour * 10000LL + tm.tm_min * 100LL + tm.tm_sec;
   return (date * 1000000 + clock) * 1000 + millis % 1000;

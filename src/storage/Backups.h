@@ -34,7 +34,8 @@ struct BackupEntry {
 // unset or not absolute. Simulated devices keep theirs in "simulated" below it, apart from
 // those of real devices that may carry the same ID.
 std::filesystem::path BackupDirectory(const char* stateHome, const char* home, bool simulated);
-// The same from the process's environment.
+// The same from the process's environment; on Windows %LOCALAPPDATA%\tq58\backups
+// (storage/StateFolders.cpp).
 std::filesystem::path DefaultBackupDirectory(bool simulated);
 
 // "4660-20261215T113749.123Z.ini"; a serial above 1 adds "-2" before ".ini".

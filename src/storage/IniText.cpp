@@ -7,7 +7,14 @@
 // Only the char interface, which converts nothing: the text is UTF-8 before SimpleIni sees
 // it. The ICU converter is the one the Debian package builds with (its generic converter
 // needs ConvertUTF.c, which the package does not ship); it would serve the wide interface.
+// On Windows, SimpleIni's own choice there: the system's converter, with names compared by
+// the generic comparison as with ICU (its MBCS comparison would fold bytes of UTF-8).
+#ifdef _WIN32
+#define SI_CONVERT_WIN32
+#define SI_NO_MBCS
+#else
 #define SI_CONVERT_ICU
+#endif
 #include <SimpleIni.h>
 
 namespace tq58 {

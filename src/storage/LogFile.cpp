@@ -1,9 +1,10 @@
 #include "storage/LogFile.h"
 
-#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <system_error>
+
+#include "link/Calendar.h"
 
 namespace tq58 {
 
@@ -13,22 +14,9 @@ LogFile::LogFile(std::filesystem::path path, std::uintmax_t limit, TimeSource no
   std::filesystem::create_directories(path_.parent_path(), ec);
 }
 
-std::filesystem::path LogFile::DefaultPath() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  std::filesystem::path base;
-  if (state && *state) {
-    base = state;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::filesystem::path(home && *home ? home : ".") / ".local" / "state";
-  }
-  return base / "tq58" / "tq58-manager.log";
-}
-
 std::string LogFile::LocalTimestamp() {
   const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
+  const std::tm tm = LocalCalendar(t);
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
   return buf;

@@ -19,7 +19,8 @@ class LogFile {
   const std::filesystem::path& path() const { return path_; }
   void Append(const std::string& line);
 
-  // $XDG_STATE_HOME/tq58/tq58-manager.log, or ~/.local/state/tq58/tq58-manager.log.
+  // $XDG_STATE_HOME/tq58/tq58-manager.log, or ~/.local/state/tq58/tq58-manager.log; on
+  // Windows %LOCALAPPDATA%\tq58\tq58-manager.log (storage/StateFolders.cpp).
   static std::filesystem::path DefaultPath();
   static std::string LocalTimestamp();
 

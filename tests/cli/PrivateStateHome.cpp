@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 
 namespace {
@@ -12,10 +13,18 @@ namespace {
 class PrivateStateHome : public ::testing::Environment {
  public:
   void SetUp() override {
+#ifdef _WIN32
+    // The state folder is %LOCALAPPDATA%\tq58 there.
+    folder_ = std::filesystem::temp_directory_path() /
+              ("tq58-state-" + std::to_string(std::random_device()()));
+    ASSERT_TRUE(std::filesystem::create_directory(folder_));
+    ASSERT_EQ(_wputenv_s(L"LOCALAPPDATA", folder_.c_str()), 0);
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "tq58-state-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
     ASSERT_EQ(setenv("XDG_STATE_HOME", folder_.c_str(), 1), 0);
+#endif
   }
   void TearDown() override {
     std::error_code ec;

@@ -1,10 +1,13 @@
 #pragma once
 // A temporary folder for the files a test writes.
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,8 +17,19 @@ namespace tq58::test {
 class TempDir {
  public:
   TempDir() {
+#ifdef _WIN32
+    // No mkdtemp: a random name, made only when it is not there yet.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                        ("tq58-test-" + std::to_string(random()));
+      std::error_code ec;
+      if (std::filesystem::create_directory(dir, ec)) path_ = dir;
+    }
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "tq58-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+#endif
   }
   ~TempDir() {
     std::error_code ec;
@@ -30,7 +44,7 @@ class TempDir {
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(path_))
-      names.push_back(entry.path().filename());
+      names.push_back(entry.path().filename().string());
     return names;
   }
   // Writes the text byte for byte (line ends as they are) and returns the file's path.

@@ -23,6 +23,9 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 
 TEST(BackupDirectoryTest, StateHomeWhenAbsoluteElseTheHomesLocalState) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the XDG folders are Linux's; Windows's are tested in tests/windows";
+#endif
   struct Case {
     const char* stateHome;
     const char* home;

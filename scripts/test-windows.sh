@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The Windows build: installs what it needs (scripts/deps-windows.sh), cross-builds the layers
+# without a toolkit, the simulated bench, tq58ctl.exe and their tests with mingw-w64 into
+# build/windows, runs the tests under wine64 (its prefix inside the build tree, no display
+# needed) and reads the simulated device with tq58ctl.exe. Exit status 0 only when all pass.
+# Extra arguments go to ctest (e.g. -R cli).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps-windows.sh
+
+build=build/windows
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+
+# cJSON has no mingw package: its Debian source package (with Debian's patches), fetched and
+# unpacked once into the build tree and compiled there by the cross build.
+cjson_fetch=$build/cjson-source
+cjson=$(ls -d "$cjson_fetch"/cjson-*/ 2>/dev/null | head -n 1 || true)
+if [ -z "$cjson" ] || [ ! -f "$cjson/cJSON.c" ]; then
+  rm -rf "$cjson_fetch"
+  mkdir -p "$cjson_fetch"
+  (cd "$cjson_fetch" && apt-get source -qq cjson)
+  cjson=$(ls -d "$cjson_fetch"/cjson-*/ | head -n 1)
+fi
+
+launcher=()
+if command -v ccache > /dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+# No build type: neither optimised nor with debug information, the quickest to build; the
+# tests' assertions stay on.
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE= -DTQ58_WINDOWS_CORE=ON -DTQ58_WERROR=ON \
+  -DTQ58_CJSON_SOURCE="${cjson%/}" "${launcher[@]}"
+cmake --build "$build" -j "${TQ58_JOBS:-$(nproc)}"
+
+# wine: a prefix of its own in the build tree, made on first use; no messages of its own, no
+# window, no offer to install Mono or Gecko.
+wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+# The prefix's server ends with the script, whatever the outcome.
+trap '"$(dirname "$wine64")/wineserver" -k 2> /dev/null || true' EXIT
+"$wine64" cmd /c exit > /dev/null 2>&1 || true
+
+ctest --test-dir "$build" --output-on-failure -j "${TQ58_JOBS:-$(nproc)}" "$@"
+
+# The program as a user runs it: the simulated device's read-out as JSON.
+out=$("$wine64" "$build/src/cli/tq58ctl.exe" --simulate --fast read --json | tr -d '\r')
+echo "$out"
+grep -q '"DeviceId"' <<< "$out" || { echo "tq58ctl.exe read --json printed no read-out"; exit 1; }
+echo "Windows build: all tests passed under wine."

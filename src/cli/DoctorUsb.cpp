@@ -1,0 +1,28 @@
+// doctor with real adapters: what libusb and libftdi1 find on the USB bus.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cli/Doctor.h"
+#include "link/libftdi/AdapterDiagnosis.h"
+#include "link/libftdi/LibUsbBackend.h"
+
+namespace tq58 {
+
+int DiagnoseRealAdapters(CtlContext& c) {
+  const AdapterDiagnosis diagnosis = DiagnoseAdapters(*MakeLibUsbBackend());
+  std::vector<std::string> lines = diagnosis.Lines();
+  if (!c.options.port) return DoctorReport(c, lines, !diagnosis.ready.empty());
+
+  const std::uint32_t portId = *c.options.port;
+  const bool seen = diagnosis.Ready(portId) ||
+                    std::any_of(diagnosis.findings.begin(), diagnosis.findings.end(),
+                                [portId](const AdapterFinding& f) { return f.portId == portId; });
+  if (!seen)
+    lines.push_back("no adapter with port ID " + std::to_string(portId) +
+                    " on the USB bus -- fix: plug it in; tq58ctl ports lists the port IDs");
+  return DoctorReport(c, lines, diagnosis.Ready(portId));
+}
+
+}  // namespace tq58
