@@ -2,7 +2,8 @@
 # tq58ctl and their tests; no Qt, no libftdi1. Made with mingw-w64 (cmake/mingw-w64-x86_64.cmake)
 # on Debian, which has no packages of our libraries for it, so the targets the other lists link
 # are made here:
-#   fmt::fmt, CLI11::CLI11, PkgConfig::SIMPLEINI  the Debian headers, used header-only;
+#   fmt::fmt, CLI11::CLI11, PkgConfig::SIMPLEINI,
+#   PkgConfig::TOMLPLUSPLUS                       the Debian headers, used header-only;
 #   PkgConfig::CJSON                              cJSON built from the unpacked source package
 #                                                 in TQ58_CJSON_SOURCE (scripts/test-windows.sh
 #                                                 fetches it into the build tree);
@@ -16,7 +17,7 @@ set(TQ58_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources"
 # headers are not the target's.
 set(host_headers ${CMAKE_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${host_headers})
-foreach(entry CLI fmt SimpleIni.h)
+foreach(entry CLI fmt SimpleIni.h toml++)
   if(NOT EXISTS ${TQ58_HOST_INCLUDE_DIR}/${entry})
     message(FATAL_ERROR "${TQ58_HOST_INCLUDE_DIR}/${entry} is missing (scripts/deps.sh installs it)")
   endif()
@@ -36,6 +37,10 @@ set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${ho
 add_library(PkgConfig::SIMPLEINI INTERFACE IMPORTED)
 set_target_properties(PkgConfig::SIMPLEINI PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${host_headers}
   INTERFACE_COMPILE_DEFINITIONS SI_IMPLEMENTATION)
+
+add_library(PkgConfig::TOMLPLUSPLUS INTERFACE IMPORTED)
+set_target_properties(PkgConfig::TOMLPLUSPLUS PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${host_headers}
+  INTERFACE_COMPILE_DEFINITIONS TOML_HEADER_ONLY=1)
 
 # cJSON: its one source file, as C, included as <cjson/cJSON.h>; a static library exports
 # nothing from the program.

@@ -1,7 +1,6 @@
 // station: a production line's provisioning of each device plugged in, by a recipe.
 
 #include <cjson/cJSON.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +16,7 @@
 #include "cli/CtlClient.h"
 #include "cli/Interrupt.h"
 #include "cli/PrefixedLines.h"
+#include "cli/Terminal.h"
 #include "cli/Provision.h"
 #include "setup/SetupFields.h"
 #include "station/Recipe.h"
@@ -84,7 +84,7 @@ int Station(CtlContext& c, const StationArgs& a) {
 
   const InterruptScope interrupt;
   c.console.AnswerOnceForAll();
-  const bool terminal = &c.env.out == &std::cout && isatty(STDOUT_FILENO) == 1;
+  const bool terminal = &c.env.out == &std::cout && OutputIsTerminal();
   std::atomic<bool> stop{false};
   // A device's run that ends wakes the station.
   std::mutex ended;

@@ -3,13 +3,19 @@
 #include <cjson/cJSON.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
+
+#include "link/Calendar.h"
 
 namespace tq58 {
 
@@ -38,6 +44,58 @@ void AddOptionalText(cJSON* object, const char* name, const std::optional<std::s
 
 }  // namespace
 
+namespace {
+
+// The report's file through a descriptor: appended to, read at its last byte, made durable.
+#ifdef _WIN32
+int OpenForAppend(const std::filesystem::path& p) {
+  return ::_wopen(p.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
+                  _S_IREAD | _S_IWRITE);
+}
+bool RegularFileSize(int fd, long long& size) {
+  struct _stat64 st {};
+  if (::_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFREG) == 0) return false;
+  size = st.st_size;
+  return true;
+}
+bool LastByte(const std::filesystem::path& p, long long size, char& last) {
+  const int fd = ::_wopen(p.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) return false;
+  const bool ok = ::_lseeki64(fd, size - 1, SEEK_SET) == size - 1 && ::_read(fd, &last, 1) == 1;
+  ::_close(fd);
+  return ok;
+}
+long long WriteSome(int fd, const char* bytes, std::size_t count) {
+  return ::_write(fd, bytes, static_cast<unsigned>(count));
+}
+bool SyncFile(int fd) { return ::_commit(fd) == 0; }
+void CloseFile(int fd) { ::_close(fd); }
+#else
+int OpenForAppend(const std::filesystem::path& p) {
+  return ::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+}
+bool RegularFileSize(int fd, long long& size) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  size = st.st_size;
+  return true;
+}
+bool LastByte(const std::filesystem::path& p, long long size, char& last) {
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::pread(fd, &last, 1, size - 1) == 1;
+  ::close(fd);
+  return ok;
+}
+long long WriteSome(int fd, const char* bytes, std::size_t count) {
+  return ::write(fd, bytes, count);
+}
+bool SyncFile(int fd) { return ::fsync(fd) == 0; }
+void CloseFile(int fd) { ::close(fd); }
+#endif
+
+}  // namespace
+
 std::string UtcTimeText(std::chrono::system_clock::time_point time) {
   using namespace std::chrono;
   const auto since = time.time_since_epoch();
@@ -45,8 +103,7 @@ std::string UtcTimeText(std::chrono::system_clock::time_point time) {
   const auto secs = floor<seconds>(since);
   const auto millis = duration_cast<milliseconds>(since - secs).count();
   const std::time_t t = static_cast<std::time_t>(secs.count());
-  std::tm tm{};
-  gmtime_r(&t, &tm);
+  const std::tm tm = UtcCalendar(t);
   char text[64];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
                 tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
@@ -84,7 +141,7 @@ std::string RecordLine(const DeviceRecord& record) {
 }
 
 ReportFile::~ReportFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) CloseFile(fd_);
 }
 
 bool ReportFile::isOpen() const {
@@ -95,30 +152,26 @@ bool ReportFile::isOpen() const {
 bool ReportFile::Open(const std::filesystem::path& path, std::string& error) {
   const std::lock_guard<std::mutex> lock(mutex_);
   if (fd_ >= 0) {
-    ::close(fd_);
+    CloseFile(fd_);
     fd_ = -1;
   }
   path_ = path;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = OpenForAppend(path);
   if (fd < 0) {
     error = "cannot open " + path.string() + " for appending: " + std::strerror(errno);
     return false;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  long long size = 0;
+  if (!RegularFileSize(fd, size)) {
     error = path.string() + " is not a file the report can be appended to";
-    ::close(fd);
+    CloseFile(fd);
     return false;
   }
   // The last byte, read through a descriptor of its own: this one only appends.
   lineOpen_ = false;
-  if (st.st_size > 0) {
-    const int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (size > 0) {
     char last = '\n';
-    if (reader >= 0) {
-      if (::pread(reader, &last, 1, st.st_size - 1) != 1) last = '\n';
-      ::close(reader);
-    }
+    if (!LastByte(path, size, last)) last = '\n';
     lineOpen_ = last != '\n';
   }
   fd_ = fd;
@@ -128,7 +181,7 @@ bool ReportFile::Open(const std::filesystem::path& path, std::string& error) {
 bool ReportFile::WriteAll(const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t written = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    const long long written = WriteSome(fd_, bytes.data() + done, bytes.size() - done);
     if (written < 0) {
       if (errno == EINTR) continue;
       // A line begun and not ended is ended before the next record.
@@ -152,7 +205,7 @@ bool ReportFile::Append(const DeviceRecord& record) {
   }
   // One write for the whole line: with O_APPEND it lands at the file's end as one piece.
   if (!WriteAll(line)) return false;
-  return ::fsync(fd_) == 0;
+  return SyncFile(fd_);
 }
 
 }  // namespace tq58
