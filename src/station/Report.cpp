@@ -15,7 +15,6 @@
 #include <ctime>
 #include <memory>
 
-#include "link/Calendar.h"
 
 namespace tq58 {
 
@@ -98,16 +97,18 @@ void CloseFile(int fd) { ::close(fd); }
 
 std::string UtcTimeText(std::chrono::system_clock::time_point time) {
   using namespace std::chrono;
-  const auto since = time.time_since_epoch();
-  // Whole seconds rounded down, also before 1970, and the milliseconds of that second.
-  const auto secs = floor<seconds>(since);
-  const auto millis = duration_cast<milliseconds>(since - secs).count();
-  const std::time_t t = static_cast<std::time_t>(secs.count());
-  const std::tm tm = UtcCalendar(t);
+  // The calendar of the C++ library: the same on every platform, also before 1970 (rounded
+  // down to the millisecond).
+  const auto millis = floor<milliseconds>(time);
+  const auto day = floor<days>(millis);
+  const year_month_day date{day};
+  const hh_mm_ss<milliseconds> clock{millis - day};
   char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
-                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                static_cast<int>(millis));
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                static_cast<int>(clock.seconds().count()),
+                static_cast<int>(clock.subseconds().count()));
   return text;
 }
 

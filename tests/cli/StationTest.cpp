@@ -202,6 +202,9 @@ class InterruptingBuffer final : public std::stringbuf {
 };
 
 TEST(StationTest, CtrlCEndsEachDeviceAfterItsStepWithARecordThatSaysSo) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Ctrl-C comes through the console's handler on Windows, not as SIGINT";
+#endif
   const StationFiles f;
   std::istringstream in;
   // Pressed once device 1 has connected.

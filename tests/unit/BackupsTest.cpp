@@ -202,18 +202,21 @@ TEST(CreateNewFileTest, ANameInUseIsNeverReplaced) {
   TempDir dir;
   const std::string file = dir.Write("taken.ini", "first");
   fs::create_directories(dir.path() / "folder.ini");
-  fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling.ini");
   struct Case {
     std::string path;
     NewFile result;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {file, NewFile::Taken},
       {(dir.path() / "folder.ini").string(), NewFile::Taken},
-      {(dir.path() / "dangling.ini").string(), NewFile::Taken},
       {(dir.path() / "new.ini").string(), NewFile::Written},
       {(dir.path() / "missing" / "new.ini").string(), NewFile::Failed},
   };
+#ifndef _WIN32
+  // A dangling link holds its name too (Windows under wine makes no links).
+  fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling.ini");
+  cases.push_back({(dir.path() / "dangling.ini").string(), NewFile::Taken});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     std::string error;
@@ -225,8 +228,11 @@ TEST(CreateNewFileTest, ANameInUseIsNeverReplaced) {
   EXPECT_FALSE(fs::exists(dir.path() / "nowhere")) << "a link is not followed";
   std::vector<std::string> names = dir.Names();
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"dangling.ini", "folder.ini", "new.ini", "taken.ini"}))
-      << "no temporary file left";
+  std::vector<std::string> expected{"folder.ini", "new.ini", "taken.ini"};
+#ifndef _WIN32
+  expected.insert(expected.begin(), "dangling.ini");
+#endif
+  EXPECT_EQ(names, expected) << "no temporary file left";
 }
 
 TEST_F(BackupStoreTest, OtherFilesInTheFolderAreNeitherListedNorRemoved) {
