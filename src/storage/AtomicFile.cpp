@@ -62,6 +62,29 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
   return true;
 }
 
+// The bytes in a new temporary file beside the target, flushed to the disk and closed; on a
+// failure the file is gone again and `error` says why.
+bool WriteTemporary(const fs::path& target, std::string_view bytes, fs::path& temporary,
+                    std::string& error) {
+  DWORD failure = 0;
+  const HANDLE file = CreateTemporary(target, temporary, failure);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = Reason("cannot create a file in " + target.parent_path().string(), failure);
+    return false;
+  }
+  bool ok = WriteAll(file, bytes) && FlushFileBuffers(file);
+  if (!ok) failure = GetLastError();
+  if (!CloseHandle(file) && ok) {
+    ok = false;
+    failure = GetLastError();
+  }
+  if (!ok) {
+    DeleteFileW(temporary.c_str());
+    error = Reason("cannot write " + target.string(), failure);
+  }
+  return ok;
+}
+
 }  // namespace
 
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error) {
@@ -77,24 +100,10 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& e
   }
 
   fs::path temporary;
-  DWORD failure = 0;
-  const HANDLE file = CreateTemporary(target, temporary, failure);
-  if (file == INVALID_HANDLE_VALUE) {
-    error = Reason("cannot create a file in " + target.parent_path().string(), failure);
-    return false;
-  }
-  bool ok = WriteAll(file, bytes) && FlushFileBuffers(file);
-  if (!ok) failure = GetLastError();
-  if (!CloseHandle(file) && ok) {
-    ok = false;
-    failure = GetLastError();
-  }
-  if (ok && !MoveFileExW(temporary.c_str(), target.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ok = false;
-    failure = GetLastError();
-  }
-  if (!ok) {
+  if (!WriteTemporary(target, bytes, temporary, error)) return false;
+  if (!MoveFileExW(temporary.c_str(), target.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD failure = GetLastError();
     DeleteFileW(temporary.c_str());
     error = Reason("cannot write " + target.string(), failure);
     return false;
@@ -112,21 +121,10 @@ NewFile CreateNewFile(const std::string& path, std::string_view bytes, std::stri
     return NewFile::Failed;
   }
   fs::path temporary;
-  DWORD failure = 0;
-  const HANDLE file = CreateTemporary(target, temporary, failure);
-  if (file == INVALID_HANDLE_VALUE) {
-    error = Reason("cannot create a file in " + target.parent_path().string(), failure);
-    return NewFile::Failed;
-  }
-  bool ok = WriteAll(file, bytes) && FlushFileBuffers(file);
-  if (!ok) failure = GetLastError();
-  if (!CloseHandle(file) && ok) {
-    ok = false;
-    failure = GetLastError();
-  }
-  if (ok && MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+  if (!WriteTemporary(target, bytes, temporary, error)) return NewFile::Failed;
+  if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
     return NewFile::Written;
-  if (ok) failure = GetLastError();
+  const DWORD failure = GetLastError();
   DeleteFileW(temporary.c_str());
   if (failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS) return NewFile::Taken;
   error = Reason("cannot write " + target.string(), failure);
