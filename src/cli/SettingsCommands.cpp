@@ -14,6 +14,7 @@
 #include "identity/Catalogue.h"
 #include "library/Identity.h"
 #include "locale/StrToInt.h"
+#include "locale/Utf8Path.h"
 #include "setup/SetupFields.h"
 #include "storage/Backups.h"
 #include "storage/SettingsFile.h"
@@ -77,15 +78,15 @@ int Send(CtlContext& c, const SendArguments& a, bool transfer) {
 int ListBackups(CtlContext& c) {
   const BackupStore store(BackupFolder(c.env, c.options));
   const std::vector<BackupEntry> entries = store.List();
-  if (entries.empty()) c.env.err << "tq58ctl: no backups in " << store.dir().string() << "\n";
+  if (entries.empty()) c.env.err << "tq58ctl: no backups in " << Utf8FromPath(store.dir()) << "\n";
   cJSON* list = cJSON_AddArrayToObject(c.json.root(), "backups");
   for (const BackupEntry& e : entries) {
     if (!c.options.json)
-      c.env.out << e.deviceId << "  " << BackupTimeText(e.stamp) << "  " << e.file.string() << "\n";
+      c.env.out << e.deviceId << "  " << BackupTimeText(e.stamp) << "  " << Utf8FromPath(e.file) << "\n";
     cJSON* entry = cJSON_CreateObject();
     cJSON_AddNumberToObject(entry, "deviceId", e.deviceId);
     cJSON_AddStringToObject(entry, "time", BackupTimeText(e.stamp).c_str());
-    cJSON_AddStringToObject(entry, "file", e.file.string().c_str());
+    cJSON_AddStringToObject(entry, "file", Utf8FromPath(e.file).c_str());
     cJSON_AddItemToArray(list, entry);
   }
   return ExitOk;

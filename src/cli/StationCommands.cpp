@@ -18,6 +18,7 @@
 #include "cli/PrefixedLines.h"
 #include "cli/Terminal.h"
 #include "cli/Provision.h"
+#include "locale/Utf8Path.h"
 #include "setup/SetupFields.h"
 #include "station/Recipe.h"
 #include "station/Report.h"
@@ -58,14 +59,14 @@ std::string RecordLineText(const DeviceRecord& r) {
 
 int Station(CtlContext& c, const StationArgs& a) {
   // The recipe and every file it names before any device is touched.
-  const std::variant<Recipe, RecipeFault> read = ReadRecipe(a.recipe);
+  const std::variant<Recipe, RecipeFault> read = ReadRecipe(PathFromUtf8(a.recipe));
   if (const auto* fault = std::get_if<RecipeFault>(&read)) return Fault(c, *fault);
   const Recipe& recipe = std::get<Recipe>(read);
   CheckedRecipe checked;
   if (const std::optional<RecipeFault> fault = CheckRecipe(recipe, &checked))
     return Fault(c, *fault);
   ProvisionPlan plan;
-  if (recipe.firmware) plan.firmwareFile = recipe.firmware->string();
+  if (recipe.firmware) plan.firmwareFile = Utf8FromPath(*recipe.firmware);
   plan.firmwareVersion = recipe.firmwareVersion;
   if (recipe.settings) plan.settings = checked.settingsBlock;
   plan.id = recipe.id;
@@ -75,7 +76,7 @@ int Station(CtlContext& c, const StationArgs& a) {
   ReportFile report;
   if (!a.report.empty()) {
     std::string error;
-    if (!report.Open(a.report, error)) {
+    if (!report.Open(PathFromUtf8(a.report), error)) {
       c.env.err << "tq58ctl: " << error << "\n";
       c.json.Error("cannot-write", error);
       return ExitUsage;

@@ -4,6 +4,8 @@
 
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstdio>
 
@@ -15,6 +17,22 @@ bool OutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 void UseUtf8Console() {
   SetConsoleOutputCP(CP_UTF8);
   SetConsoleCP(CP_UTF8);
+}
+
+std::vector<std::string> ProgramArguments(int argc, char* argv[]) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return {argv + (argc > 0 ? 1 : 0), argv + argc};
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string text(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), size, nullptr, nullptr);
+    text.pop_back();  // the terminating zero
+    args.push_back(std::move(text));
+  }
+  LocalFree(wide);
+  return args;
 }
 
 }  // namespace tq58
@@ -29,6 +47,10 @@ bool InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 bool OutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 void UseUtf8Console() {}
+
+std::vector<std::string> ProgramArguments(int argc, char* argv[]) {
+  return {argv + (argc > 0 ? 1 : 0), argv + argc};
+}
 
 }  // namespace tq58
 

@@ -16,6 +16,7 @@
 #include "cli/Interrupt.h"
 #include "cli/ReadReport.h"
 #include "library/Continuous.h"
+#include "locale/Utf8Path.h"
 
 namespace tq58 {
 
@@ -23,7 +24,7 @@ namespace {
 
 struct WatchOptions {
   Millis interval = 0;  // 0: Timer1's own interval
-  std::optional<std::filesystem::path> csv;
+  std::optional<std::string> csv;  // UTF-8, as every file name the command line takes
   long long count = 0;  // 0: until stopped
 };
 
@@ -34,9 +35,9 @@ int Watch(CtlContext& c, const WatchOptions& o) {
   Clock& clock = c.device.clock();
   const CsvOrigin origin{clock.Now(), std::chrono::system_clock::now()};
   CsvRecorder recorder;
-  if (o.csv && !recorder.Open(*o.csv, origin)) {
-    c.env.err << "tq58ctl: cannot write " << o.csv->string() << "\n";
-    c.json.Error("cannot-write", o.csv->string());
+  if (o.csv && !recorder.Open(PathFromUtf8(*o.csv), origin)) {
+    c.env.err << "tq58ctl: cannot write " << *o.csv << "\n";
+    c.json.Error("cannot-write", *o.csv);
     return ExitUsage;
   }
   const Result<Connection> connected = c.device.Connect();
@@ -66,8 +67,8 @@ int Watch(CtlContext& c, const WatchOptions& o) {
       });
   recorder.Close();
   if (fileFailed) {
-    c.env.err << "tq58ctl: cannot write " << o.csv->string() << "\n";
-    c.json.Error("cannot-write", o.csv->string());
+    c.env.err << "tq58ctl: cannot write " << *o.csv << "\n";
+    c.json.Error("cannot-write", *o.csv);
     return ExitFailed;
   }
   return ExitStatus(taken, c);

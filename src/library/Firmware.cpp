@@ -8,6 +8,7 @@
 
 #include "link/Frames.h"
 #include "locale/Format.h"
+#include "locale/Utf8Path.h"
 
 namespace tq58 {
 
@@ -274,7 +275,7 @@ std::string Upper(std::string text) {
 
 bool IsFirmwareFileName(const std::string& path) {
   // The last part of the path, as the platform separates them ('/', and '\\' on Windows).
-  const std::string name = std::filesystem::path(path).filename().string();
+  const std::string name = Utf8FromPath(PathFromUtf8(path).filename());
   const std::size_t dot = name.find_last_of('.');
   const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
   return Upper(name).find(FirmwareModelWord) != std::string::npos && Upper(extension) == ".HEX";
@@ -282,9 +283,10 @@ bool IsFirmwareFileName(const std::string& path) {
 
 ImageRead ReadApplicationImage(const std::string& fileName, MemoryRegion& region,
                                std::vector<std::string>* errors) {
+  const std::filesystem::path path = PathFromUtf8(fileName);
   std::error_code ec;
-  if (std::filesystem::is_directory(fileName, ec)) return ImageRead::CannotOpen;
-  std::ifstream file(fileName, std::ios::in | std::ios::binary);
+  if (std::filesystem::is_directory(path, ec)) return ImageRead::CannotOpen;
+  std::ifstream file(path, std::ios::in | std::ios::binary);
   if (!file.is_open()) return ImageRead::CannotOpen;
   if (CreateRegion(0, ApplicationAreaSize - 1, 0xFFFFFFFF, ApplicationAreaFill, region) != 0)
     return ImageRead::NoMemory;

@@ -9,6 +9,7 @@
 
 #include "library/Firmware.h"
 #include "library/HexReader.h"
+#include "locale/Utf8Path.h"
 #include "setup/SetupFields.h"
 #include "storage/Files.h"
 
@@ -21,7 +22,7 @@ constexpr std::int64_t HighestId = 0xFFFF;
 int LineOf(const toml::source_region& source) { return static_cast<int>(source.begin.line); }
 
 RecipeFault Fault(const std::filesystem::path& file, int line, std::string reason) {
-  return RecipeFault{file.string(), line, std::move(reason)};
+  return RecipeFault{Utf8FromPath(file), line, std::move(reason)};
 }
 
 std::string TypeName(const toml::node& node) {
@@ -79,7 +80,7 @@ struct Reader {
       Fail(LineOf(value.source()), "'" + std::string(key.str()) + "' names no file");
       return std::nullopt;
     }
-    const std::filesystem::path path(*text);
+    const std::filesystem::path path = PathFromUtf8(*text);
     return path.is_absolute() ? path : folder / path;
   }
 };
@@ -115,7 +116,7 @@ std::variant<Recipe, RecipeFault> ParseRecipe(std::string_view text,
                                               const std::filesystem::path& recipePath) {
   toml::table table;
   try {
-    table = toml::parse(text, recipePath.string());
+    table = toml::parse(text, Utf8FromPath(recipePath));
   } catch (const toml::parse_error& error) {
     return Fault(recipePath, LineOf(error.source()), std::string(error.description()));
   }
@@ -197,7 +198,7 @@ std::variant<Recipe, RecipeFault> ParseRecipe(std::string_view text,
 }
 
 std::variant<Recipe, RecipeFault> ReadRecipe(const std::filesystem::path& path) {
-  const std::optional<std::string> text = ReadWholeFile(path.string());
+  const std::optional<std::string> text = ReadWholeFile(Utf8FromPath(path));
   if (!text) return Fault(path, 0, "cannot read the recipe");
   return ParseRecipe(*text, path);
 }
@@ -224,7 +225,7 @@ int HexFaultLine(const std::string& bytes) {
 
 std::optional<RecipeFault> CheckFirmware(const std::filesystem::path& file,
                                          CheckedRecipe& found) {
-  const std::string name = file.string();
+  const std::string name = Utf8FromPath(file);
   if (!IsFirmwareFileName(name))
     return Fault(file, 0,
                  "not a firmware file: its name must contain TQ58 and end in .hex");
@@ -256,7 +257,7 @@ std::optional<RecipeFault> CheckFirmware(const std::filesystem::path& file,
 
 std::optional<RecipeFault> CheckSettings(const std::filesystem::path& file,
                                          CheckedRecipe& found) {
-  const std::optional<SettingsFile> settings = ReadSettingsFile(file.string());
+  const std::optional<SettingsFile> settings = ReadSettingsFile(Utf8FromPath(file));
   if (!settings) return Fault(file, 0, "cannot read the settings file");
   found.settingsFile = *settings;
   found.settingsBlock = AsEdited(settings->cells);
@@ -269,7 +270,7 @@ struct TreeDeleter {
 
 std::optional<RecipeFault> CheckCatalogue(const std::filesystem::path& file, std::uint16_t id,
                                           CheckedRecipe& found) {
-  const std::optional<std::string> json = ReadWholeFile(file.string());
+  const std::optional<std::string> json = ReadWholeFile(Utf8FromPath(file));
   if (!json) return Fault(file, 0, "cannot read the ID catalogue");
   const char* stop = nullptr;
   // Parsed as the lookup parses it (up to the first NUL, what follows the value ignored).

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <memory>
 
+#include "locale/Utf8Path.h"
 
 namespace tq58 {
 
@@ -159,12 +160,12 @@ bool ReportFile::Open(const std::filesystem::path& path, std::string& error) {
   path_ = path;
   const int fd = OpenForAppend(path);
   if (fd < 0) {
-    error = "cannot open " + path.string() + " for appending: " + std::strerror(errno);
+    error = "cannot open " + Utf8FromPath(path) + " for appending: " + std::strerror(errno);
     return false;
   }
   long long size = 0;
   if (!RegularFileSize(fd, size)) {
-    error = path.string() + " is not a file the report can be appended to";
+    error = Utf8FromPath(path) + " is not a file the report can be appended to";
     CloseFile(fd);
     return false;
   }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <random>
+
+#include "locale/Utf8Path.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -20,6 +23,22 @@
 #endif
 
 namespace tq58 {
+
+namespace {
+
+// The file the text names, made absolute; nothing, with the reason in error, when the text
+// names no file (empty, a folder's name ending in a separator).
+std::optional<std::filesystem::path> TargetFile(const std::string& path, std::string& error) {
+  std::error_code ec;
+  std::filesystem::path target = std::filesystem::absolute(PathFromUtf8(path), ec);
+  if (ec || !target.has_filename()) {
+    error = "cannot write " + path + ": not a file name";
+    return std::nullopt;
+  }
+  return target;
+}
+
+}  // namespace
 
 #ifdef _WIN32
 
@@ -69,7 +88,7 @@ bool WriteTemporary(const fs::path& target, std::string_view bytes, fs::path& te
   DWORD failure = 0;
   const HANDLE file = CreateTemporary(target, temporary, failure);
   if (file == INVALID_HANDLE_VALUE) {
-    error = Reason("cannot create a file in " + target.parent_path().string(), failure);
+    error = Reason("cannot create a file in " + Utf8FromPath(target.parent_path()), failure);
     return false;
   }
   bool ok = WriteAll(file, bytes) && FlushFileBuffers(file);
@@ -80,7 +99,7 @@ bool WriteTemporary(const fs::path& target, std::string_view bytes, fs::path& te
   }
   if (!ok) {
     DeleteFileW(temporary.c_str());
-    error = Reason("cannot write " + target.string(), failure);
+    error = Reason("cannot write " + Utf8FromPath(target), failure);
   }
   return ok;
 }
@@ -88,12 +107,10 @@ bool WriteTemporary(const fs::path& target, std::string_view bytes, fs::path& te
 }  // namespace
 
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error) {
+  const std::optional<fs::path> named = TargetFile(path, error);
+  if (!named) return false;
+  fs::path target = *named;
   std::error_code ec;
-  fs::path target = fs::absolute(path, ec);
-  if (ec || !target.has_filename()) {
-    error = "cannot write " + path + ": not a file name";
-    return false;
-  }
   if (fs::is_symlink(target, ec)) {
     const fs::path real = fs::canonical(target, ec);
     if (!ec) target = real;
@@ -105,7 +122,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& e
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD failure = GetLastError();
     DeleteFileW(temporary.c_str());
-    error = Reason("cannot write " + target.string(), failure);
+    error = Reason("cannot write " + Utf8FromPath(target), failure);
     return false;
   }
   return true;
@@ -114,12 +131,9 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& e
 // The file written beside its name first, then moved there without replacing anything: of two
 // writers one wins, whole.
 NewFile CreateNewFile(const std::string& path, std::string_view bytes, std::string& error) {
-  std::error_code ec;
-  const fs::path target = fs::absolute(path, ec);
-  if (ec || !target.has_filename()) {
-    error = "cannot write " + path + ": not a file name";
-    return NewFile::Failed;
-  }
+  const std::optional<fs::path> named = TargetFile(path, error);
+  if (!named) return NewFile::Failed;
+  const fs::path target = *named;
   fs::path temporary;
   if (!WriteTemporary(target, bytes, temporary, error)) return NewFile::Failed;
   if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
@@ -127,7 +141,7 @@ NewFile CreateNewFile(const std::string& path, std::string_view bytes, std::stri
   const DWORD failure = GetLastError();
   DeleteFileW(temporary.c_str());
   if (failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS) return NewFile::Taken;
-  error = Reason("cannot write " + target.string(), failure);
+  error = Reason("cannot write " + Utf8FromPath(target), failure);
   return NewFile::Failed;
 }
 
@@ -177,7 +191,7 @@ bool WriteTemporary(const fs::path& target, std::string_view bytes, const mode_t
   int failure = 0;
   const int fd = CreateTemporary(target, temporary, failure);
   if (fd < 0) {
-    error = Reason("cannot create a file in " + target.parent_path().string(), failure);
+    error = Reason("cannot create a file in " + Utf8FromPath(target.parent_path()), failure);
     return false;
   }
   if (mode) (void)::fchmod(fd, *mode & 07777);
@@ -189,7 +203,7 @@ bool WriteTemporary(const fs::path& target, std::string_view bytes, const mode_t
   }
   if (!ok) {
     ::unlink(temporary.c_str());
-    error = Reason("cannot write " + target.string(), failure);
+    error = Reason("cannot write " + Utf8FromPath(target), failure);
   }
   return ok;
 }
@@ -206,12 +220,10 @@ void SyncFolder(const fs::path& target) {
 }  // namespace
 
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error) {
+  const std::optional<fs::path> named = TargetFile(path, error);
+  if (!named) return false;
+  fs::path target = *named;
   std::error_code ec;
-  fs::path target = fs::absolute(path, ec);
-  if (ec || !target.has_filename()) {
-    error = "cannot write " + path + ": not a file name";
-    return false;
-  }
   if (fs::is_symlink(target, ec)) {
     const fs::path real = fs::canonical(target, ec);
     if (!ec) target = real;
@@ -225,7 +237,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& e
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
     const int failure = errno;
     ::unlink(temporary.c_str());
-    error = Reason("cannot write " + target.string(), failure);
+    error = Reason("cannot write " + Utf8FromPath(target), failure);
     return false;
   }
   SyncFolder(target);
@@ -233,12 +245,9 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& e
 }
 
 NewFile CreateNewFile(const std::string& path, std::string_view bytes, std::string& error) {
-  std::error_code ec;
-  const fs::path target = fs::absolute(path, ec);
-  if (ec || !target.has_filename()) {
-    error = "cannot write " + path + ": not a file name";
-    return NewFile::Failed;
-  }
+  const std::optional<fs::path> named = TargetFile(path, error);
+  if (!named) return NewFile::Failed;
+  const fs::path target = *named;
   fs::path temporary;
   if (!WriteTemporary(target, bytes, nullptr, temporary, error)) return NewFile::Failed;
   // A hard link never replaces what has the name: of two writers one wins, whole.
@@ -268,7 +277,7 @@ NewFile CreateNewFile(const std::string& path, std::string_view bytes, std::stri
     }
   }
   if (!moved) ::unlink(temporary.c_str());
-  if (result == NewFile::Failed) error = Reason("cannot write " + target.string(), failure);
+  if (result == NewFile::Failed) error = Reason("cannot write " + Utf8FromPath(target), failure);
   if (result == NewFile::Written) SyncFolder(target);
   return result;
 }

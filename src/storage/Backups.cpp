@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "link/Calendar.h"
+#include "locale/Utf8Path.h"
 #include "storage/AtomicFile.h"
 #include "version/ProgramVersion.h"
 
@@ -115,7 +116,7 @@ std::optional<fs::path> BackupStore::Save(std::uint16_t deviceId, const Settings
   std::error_code ec;
   fs::create_directories(dir_, ec);
   if (ec) {
-    error = "cannot create " + dir_.string() + ": " + ec.message();
+    error = "cannot create " + Utf8FromPath(dir_) + ": " + ec.message();
     return std::nullopt;
   }
   // Within one millisecond the serial follows the highest one there, so that the newest
@@ -130,12 +131,12 @@ std::optional<fs::path> BackupStore::Save(std::uint16_t deviceId, const Settings
   const std::string bytes = SettingsFileBytes({}, file);
   for (;; ++serial) {
     if (serial > MaxSerial) {
-      error = "cannot write a backup in " + dir_.string() +
+      error = "cannot write a backup in " + Utf8FromPath(dir_) +
               ": every name of this millisecond is taken";
       return std::nullopt;
     }
     const fs::path path = dir_ / BackupFileName(deviceId, stamp, serial);
-    switch (CreateNewFile(path.string(), bytes, error)) {
+    switch (CreateNewFile(Utf8FromPath(path), bytes, error)) {
       case NewFile::Written:
         Prune(deviceId);
         return path;
@@ -151,7 +152,7 @@ std::vector<BackupEntry> BackupStore::List() const {
   std::vector<BackupEntry> entries;
   std::error_code ec;
   for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
-    std::optional<BackupEntry> entry = ParseBackupFileName(it->path().filename().string());
+    std::optional<BackupEntry> entry = ParseBackupFileName(Utf8FromPath(it->path().filename()));
     if (!entry || !it->is_regular_file(ec)) continue;
     entry->file = it->path();
     entries.push_back(std::move(*entry));

@@ -4,12 +4,15 @@
 #include <fstream>
 #include <system_error>
 
+#include "locale/Utf8Path.h"
+
 namespace tq58 {
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
+  const std::filesystem::path file = PathFromUtf8(path);
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
+  if (std::filesystem::is_directory(file, ec)) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   std::string bytes;
   char buffer[8192];

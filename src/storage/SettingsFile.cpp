@@ -8,6 +8,7 @@
 #include "locale/Format.h"
 #include "locale/Gettext.h"
 #include "locale/StrToInt.h"
+#include "locale/Utf8Path.h"
 #include "storage/AtomicFile.h"
 #include "storage/IniText.h"
 
@@ -70,7 +71,7 @@ Outcome SaveSettings(const SettingsFile& values, const std::string& path, bool& 
   // is not replaced by one without them.
   std::string existing;
   std::error_code ec;
-  if (std::filesystem::exists(path, ec)) {
+  if (std::filesystem::exists(PathFromUtf8(path), ec)) {
     const std::optional<std::string> bytes = ReadWholeFile(path);
     if (!bytes) return Outcome::FailedQuietly("cannot read " + path + " to keep its other lines");
     existing = *bytes;
