@@ -56,9 +56,6 @@ target_compile_definitions(tq58_cjson PUBLIC CJSON_HIDE_SYMBOLS)
 target_include_directories(tq58_cjson SYSTEM PUBLIC ${cjson_include})
 add_library(PkgConfig::CJSON ALIAS tq58_cjson)
 
-# windows.h without its min/max macros and rarely used parts.
-add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN)
-
 find_path(TQ58_ZLIB_INCLUDE zlib.h REQUIRED)
 find_library(TQ58_ZLIB_STATIC NAMES libz.a REQUIRED)
 add_library(ZLIB::ZLIB STATIC IMPORTED)

@@ -49,4 +49,24 @@ ctest --test-dir "$build" --output-on-failure -j "${TQ58_JOBS:-$(nproc)}" "$@"
 out=$("$wine64" "$build/src/cli/tq58ctl.exe" --simulate --fast read --json | tr -d '\r')
 echo "$out"
 grep -q '"DeviceId"' <<< "$out" || { echo "tq58ctl.exe read --json printed no read-out"; exit 1; }
+# The download as a user unpacks it: under a folder whose name has umlauts, its program reads
+# the simulated device, saves a settings file named with umlauts, and takes the catalogue beside
+# it in place of its own (a copy whose one changed text shows that it was read).
+zip=$(ls "$build"/tq58ctl-*-windows-x64.zip)
+echo "The download: $(basename "$zip"), $(stat -c %s "$zip") bytes"
+unpacked="$build/unpacked/Prüfplatz Jürgen"
+rm -rf "$build/unpacked"
+mkdir -p "$unpacked"
+(cd "$unpacked" && cmake -E tar xf "$zip")
+program=$(ls -d "$unpacked"/tq58ctl-*/)tq58ctl.exe
+(cd "$unpacked" && "$wine64" "$program" --simulate --fast save "Einstellung für Linie 4.ini" > /dev/null)
+grep -q '^4=' "$unpacked/Einstellung für Linie 4.ini" ||
+  { echo "the unpacked tq58ctl.exe did not save the settings file named with umlauts"; exit 1; }
+catalogue="$(dirname "$program")/locale/en/LC_MESSAGES/tq58.mo"
+sed 's/^msgstr "Connected with device\. ID: %d"$/msgstr "Connected (catalogue beside the program). ID: %d"/' \
+  locale/tq58.po > "$build/unpacked/tq58.po"
+msgfmt -o "$catalogue" "$build/unpacked/tq58.po"
+"$wine64" "$program" --simulate --fast connect | tr -d '\r' |
+  grep -q '^Connected (catalogue beside the program)\. ID: 4660$' ||
+  { echo "the unpacked tq58ctl.exe did not take the catalogue beside it"; exit 1; }
 echo "Windows build: all tests passed under wine."

@@ -21,4 +21,13 @@ std::unique_ptr<PreferencesStore> MakePlatformPreferences(bool simulated) {
 
 std::optional<std::string> RealAdaptersUnsupported() { return std::nullopt; }
 
+std::optional<std::filesystem::path> ProgramFolder() {
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  return program.parent_path();
+}
+
+std::vector<std::filesystem::path> InstalledLocaleDirs() { return {TQ58_LOCALEDIR}; }
+
 }  // namespace tq58

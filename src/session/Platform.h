@@ -1,12 +1,14 @@
 #pragma once
 // What the session takes from the platform it is built for: the real adapters, the user's
 // preferences store, and whether real adapters can be used at all. The USB build (Linux) has
-// libftdi1 and Qt's settings (Platform.cpp); the Windows build has neither yet
-// (PlatformWindows.cpp): only the simulated bench, and preferences kept in memory.
+// libftdi1 and Qt's settings (Platform.cpp); the Windows build (PlatformWindows.cpp) has the
+// registry for the preferences, and so far only the simulated bench for adapters.
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "link/Clock.h"
 #include "link/Port.h"
@@ -22,5 +24,13 @@ std::unique_ptr<PreferencesStore> MakePlatformPreferences(bool simulated);
 
 // Nothing where real adapters can be used; otherwise one line saying that they cannot.
 std::optional<std::string> RealAdaptersUnsupported();
+
+// The folder the running program was started from; nothing when the system does not tell.
+std::optional<std::filesystem::path> ProgramFolder();
+
+// Where the platform keeps installed message catalogues apart from the program's own folder:
+// the install prefix's locale folder on Linux, none on Windows (a program unpacked from its
+// download has its catalogues beside it).
+std::vector<std::filesystem::path> InstalledLocaleDirs();
 
 }  // namespace tq58

@@ -1,7 +1,13 @@
 // The platform's parts of a session on Windows, so far: no real adapters (the simulated bench
-// only), and preferences kept in memory for the run, so nothing is read or stored.
+// only), and the preferences in the registry.
 
 #include "session/Platform.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "storage/windows/RegistryPreferences.h"
 
 namespace tq58 {
 
@@ -22,12 +28,30 @@ std::unique_ptr<AdapterPorts> MakeRealAdapters(Clock&, bool) {
   return std::make_unique<NoAdapters>();
 }
 
-std::unique_ptr<PreferencesStore> MakePlatformPreferences(bool) {
-  return std::make_unique<MemoryPreferences>();
+std::unique_ptr<PreferencesStore> MakePlatformPreferences(bool simulated) {
+  return std::make_unique<RegistryPreferences>(simulated ? SimulatedPreferencesKey
+                                                         : PreferencesKey);
 }
 
 std::optional<std::string> RealAdaptersUnsupported() {
   return "real adapters are not supported on Windows yet -- fix: use --simulate";
 }
+
+std::optional<std::filesystem::path> ProgramFolder() {
+  // The program's full name, however long (a path may pass MAX_PATH).
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0) return std::nullopt;
+    if (length < name.size()) {
+      name.resize(length);
+      return std::filesystem::path(name).parent_path();
+    }
+    if (name.size() >= 32768) return std::nullopt;
+    name.resize(name.size() * 2);
+  }
+}
+
+std::vector<std::filesystem::path> InstalledLocaleDirs() { return {}; }
 
 }  // namespace tq58

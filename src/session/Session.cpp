@@ -4,6 +4,7 @@
 #include <cctype>
 #include <system_error>
 
+#include "locale/Utf8Path.h"
 #include "session/Platform.h"
 #include "storage/Backups.h"
 #include "storage/Files.h"
@@ -42,17 +43,16 @@ std::string ReadCatalogueFile(const std::filesystem::path& file) {
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(file, ec);
   if (ec || size > MaxCatalogueBytes) return {};
-  return ReadWholeFile(file.string()).value_or(std::string());
+  return ReadWholeFile(Utf8FromPath(file)).value_or(std::string());
 }
 
 }  // namespace
 
 std::vector<std::filesystem::path> DefaultLocaleDirs() {
   std::vector<std::filesystem::path> dirs;
-  std::error_code ec;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) dirs.push_back(program.parent_path() / "locale");
-  dirs.emplace_back(TQ58_LOCALEDIR);
+  if (const std::optional<std::filesystem::path> program = ProgramFolder())
+    dirs.push_back(*program / "locale");
+  for (std::filesystem::path& dir : InstalledLocaleDirs()) dirs.push_back(std::move(dir));
   return dirs;
 }
 

@@ -21,7 +21,7 @@
 namespace tq58 {
 
 // The folders where a catalogue of the user's own may lie: "locale" beside the program, then
-// the install prefix's locale folder.
+// the platform's installed ones (InstalledLocaleDirs).
 std::vector<std::filesystem::path> DefaultLocaleDirs();
 
 // The catalogue of a language: <dir>/<language>/LC_MESSAGES/tq58.mo in the first folder that

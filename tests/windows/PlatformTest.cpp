@@ -117,7 +117,7 @@ TEST(WindowsStateFolderTest, LogAndBackupsAreUnderLocalAppData) {
   EXPECT_EQ(DefaultBackupDirectory(true), base / "tq58" / "backups" / "simulated");
 }
 
-TEST(WindowsSessionPlatformTest, NoRealAdaptersAndPreferencesInMemory) {
+TEST(WindowsSessionPlatformTest, NoRealAdapters) {
   ASSERT_TRUE(RealAdaptersUnsupported().has_value());
   class NoClock final : public Clock {
    public:
@@ -127,11 +127,6 @@ TEST(WindowsSessionPlatformTest, NoRealAdaptersAndPreferencesInMemory) {
   const auto adapters = MakeRealAdapters(clock, true);
   EXPECT_TRUE(adapters->List(16).empty());
   EXPECT_EQ(adapters->Open(1, 9600), nullptr);
-  const auto store = MakePlatformPreferences(false);
-  store->WriteInteger("ComPort", 3);
-  EXPECT_EQ(store->ReadInteger("ComPort"), 3);
-  // Nothing is stored: a new store knows nothing of it.
-  EXPECT_FALSE(MakePlatformPreferences(false)->ReadInteger("ComPort").has_value());
 }
 
 }  // namespace
