@@ -513,5 +513,20 @@ TEST_F(EndToEnd, BadUsageGivesStatus2AndTouchesNothing) {
   EXPECT_FALSE(std::filesystem::exists(BackupFolder()));
 }
 
+// Each argument reaches the program as it was given, spaces, quotes, backslashes and tabs in it:
+// on Windows the child's command line is one text, quoted here and taken apart by the child. A
+// port ID that is not one is named back.
+TEST_F(EndToEnd, ArgumentsArriveAsTheyWereGiven) {
+  const std::string arguments[] = {
+      "two words", "say \"so\"", "ends in a backslash\\", "\\\"", "tab\there",
+  };
+  for (const std::string& argument : arguments) {
+    const Ran run = Raw({"--port", argument, "read"});
+    EXPECT_TRUE(Exited(run, 2));
+    EXPECT_EQ(run.out, "") << run.Describe();
+    EXPECT_THAT(run.err, HasSubstr("'" + argument + "' is not a port ID")) << run.Describe();
+  }
+}
+
 }  // namespace
 }  // namespace tq58::endtoend
