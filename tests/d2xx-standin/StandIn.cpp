@@ -14,8 +14,14 @@
 // also after its close). The calls go to the simulated adapter's own calls, each as the library
 // does it: the line set-up one call at a time (an adapter opens at 9600 baud, 8N1, as the chip
 // starts, so the device hears nothing until the baud rate is set), the read time-out from
-// FT_SetTimeouts, the CBUS lines' mode byte as given, both queues' counts. A failure is a
-// status, never an exception across the library's boundary.
+// FT_SetTimeouts (1500 ms from the open until then, the simulated adapter's), the CBUS lines'
+// mode byte as given (FT_GetBitMode reads the levels the lines have), both queues' counts. A
+// failure is a status, never an exception across the library's boundary.
+//
+// Why not the bench's own open ports (link/Port.h): the narrow port opens with the line set up
+// at once and drives all four CBUS lines as outputs, while the library sets the line up call by
+// call and takes any mode byte; going to the simulated adapter's calls, a backend that skips a
+// set-up call or builds a wrong mode byte fails here as it would on a real adapter.
 //
 // One lock serialises every call. It is never held across a real wait: the stand-in's clock
 // does not sleep (below).
