@@ -2,8 +2,9 @@
 # The Windows build: installs what it needs (scripts/deps-windows.sh), cross-builds the layers
 # without a toolkit, the simulated bench, tq58ctl.exe and their tests with mingw-w64 into
 # build/windows, runs the tests under wine64 (its prefix inside the build tree, no display
-# needed) and reads the simulated device with tq58ctl.exe. Exit status 0 only when all pass.
-# Extra arguments go to ctest (e.g. -R cli).
+# needed), runs tq58ctl.exe's end-to-end cases through its D2XX backend against the stand-in
+# ftd2xx.dll (the hardware lane) and reads the simulated device with tq58ctl.exe. Exit status 0
+# only when all pass. Extra arguments go to the first ctest (e.g. -R cli).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps-windows.sh
@@ -43,7 +44,29 @@ unset DISPLAY WAYLAND_DISPLAY
 trap '"$(dirname "$wine64")/wineserver" -k 2> /dev/null || true' EXIT
 "$wine64" cmd /c exit > /dev/null 2>&1 || true
 
-ctest --test-dir "$build" --output-on-failure -j "${TQ58_JOBS:-$(nproc)}" "$@"
+# Everything but the hardware lane, which needs a port ID to run on (below).
+ctest --test-dir "$build" --output-on-failure -j "${TQ58_JOBS:-$(nproc)}" -LE hardware "$@"
+
+# tq58ctl.exe's D2XX backend end to end: the hardware lane's cases, run by the copy of
+# tq58ctl.exe beside the stand-in ftd2xx.dll (build/windows/standin), without --simulate, on the
+# first port ID that copy lists. While the program has no backend for real adapters, it lists
+# none and says so in `doctor`: the step is skipped, and says why.
+standin_ctl=$build/standin/tq58ctl.exe
+port=$("$wine64" "$standin_ctl" --lang de ports | tr -d '\r' | sed -n 's/^1\. port-ID: \([0-9]*\)$/\1/p' || true)
+if [ -z "$port" ]; then
+  doctor=$("$wine64" "$standin_ctl" doctor 2>&1 | tr -d '\r' || true)
+  if grep -q "not supported" <<< "$doctor"; then
+    echo "Skipped: tq58ctl.exe against the stand-in ftd2xx.dll (the hardware lane) -- the program"
+    echo "has no backend for real adapters yet; tq58ctl.exe doctor says: $doctor"
+  else
+    echo "tq58ctl.exe beside the stand-in ftd2xx.dll lists no adapter; doctor says:"
+    echo "$doctor"
+    exit 1
+  fi
+else
+  echo "The hardware lane against the stand-in ftd2xx.dll, on port ID $port:"
+  TQ58_TEST_PORT=$port ctest --test-dir "$build" --output-on-failure -L hardware
+fi
 
 # The program as a user runs it: the simulated device's read-out as JSON.
 out=$("$wine64" "$build/src/cli/tq58ctl.exe" --simulate --fast read --json | tr -d '\r')

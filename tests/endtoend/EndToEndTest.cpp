@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -42,6 +43,13 @@ const std::regex PortLine(R"((\d+)\. port-ID: (\d+))");
 const std::regex PortsFoundLine(R"((\d+) Ports gefunden:)");
 const std::string NoChange = "keine Änderung";
 const std::string Transferred = "Die Einstellungen wurden übertragen!";
+
+// The program under test: the one TQ58_TEST_CTL names (the Windows build's copy beside the
+// stand-in D2XX library), else the one built beside the cases.
+std::string Program() {
+  const char* named = std::getenv("TQ58_TEST_CTL");
+  return named != nullptr && *named != '\0' ? named : TQ58CTL;
+}
 
 struct Ran : Finished {
   std::vector<std::string> args;
@@ -213,7 +221,7 @@ class EndToEnd : public ::testing::Test {
     std::vector<std::string> all = lane().backend;
     all.insert(all.end(), args.begin(), args.end());
     Ran run;
-    static_cast<Finished&>(run) = RunProgram(TQ58CTL, all, Environment());
+    static_cast<Finished&>(run) = RunProgram(Program(), all, Environment());
     run.args = std::move(all);
     return run;
   }
@@ -237,10 +245,12 @@ class EndToEnd : public ::testing::Test {
   }
 
   // Where the backups and everything else of the user's go: the temporary folder, never the
-  // home of whoever runs the tests.
+  // home of whoever runs the tests. The state folder is XDG_STATE_HOME on Linux and
+  // %LOCALAPPDATA% on Windows, both with tq58 in it.
   std::map<std::string, std::string> Environment() const {
     const std::filesystem::path home = home_.path();
     return {{"HOME", home.string()},
+            {"LOCALAPPDATA", (home / "state").string()},
             {"XDG_STATE_HOME", (home / "state").string()},
             {"XDG_CONFIG_HOME", (home / "config").string()},
             {"XDG_DATA_HOME", (home / "data").string()},
@@ -393,7 +403,7 @@ TEST_F(EndToEnd, SavedSetupSentBackChangesNothing) {
   const std::optional<Groups> backup = FindLine(lines, BackupLine);
   ASSERT_TRUE(backup) << send.Describe();
   const std::filesystem::path backupFile = (*backup)[1];
-  EXPECT_EQ(backupFile.string().rfind(BackupFolder().string() + "/", 0), 0u)
+  EXPECT_EQ(backupFile.string().rfind((BackupFolder() / "").string(), 0), 0u)
       << backupFile << " is not below " << BackupFolder();
   EXPECT_EQ(SettingsFileCells(backupFile), before.cells) << backupFile;
   const Ran backups = Ctl({"backups"});
@@ -501,6 +511,21 @@ TEST_F(EndToEnd, BadUsageGivesStatus2AndTouchesNothing) {
   }
   // Nothing was backed up: nothing was to be written.
   EXPECT_FALSE(std::filesystem::exists(BackupFolder()));
+}
+
+// Each argument reaches the program as it was given, spaces, quotes, backslashes and tabs in it:
+// on Windows the child's command line is one text, quoted here and taken apart by the child. A
+// port ID that is not one is named back.
+TEST_F(EndToEnd, ArgumentsArriveAsTheyWereGiven) {
+  const std::string arguments[] = {
+      "two words", "say \"so\"", "ends in a backslash\\", "\\\"", "tab\there",
+  };
+  for (const std::string& argument : arguments) {
+    const Ran run = Raw({"--port", argument, "read"});
+    EXPECT_TRUE(Exited(run, 2));
+    EXPECT_EQ(run.out, "") << run.Describe();
+    EXPECT_THAT(run.err, HasSubstr("'" + argument + "' is not a port ID")) << run.Describe();
+  }
 }
 
 }  // namespace

@@ -1,5 +1,214 @@
 #include "Subprocess.h"
 
+#include <sstream>
+
+namespace tq58::endtoend {
+
+std::vector<std::string> Finished::Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream s(text);
+  for (std::string line; std::getline(s, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace tq58::endtoend
+
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <thread>
+
+namespace tq58::endtoend {
+
+namespace {
+
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                    nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+std::string Error(const std::string& what) {
+  return what + ": error " + std::to_string(GetLastError());
+}
+
+// One argument as the C runtime's parser of the child's command line reads it back: quoted
+// when it is empty or holds a space, a tab or a quote; inside the quotes, a quote and the
+// backslashes right before it or before the closing quote doubled (backslashes elsewhere stand
+// as they are).
+void AppendQuoted(std::wstring& line, const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += arg;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') {
+      line.append(backslashes * 2 + 1, L'\\');
+    } else {
+      line.append(backslashes, L'\\');
+    }
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+// Names of variables compare without case on Windows.
+struct NoCase {
+  bool operator()(const std::wstring& a, const std::wstring& b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](wchar_t x, wchar_t y) {
+                                          return std::towupper(x) < std::towupper(y);
+                                        });
+  }
+};
+
+// This process's environment with the overrides, as the block CreateProcessW takes: each
+// "name=value" closed by a zero, sorted by name, and a zero at the end.
+std::wstring EnvironmentBlock(const std::map<std::string, std::string>& overrides) {
+  std::map<std::wstring, std::wstring, NoCase> variables;
+  // Entries that begin with '=' are the per-drive current folders; they are kept as they are.
+  std::vector<std::wstring> drives;
+  if (wchar_t* block = GetEnvironmentStringsW()) {
+    for (const wchar_t* e = block; *e != L'\0'; e += wcslen(e) + 1) {
+      const std::wstring entry(e);
+      const std::size_t eq = entry.find(L'=', 1);
+      if (entry[0] == L'=' || eq == std::wstring::npos) {
+        drives.push_back(entry);
+      } else {
+        variables[entry.substr(0, eq)] = entry.substr(eq + 1);
+      }
+    }
+    FreeEnvironmentStringsW(block);
+  }
+  for (const auto& [name, value] : overrides) variables[Wide(name)] = Wide(value);
+  std::wstring result;
+  for (const std::wstring& d : drives) result += d + L'\0';
+  for (const auto& [name, value] : variables) result += name + L'=' + value + L'\0';
+  result += L'\0';
+  return result;
+}
+
+// A handle closed when it goes.
+struct Owned {
+  HANDLE h = nullptr;
+  Owned() = default;
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+  ~Owned() { Close(); }
+  void Close() {
+    if (h != nullptr && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    h = nullptr;
+  }
+};
+
+// A pipe whose write end the child inherits; the read end stays with us.
+bool MakePipe(Owned& read, Owned& write) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  if (!CreatePipe(&read.h, &write.h, &inherit, 0)) return false;
+  return SetHandleInformation(read.h, HANDLE_FLAG_INHERIT, 0) != 0;
+}
+
+// Everything until the child (and whoever inherited the write end) has closed it.
+void ReadAll(HANDLE pipe, std::string& into) {
+  char buffer[4096];
+  DWORD n = 0;
+  while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) into.append(buffer, n);
+}
+
+// The console writes a line's end as "\r\n"; the cases read "\n", as on Linux.
+std::string FoldLineEnds(const std::string& text) {
+  std::string folded;
+  folded.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    folded += text[i];
+  }
+  return folded;
+}
+
+}  // namespace
+
+Finished RunProgram(const std::string& program, const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& overrides) {
+  Finished finished;
+  Owned outRead, outWrite, errRead, errWrite, nul;
+  if (!MakePipe(outRead, outWrite) || !MakePipe(errRead, errWrite)) {
+    finished.startError = Error("CreatePipe");
+    return finished;
+  }
+  // Standard input: empty, and not a console.
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  nul.h = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                      OPEN_EXISTING, 0, nullptr);
+  if (nul.h == INVALID_HANDLE_VALUE) {
+    finished.startError = Error("NUL");
+    return finished;
+  }
+
+  const std::wstring application = Wide(program);
+  std::wstring line;
+  AppendQuoted(line, application);
+  for (const std::string& a : args) {
+    line += L' ';
+    AppendQuoted(line, Wide(a));
+  }
+  std::wstring environment = EnvironmentBlock(overrides);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nul.h;
+  startup.hStdOutput = outWrite.h;
+  startup.hStdError = errWrite.h;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
+                      CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(), nullptr,
+                      &startup, &process)) {
+    finished.startError = Error(program);
+    return finished;
+  }
+  Owned processHandle, threadHandle;
+  processHandle.h = process.hProcess;
+  threadHandle.h = process.hThread;
+  // The child holds its own copies; with ours closed, its exit ends the reads.
+  outWrite.Close();
+  errWrite.Close();
+  nul.Close();
+  // Both pipes at once: a child that fills one while the other is read cannot block.
+  std::thread errReader([&] { ReadAll(errRead.h, finished.err); });
+  ReadAll(outRead.h, finished.out);
+  errReader.join();
+
+  WaitForSingleObject(processHandle.h, INFINITE);
+  DWORD code = 0;
+  if (!GetExitCodeProcess(processHandle.h, &code)) {
+    finished.startError = Error("GetExitCodeProcess");
+    return finished;
+  }
+  finished.status = static_cast<int>(code);
+  finished.out = FoldLineEnds(finished.out);
+  finished.err = FoldLineEnds(finished.err);
+  return finished;
+}
+
+}  // namespace tq58::endtoend
+
+#else
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -9,7 +218,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <sstream>
 
 namespace tq58::endtoend {
 
@@ -88,13 +296,6 @@ void Drain(Pipe& out, Pipe& err, Finished& finished) {
 
 }  // namespace
 
-std::vector<std::string> Finished::Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream s(text);
-  for (std::string line; std::getline(s, line);) lines.push_back(line);
-  return lines;
-}
-
 Finished RunProgram(const std::string& program, const std::vector<std::string>& args,
                     const std::map<std::string, std::string>& overrides) {
   Finished finished;
@@ -144,3 +345,5 @@ Finished RunProgram(const std::string& program, const std::vector<std::string>& 
 }
 
 }  // namespace tq58::endtoend
+
+#endif

@@ -1,7 +1,8 @@
 #pragma once
 // Runs a program as a child process, as a production script runs tq58ctl: its own arguments,
 // no shell between, standard input empty (not a terminal), standard output and standard error
-// kept apart.
+// kept apart. On Windows (CreateProcessW) there are no signals, and the console's "\r\n" line
+// ends read as "\n".
 
 #include <map>
 #include <string>
