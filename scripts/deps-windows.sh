@@ -17,7 +17,7 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 scripts/deps.sh g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64 "$@"
 
 # A deb-src entry for every archive the system installs from, unless apt knows cJSON's source.
-if ! apt-cache showsrc cjson 2>/dev/null | grep -q '^Package: cjson'; then
+if ! apt-cache showsrc cjson 2>/dev/null | grep '^Package: cjson' > /dev/null; then
   list=/etc/apt/sources.list.d/tq58-deb-src.sources
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
     # deb822: the same entries with their type deb-src.

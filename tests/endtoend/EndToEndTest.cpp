@@ -518,7 +518,7 @@ TEST_F(EndToEnd, BadUsageGivesStatus2AndTouchesNothing) {
 // port ID that is not one is named back.
 TEST_F(EndToEnd, ArgumentsArriveAsTheyWereGiven) {
   const std::string arguments[] = {
-      "two words", "say \"so\"", "ends in a backslash\\", "\\\"", "tab\there",
+      "two words", "say \"so\"", "ends in a backslash\\", "\\\"", "tab\there", "Größe",
   };
   for (const std::string& argument : arguments) {
     const Ran run = Raw({"--port", argument, "read"});
