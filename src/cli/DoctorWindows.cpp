@@ -10,16 +10,14 @@
 namespace tq58 {
 
 int DiagnoseRealAdapters(CtlContext& c) {
-  const D2xxLibrary& library = ProgramD2xxLibrary();
-  const D2xxDiagnosis diagnosis = DiagnoseD2xx(library);
+  const D2xxDiagnosis diagnosis = DiagnoseD2xx(ProgramD2xxLibrary());
   std::vector<std::string> lines = diagnosis.lines;
   if (!c.options.port) return DoctorReport(c, lines, !diagnosis.ready.empty());
 
   const std::uint32_t portId = *c.options.port;
-  // Without the library its line already says what to do.
-  if (library.api && !diagnosis.Listed(portId))
+  if (!diagnosis.Listed(portId))
     lines.push_back("no adapter with port ID " + std::to_string(portId) +
-                    " is attached -- fix: plug it in; tq58ctl ports lists the port IDs");
+                    " on the USB bus -- fix: plug it in; tq58ctl ports lists the port IDs");
   return DoctorReport(c, lines, diagnosis.Ready(portId));
 }
 

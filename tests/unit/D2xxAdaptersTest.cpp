@@ -450,12 +450,15 @@ TEST_F(D2xxTest, DoctorNamesTheLibraryEachAdaptersFindingThenTheReadyOnes) {
   const D2xxLibrary library = FakeD2xx();
   const D2xxDiagnosis diagnosis = DiagnoseD2xx(library);
   const std::string a1 = std::to_string(PortIdFromText("A1"));
-  ASSERT_EQ(diagnosis.lines.size(), 4u);
-  EXPECT_EQ(diagnosis.lines[0], "the D2XX library is loaded from C:\\Windows\\System32\\ftd2xx.dll");
-  EXPECT_NE(diagnosis.lines[1].find("(FT-X, serial B1): it is open in another program"),
+  const std::string through = "the D2XX library C:\\Windows\\System32\\ftd2xx.dll";
+  ASSERT_EQ(diagnosis.lines.size(), 3u);
+  EXPECT_NE(diagnosis.lines[0].find("(FT-X, serial B1): it is open in another program"),
             std::string::npos);
-  EXPECT_EQ(diagnosis.lines[2].rfind("FTDI device FT4232H (serial FT4232H1): ", 0), 0u);
-  EXPECT_EQ(diagnosis.lines[3], "ready: adapter " + a1 + " (FT232R, serial A1): it opens");
+  EXPECT_EQ(diagnosis.lines[1].rfind("FTDI device FT4232H (serial FT4232H1): ", 0), 0u);
+  EXPECT_EQ(diagnosis.lines[2],
+            "ready: adapter " + a1 + " (FT232R, serial A1): it opens through " + through);
+  for (std::size_t i = 0; i < 2; ++i)
+    EXPECT_NE(diagnosis.lines[i].find(" -- fix: "), std::string::npos) << diagnosis.lines[i];
   EXPECT_EQ(diagnosis.listed, (Ids{PortIdFromText("A1"), PortIdFromText("B1")}));
   EXPECT_TRUE(diagnosis.Ready(PortIdFromText("A1")));
   EXPECT_FALSE(diagnosis.Ready(PortIdFromText("B1")));
@@ -463,11 +466,16 @@ TEST_F(D2xxTest, DoctorNamesTheLibraryEachAdaptersFindingThenTheReadyOnes) {
   EXPECT_EQ(Calls(), (std::vector<std::string>{"Open 0", "Close #0@0", "Open 1"}));
 
   state.devices = {{6, "FT2232H1"}};
-  EXPECT_NE(DiagnoseD2xx(library).lines.at(1).find("no FT232R or FT-X adapter is attached -- fix: "),
-            std::string::npos);
+  EXPECT_EQ(DiagnoseD2xx(library).lines.at(0).rfind(
+                "no FT232R or FT-X adapter is attached (" + through +
+                    " lists other chips only) -- fix: ",
+                0),
+            0u);
   state.devices.clear();
-  EXPECT_NE(DiagnoseD2xx(library).lines.at(1).find("no FTDI adapter is attached -- fix: "),
-            std::string::npos);
+  EXPECT_EQ(DiagnoseD2xx(library).lines,
+            std::vector<std::string>{"no FTDI adapter is attached (" + through +
+                                     " lists none) -- fix: plug the adapter in and check that "
+                                     "the Device Manager lists it as a USB Serial Converter"});
 }
 
 TEST_F(D2xxTest, WithoutTheLibraryNothingListsAndOpenAndDoctorSayInstallTheDriver) {

@@ -23,12 +23,14 @@ D2xxDiagnosis DiagnoseD2xx(const D2xxLibrary& library) {
     return diagnosis;
   }
   const d2xx::Api& api = *library.api;
-  diagnosis.lines.push_back("the D2XX library is loaded from " + library.location);
+  // Every line is a finding with its fix or a ready adapter; the library is named where it
+  // matters: in the ready lines and when it finds nothing.
+  const std::string through = "the D2XX library " + library.location;
   const std::optional<std::vector<D2xxDevice>> devices = D2xxDevices(api);
   if (!devices) {
     diagnosis.lines.push_back(
-        "the D2XX library cannot list the adapters -- fix: plug the adapter in again; if that "
-        "does not help, install FTDI's D2XX driver again");
+        through + " cannot list the adapters -- fix: plug the adapter in again; if that does "
+        "not help, install FTDI's D2XX driver again");
     return diagnosis;
   }
   if (std::none_of(devices->begin(), devices->end(),
@@ -36,7 +38,8 @@ D2xxDiagnosis DiagnoseD2xx(const D2xxLibrary& library) {
     diagnosis.lines.push_back(
         std::string(devices->empty() ? "no FTDI adapter is attached"
                                      : "no FT232R or FT-X adapter is attached") +
-        " -- fix: plug the adapter in and check that the Device Manager lists it as a USB "
+        " (" + through + " lists " + (devices->empty() ? "none" : "other chips only") +
+        ") -- fix: plug the adapter in and check that the Device Manager lists it as a USB "
         "Serial Converter");
   std::vector<std::string> ready;
   for (const D2xxDevice& device : *devices) {
@@ -57,7 +60,7 @@ D2xxDiagnosis DiagnoseD2xx(const D2xxLibrary& library) {
     }
     api.close(handle);
     diagnosis.ready.push_back(device.portId);
-    ready.push_back("ready: " + D2xxAdapterName(device) + ": it opens");
+    ready.push_back("ready: " + D2xxAdapterName(device) + ": it opens through " + through);
   }
   diagnosis.lines.insert(diagnosis.lines.end(), ready.begin(), ready.end());
   return diagnosis;
