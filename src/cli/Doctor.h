@@ -1,6 +1,6 @@
 #pragma once
 // doctor's parts: the report, and the diagnosis of real adapters, which the platform provides
-// (DoctorUsb.cpp through libusb; DoctorWindows.cpp, which has none yet).
+// (DoctorUsb.cpp through libusb; DoctorWindows.cpp through the D2XX library).
 
 #include <string>
 #include <vector>

@@ -1,16 +1,24 @@
-// doctor with real adapters on Windows: there is no backend for them yet.
+// doctor with real adapters on Windows: what the D2XX driver library finds.
+
+#include <string>
+#include <vector>
 
 #include "cli/Doctor.h"
-#include "session/Platform.h"
+#include "link/d2xx/D2xxDiagnosis.h"
+#include "link/d2xx/D2xxLoader.h"
 
 namespace tq58 {
 
 int DiagnoseRealAdapters(CtlContext& c) {
-  std::vector<std::string> lines{*RealAdaptersUnsupported()};
-  if (c.options.port)
-    lines.push_back("no adapter with port ID " + std::to_string(*c.options.port) +
-                    " on the USB bus -- fix: use --simulate; real adapters come later on Windows");
-  return DoctorReport(c, lines, false);
+  const D2xxDiagnosis diagnosis = DiagnoseD2xx(ProgramD2xxLibrary());
+  std::vector<std::string> lines = diagnosis.lines;
+  if (!c.options.port) return DoctorReport(c, lines, !diagnosis.ready.empty());
+
+  const std::uint32_t portId = *c.options.port;
+  if (!diagnosis.Listed(portId))
+    lines.push_back("no adapter with port ID " + std::to_string(portId) +
+                    " on the USB bus -- fix: plug it in; tq58ctl ports lists the port IDs");
+  return DoctorReport(c, lines, diagnosis.Ready(portId));
 }
 
 }  // namespace tq58

@@ -2,7 +2,7 @@
 // What the session takes from the platform it is built for: the real adapters, the user's
 // preferences store, and whether real adapters can be used at all. The USB build (Linux) has
 // libftdi1 and Qt's settings (Platform.cpp); the Windows build (PlatformWindows.cpp) has the
-// registry for the preferences, and so far only the simulated bench for adapters.
+// registry for the preferences, and the D2XX driver library for the adapters.
 
 #include <filesystem>
 #include <memory>

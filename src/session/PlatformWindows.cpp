@@ -1,31 +1,23 @@
-// The platform's parts of a session on Windows, so far: no real adapters (the simulated bench
-// only), and the preferences in the registry.
+// The platform's parts of a session on Windows: real adapters through the D2XX driver library
+// (ftd2xx.dll, loaded at the first need), and the preferences in the registry.
 
 #include "session/Platform.h"
 
 #include <windows.h>
 
+#include <iostream>
 #include <string>
 
+#include "link/d2xx/D2xxAdapters.h"
+#include "link/d2xx/D2xxLoader.h"
 #include "storage/windows/RegistryPreferences.h"
 
 namespace tq58 {
 
-namespace {
-
-// Lists nothing and opens nothing; a failed open says why, in one line, as the hint the log
-// shows. Commands that need no adapter (hex-check, diff) work as everywhere.
-class NoAdapters final : public AdapterPorts {
- public:
-  std::vector<std::uint32_t> List(int) override { return {}; }
-  std::unique_ptr<OpenPort> Open(std::uint32_t, int) override { return nullptr; }
-  std::string LastOpenHint() const override { return *RealAdaptersUnsupported(); }
-};
-
-}  // namespace
-
-std::unique_ptr<AdapterPorts> MakeRealAdapters(Clock&, bool) {
-  return std::make_unique<NoAdapters>();
+// Without the library nothing lists and an open says what to install.
+std::unique_ptr<AdapterPorts> MakeRealAdapters(Clock& clock, bool openHintsOnStderr) {
+  return std::make_unique<D2xxAdapters>(clock, ProgramD2xxLibrary(),
+                                        openHintsOnStderr ? &std::cerr : nullptr);
 }
 
 std::unique_ptr<PreferencesStore> MakePlatformPreferences(bool simulated) {
@@ -33,9 +25,7 @@ std::unique_ptr<PreferencesStore> MakePlatformPreferences(bool simulated) {
                                                          : PreferencesKey);
 }
 
-std::optional<std::string> RealAdaptersUnsupported() {
-  return "real adapters are not supported on Windows yet -- fix: use --simulate";
-}
+std::optional<std::string> RealAdaptersUnsupported() { return std::nullopt; }
 
 std::optional<std::filesystem::path> ProgramFolder() {
   // The program's full name, however long (a path may pass MAX_PATH).

@@ -1,5 +1,5 @@
 // The platform's own ways on Windows, under wine: the atomic replace of a file (wide names),
-// the calendar, the state folders under %LOCALAPPDATA%\tq58, the session without real adapters.
+// the calendar and the state folders under %LOCALAPPDATA%\tq58.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -115,18 +115,6 @@ TEST(WindowsStateFolderTest, LogAndBackupsAreUnderLocalAppData) {
   EXPECT_EQ(LogFile::DefaultPath(), base / "tq58" / "tq58-manager.log");
   EXPECT_EQ(DefaultBackupDirectory(false), base / "tq58" / "backups");
   EXPECT_EQ(DefaultBackupDirectory(true), base / "tq58" / "backups" / "simulated");
-}
-
-TEST(WindowsSessionPlatformTest, NoRealAdapters) {
-  ASSERT_TRUE(RealAdaptersUnsupported().has_value());
-  class NoClock final : public Clock {
-   public:
-    Millis Now() const override { return 0; }
-    void SleepUntil(Millis) override {}
-  } clock;
-  const auto adapters = MakeRealAdapters(clock, true);
-  EXPECT_TRUE(adapters->List(16).empty());
-  EXPECT_EQ(adapters->Open(1, 9600), nullptr);
 }
 
 }  // namespace

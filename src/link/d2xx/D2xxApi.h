@@ -29,6 +29,9 @@ inline constexpr Status OtherError = 18;      // FT_OTHER_ERROR
 inline constexpr Dword TypeFt232R = 5;
 inline constexpr Dword TypeFtX = 9;
 
+// FT_GetDeviceInfoDetail's flags: the device is open, in this program or another one.
+inline constexpr Dword FlagOpened = 1;
+
 // FT_GetDeviceInfoDetail fills a serial number of at most 16 and a description of at most 64
 // characters, each with its terminating zero.
 inline constexpr int SerialNumberSize = 16;

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "link/PortId.h"
 #include "link/libftdi/UsbBackend.h"
 
 namespace tq58 {
@@ -14,12 +14,6 @@ namespace tq58 {
 // The type codes of the two chips the device can be behind.
 inline constexpr std::uint32_t DeviceTypeFt232R = 5;
 inline constexpr std::uint32_t DeviceTypeFtX = 9;
-
-// 32-bit FNV-1a.
-std::uint32_t Fnv1a32(std::string_view bytes);
-
-// The PortId for an identifying text: its hash, with 0 (no valid PortId) moved to 1.
-std::uint32_t PortIdFromText(std::string_view text);
 
 // Bus and port chain as Linux names it in sysfs, e.g. "1-2.4".
 std::string UsbPathText(std::uint8_t bus, const std::vector<std::uint8_t>& ports);
