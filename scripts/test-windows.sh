@@ -49,24 +49,23 @@ ctest --test-dir "$build" --output-on-failure -j "${TQ58_JOBS:-$(nproc)}" -LE ha
 
 # tq58ctl.exe's D2XX backend end to end: the hardware lane's cases, run by the copy of
 # tq58ctl.exe beside the stand-in ftd2xx.dll (build/windows/standin), without --simulate, on the
-# first port ID that copy lists. While the program has no backend for real adapters, it lists
-# none and says so in `doctor`: the step is skipped, and says why.
+# first port ID that copy lists.
 standin_ctl=$build/standin/tq58ctl.exe
 port=$("$wine64" "$standin_ctl" --lang de ports | tr -d '\r' | sed -n 's/^1\. port-ID: \([0-9]*\)$/\1/p' || true)
 if [ -z "$port" ]; then
-  doctor=$("$wine64" "$standin_ctl" doctor 2>&1 | tr -d '\r' || true)
-  if grep -q "not supported" <<< "$doctor"; then
-    echo "Skipped: tq58ctl.exe against the stand-in ftd2xx.dll (the hardware lane) -- the program"
-    echo "has no backend for real adapters yet; tq58ctl.exe doctor says: $doctor"
-  else
-    echo "tq58ctl.exe beside the stand-in ftd2xx.dll lists no adapter; doctor says:"
-    echo "$doctor"
-    exit 1
-  fi
-else
-  echo "The hardware lane against the stand-in ftd2xx.dll, on port ID $port:"
-  TQ58_TEST_PORT=$port ctest --test-dir "$build" --output-on-failure -L hardware
+  echo "tq58ctl.exe beside the stand-in ftd2xx.dll lists no adapter; doctor says:"
+  "$wine64" "$standin_ctl" doctor 2>&1 | tr -d '\r' || true
+  exit 1
 fi
+echo "The hardware lane against the stand-in ftd2xx.dll, on port ID $port:"
+TQ58_TEST_PORT=$port ctest --test-dir "$build" --output-on-failure -L hardware
+
+# The library is taken from the program's folder or the system's, never from the folder the
+# program is started in: the program without the stand-in beside it, started in the stand-in's
+# folder, finds no library.
+doctor=$(cd "$build/standin" && "$wine64" "$build/src/cli/tq58ctl.exe" doctor 2>&1 | tr -d '\r' || true)
+grep -q "ftd2xx.dll cannot be loaded" <<< "$doctor" ||
+  { echo "tq58ctl.exe took ftd2xx.dll from the current folder; doctor says: $doctor"; exit 1; }
 
 # The program as a user runs it: the simulated device's read-out as JSON.
 out=$("$wine64" "$build/src/cli/tq58ctl.exe" --simulate --fast read --json | tr -d '\r')

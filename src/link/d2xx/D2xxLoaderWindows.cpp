@@ -47,7 +47,10 @@ bool Take(HMODULE module, const char* name, Function& slot) {
 D2xxLibrary LoadD2xxLibrary(const wchar_t* fileName) {
   D2xxLibrary library;
   const std::string name = Utf8(fileName);
-  const HMODULE module = LoadLibraryW(fileName);
+  // Only from the program's own folder and the system's folders (where the driver installs
+  // it), never from the current folder: a library of that name left in a folder the program
+  // is started from (a download, a share) is not loaded and run.
+  const HMODULE module = LoadLibraryExW(fileName, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   if (!module) {
     library.problem = "the adapter driver's library " + name + " cannot be loaded (Windows error " +
                       std::to_string(GetLastError()) + ")";
