@@ -68,6 +68,11 @@ struct BusEvent {
 // How often a backend without word from the bus lists the adapters to find what changed.
 inline constexpr Millis BusListIntervalMs = 1000;
 
+// What changed between two listings of the bus: those no longer listed left (in the earlier
+// listing's order), then those listed anew arrived (in the later one's).
+std::vector<BusEvent> BusEventsBetween(const std::vector<std::uint32_t>& before,
+                                       const std::vector<std::uint32_t>& after);
+
 class AdapterPorts {
  public:
   virtual ~AdapterPorts() = default;

@@ -71,15 +71,7 @@ std::vector<BusEvent> LibFtdi::PollBusEvents() {
   for (const Listed& device : *scanned)
     if (TakenDeviceType(device.type)) current.push_back(device.portId);
   std::vector<BusEvent> events;
-  if (known_) {
-    const auto has = [](const std::vector<std::uint32_t>& ids, std::uint32_t id) {
-      return std::find(ids.begin(), ids.end(), id) != ids.end();
-    };
-    for (const std::uint32_t id : *known_)
-      if (!has(current, id)) events.push_back({BusEvent::Kind::Left, id});
-    for (const std::uint32_t id : current)
-      if (!has(*known_, id)) events.push_back({BusEvent::Kind::Arrived, id});
-  }
+  if (known_) events = BusEventsBetween(*known_, current);
   known_ = std::move(current);
   return events;
 }
