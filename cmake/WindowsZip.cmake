@@ -1,6 +1,6 @@
 # The download for Windows users: tq58ctl.exe, the English catalogue where the program looks for
 # it (locale beside the program) and a short README, zipped into one folder of that name. The
-# program is the one the tests ran under wine, without its symbol table.
+# program goes in without its symbol table.
 set(windows_zip_name tq58ctl-${PROJECT_VERSION}-windows-x64)
 set(windows_zip_stage ${CMAKE_BINARY_DIR}/zip/${windows_zip_name})
 set(windows_zip ${CMAKE_BINARY_DIR}/${windows_zip_name}.zip)

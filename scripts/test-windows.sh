@@ -3,8 +3,10 @@
 # without a toolkit, the simulated bench, tq58ctl.exe and their tests with mingw-w64 into
 # build/windows, runs the tests under wine64 (its prefix inside the build tree, no display
 # needed), runs tq58ctl.exe's end-to-end cases through its D2XX backend against the stand-in
-# ftd2xx.dll (the hardware lane) and reads the simulated device with tq58ctl.exe. Exit status 0
-# only when all pass. Extra arguments go to the first ctest (e.g. -R cli).
+# ftd2xx.dll (the hardware lane) and reads the simulated device with tq58ctl.exe. Then it makes
+# the download from an optimised build (build/windows-release) and runs the program unpacked
+# from it: both lanes of the end-to-end cases, and under a folder named with umlauts. Exit
+# status 0 only when all pass. Extra arguments go to the first ctest (e.g. -R cli).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps-windows.sh
@@ -34,6 +36,14 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cm
   -DCMAKE_BUILD_TYPE= -DTQ58_WINDOWS_CORE=ON -DTQ58_WERROR=ON \
   -DTQ58_CJSON_SOURCE="${cjson%/}" "${launcher[@]}"
 cmake --build "$build" -j "${TQ58_JOBS:-$(nproc)}"
+
+# The download is made from an optimised build of tq58ctl.exe alone (no tests in it), and that
+# very program is tried below, unpacked from the zip.
+release=$(pwd)/build/windows-release
+cmake -S . -B "$release" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DTQ58_WINDOWS_CORE=ON -DTQ58_WERROR=ON -DTQ58_BUILD_TESTS=OFF \
+  -DTQ58_CJSON_SOURCE="${cjson%/}" "${launcher[@]}"
+cmake --build "$release" -j "${TQ58_JOBS:-$(nproc)}" --target tq58ctl_zip
 
 # wine: a prefix of its own in the build tree, made on first use; no messages of its own, no
 # window, no offer to install Mono or Gecko.
@@ -71,13 +81,26 @@ grep -q "ftd2xx.dll cannot be loaded" <<< "$doctor" ||
 out=$("$wine64" "$build/src/cli/tq58ctl.exe" --simulate --fast read --json | tr -d '\r')
 echo "$out"
 grep -q '"DeviceId"' <<< "$out" || { echo "tq58ctl.exe read --json printed no read-out"; exit 1; }
-# The download as a user unpacks it: under a folder whose name has umlauts, its program reads
-# the simulated device, saves a settings file named with umlauts, and takes the catalogue beside
-# it in place of its own (a copy whose one changed text shows that it was read).
-zip=$(ls "$build"/tq58ctl-*-windows-x64.zip)
+# The download as a user unpacks it. Its program runs the end-to-end cases: the simulated lane,
+# and the hardware lane with the stand-in ftd2xx.dll put beside it.
+zip=$(ls "$release"/tq58ctl-*-windows-x64.zip)
 echo "The download: $(basename "$zip"), $(stat -c %s "$zip") bytes"
-unpacked="$build/unpacked/Prüfplatz Jürgen"
 rm -rf "$build/unpacked"
+mkdir -p "$build/unpacked/lanes"
+(cd "$build/unpacked/lanes" && cmake -E tar xf "$zip")
+shipped=$(ls -d "$build/unpacked/lanes"/tq58ctl-*/)tq58ctl.exe
+lanes="$build/tests/endtoend/tq58_endtoend_tests.exe"
+echo "The downloaded tq58ctl.exe, simulated lane:"
+TQ58_TEST_CTL=$shipped "$wine64" "$lanes" --lane=simulated | tr -d '\r' | tail -n 1
+cp "$build/standin/ftd2xx.dll" "$(dirname "$shipped")/"
+echo "The downloaded tq58ctl.exe, hardware lane against the stand-in ftd2xx.dll on port ID $port:"
+TQ58_TEST_CTL=$shipped TQ58_TEST_PORT=$port "$wine64" "$lanes" --lane=hardware \
+  --gtest_filter='EndToEnd.*' | tr -d '\r' | tail -n 1
+
+# Under a folder whose name has umlauts, the program saves a settings file named with umlauts,
+# and takes the catalogue beside it in place of its own (a copy whose one changed text shows
+# that it was read).
+unpacked="$build/unpacked/Prüfplatz Jürgen"
 mkdir -p "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "$zip")
 program=$(ls -d "$unpacked"/tq58ctl-*/)tq58ctl.exe
