@@ -27,13 +27,19 @@ namespace tq58 {
 namespace {
 
 // The file the text names, made absolute; nothing, with the reason in error, when the text
-// names no file (empty, a folder's name ending in a separator).
-std::optional<std::filesystem::path> TargetFile(const std::string& path, std::string& error) {
+// names no file (empty, a folder's name ending in a separator). With followLink, a symbolic
+// link names the file it points to: that file is replaced, and the link stays.
+std::optional<std::filesystem::path> TargetFile(const std::string& path, bool followLink,
+                                                std::string& error) {
   std::error_code ec;
   std::filesystem::path target = std::filesystem::absolute(PathFromUtf8(path), ec);
   if (ec || !target.has_filename()) {
     error = "cannot write " + path + ": not a file name";
     return std::nullopt;
+  }
+  if (followLink && std::filesystem::is_symlink(target, ec)) {
+    std::filesystem::path real = std::filesystem::canonical(target, ec);
+    if (!ec) target = std::move(real);
   }
   return target;
 }
@@ -107,14 +113,9 @@ bool WriteTemporary(const fs::path& target, std::string_view bytes, fs::path& te
 }  // namespace
 
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error) {
-  const std::optional<fs::path> named = TargetFile(path, error);
+  const std::optional<fs::path> named = TargetFile(path, true, error);
   if (!named) return false;
-  fs::path target = *named;
-  std::error_code ec;
-  if (fs::is_symlink(target, ec)) {
-    const fs::path real = fs::canonical(target, ec);
-    if (!ec) target = real;
-  }
+  const fs::path& target = *named;
 
   fs::path temporary;
   if (!WriteTemporary(target, bytes, temporary, error)) return false;
@@ -131,7 +132,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& e
 // The file written beside its name first, then moved there without replacing anything: of two
 // writers one wins, whole.
 NewFile CreateNewFile(const std::string& path, std::string_view bytes, std::string& error) {
-  const std::optional<fs::path> named = TargetFile(path, error);
+  const std::optional<fs::path> named = TargetFile(path, false, error);
   if (!named) return NewFile::Failed;
   const fs::path target = *named;
   fs::path temporary;
@@ -220,14 +221,9 @@ void SyncFolder(const fs::path& target) {
 }  // namespace
 
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error) {
-  const std::optional<fs::path> named = TargetFile(path, error);
+  const std::optional<fs::path> named = TargetFile(path, true, error);
   if (!named) return false;
-  fs::path target = *named;
-  std::error_code ec;
-  if (fs::is_symlink(target, ec)) {
-    const fs::path real = fs::canonical(target, ec);
-    if (!ec) target = real;
-  }
+  const fs::path& target = *named;
 
   struct stat old {};
   const bool keepMode = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
@@ -245,7 +241,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& e
 }
 
 NewFile CreateNewFile(const std::string& path, std::string_view bytes, std::string& error) {
-  const std::optional<fs::path> named = TargetFile(path, error);
+  const std::optional<fs::path> named = TargetFile(path, false, error);
   if (!named) return NewFile::Failed;
   const fs::path target = *named;
   fs::path temporary;

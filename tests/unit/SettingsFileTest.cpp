@@ -237,6 +237,19 @@ TEST_F(SettingsWindowTest, SavingIntoAFileKeepsItsOtherLines) {
   EXPECT_EQ(ReadSettingsFile(path)->legend, "zweite");
 }
 
+// A settings file kept elsewhere and linked into the folder the technician works in: the save
+// goes to the file, and the link stays a link.
+TEST_F(SettingsWindowTest, SavingThroughALinkWritesTheFileItPointsTo) {
+  const std::string real = folder.Write("ablage/linie2.ini", "[Kunde]\r\nName=Müller\r\n");
+  fs::create_symlink(real, path);
+  app.form.edComment.setText("verlinkt");
+  ASSERT_TRUE(SaveSettingsFile(app, path).ok());
+  EXPECT_TRUE(fs::is_symlink(path));
+  EXPECT_THAT(ReadBytes(real), HasSubstr("Name=Müller\r\n"));
+  EXPECT_EQ(ReadSettingsFile(real)->legend, "verlinkt");
+  EXPECT_EQ(folder.Names().size(), 2u);  // the link and the folder: no temporary file left
+}
+
 TEST_F(SettingsWindowTest, AWindowsFileKeepsItsCodePage) {
   // Written by the Windows tool: umlauts in another section, in Windows-1252.
   const std::string notiz = "[Notiz]\r\nText=F\xFCr Herrn M\xFCller \x80 5\r\n";
