@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+#include "locale/WideText.h"
+
 namespace tq58 {
 
 bool InputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
@@ -24,13 +26,7 @@ std::vector<std::string> ProgramArguments(int argc, char* argv[]) {
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return {argv + (argc > 0 ? 1 : 0), argv + argc};
   std::vector<std::string> args;
-  for (int i = 1; i < count; ++i) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string text(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), size, nullptr, nullptr);
-    text.pop_back();  // the terminating zero
-    args.push_back(std::move(text));
-  }
+  for (int i = 1; i < count; ++i) args.push_back(Utf8FromWide(wide[i]));
   LocalFree(wide);
   return args;
 }

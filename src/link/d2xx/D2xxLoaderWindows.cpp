@@ -3,21 +3,11 @@
 #include <string>
 
 #include "link/d2xx/D2xxLoader.h"
+#include "locale/WideText.h"
 
 namespace tq58 {
 
 namespace {
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0)
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(),
-                        size, nullptr, nullptr);
-  return utf8;
-}
 
 std::string ModulePath(HMODULE module) {
   std::wstring path(MAX_PATH, L'\0');
@@ -26,7 +16,7 @@ std::string ModulePath(HMODULE module) {
     if (length == 0) return {};
     if (length < path.size()) {
       path.resize(length);
-      return Utf8(path);
+      return Utf8FromWide(path);
     }
     path.resize(path.size() * 2);
   }
@@ -46,7 +36,7 @@ bool Take(HMODULE module, const char* name, Function& slot) {
 
 D2xxLibrary LoadD2xxLibrary(const wchar_t* fileName) {
   D2xxLibrary library;
-  const std::string name = Utf8(fileName);
+  const std::string name = Utf8FromWide(fileName);
   // Only from the program's own folder and the system's folders (where the driver installs
   // it), never from the current folder: a library of that name left in a folder the program
   // is started from (a download, a share) is not loaded and run.

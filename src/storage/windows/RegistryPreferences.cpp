@@ -6,36 +6,19 @@
 #include <limits>
 #include <vector>
 
+#include "locale/WideText.h"
+
 namespace tq58 {
 
 namespace {
-
-// UTF-8 to UTF-16 and back; invalid sequences become U+FFFD as the system converts them.
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
-std::string Utf8(const wchar_t* text, std::size_t length) {
-  if (length == 0) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
-                                       nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), utf8.data(), size, nullptr,
-                      nullptr);
-  return utf8;
-}
 
 std::string SystemReason(LSTATUS status) {
   wchar_t* message = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, static_cast<DWORD>(status), 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-  std::string reason = message ? Utf8(message, length) : std::string();
+  std::string reason =
+      message ? Utf8FromWide(std::wstring_view(message, length)) : std::string();
   LocalFree(message);
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
     reason.pop_back();
@@ -50,8 +33,9 @@ struct RegistryPreferences::Key {
 
 RegistryPreferences::RegistryPreferences(const std::string& key) : key_(std::make_unique<Key>()) {
   const LSTATUS status =
-      RegCreateKeyExW(HKEY_CURRENT_USER, Wide(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_->handle, nullptr);
+      RegCreateKeyExW(HKEY_CURRENT_USER, WideFromUtf8(key).c_str(), 0, nullptr,
+                      REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                      &key_->handle, nullptr);
   if (status != ERROR_SUCCESS) {
     key_->handle = nullptr;
     openFailure_ = "cannot open HKEY_CURRENT_USER\\" + key + ": " + SystemReason(status);
@@ -67,7 +51,7 @@ std::optional<std::int32_t> RegistryPreferences::ReadInteger(const std::string& 
   DWORD type = 0;
   std::uint64_t value = 0;  // room for a QWORD
   DWORD size = sizeof value;
-  if (RegQueryValueExW(key_->handle, Wide(name).c_str(), nullptr, &type,
+  if (RegQueryValueExW(key_->handle, WideFromUtf8(name).c_str(), nullptr, &type,
                        reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS)
     return std::nullopt;
   if (type == REG_DWORD && size == sizeof(DWORD))
@@ -85,7 +69,7 @@ std::optional<std::int32_t> RegistryPreferences::ReadInteger(const std::string& 
 
 std::optional<std::string> RegistryPreferences::ReadString(const std::string& name) const {
   if (!key_->handle) return std::nullopt;
-  const std::wstring wideName = Wide(name);
+  const std::wstring wideName = WideFromUtf8(name);
   // The size may change between the two calls when another program writes the value.
   for (int attempt = 0; attempt < 3; ++attempt) {
     DWORD type = 0;
@@ -104,7 +88,7 @@ std::optional<std::string> RegistryPreferences::ReadString(const std::string& na
     std::size_t length = got / sizeof(wchar_t);
     for (std::size_t i = 0; i < length; ++i)
       if (text[i] == L'\0') length = i;
-    return Utf8(text.data(), length);
+    return Utf8FromWide(std::wstring_view(text.data(), length));
   }
   return std::nullopt;
 }
@@ -112,14 +96,14 @@ std::optional<std::string> RegistryPreferences::ReadString(const std::string& na
 void RegistryPreferences::WriteInteger(const std::string& name, std::int32_t value) {
   if (!key_->handle) return;
   const auto dword = static_cast<DWORD>(static_cast<std::uint32_t>(value));
-  RegSetValueExW(key_->handle, Wide(name).c_str(), 0, REG_DWORD,
+  RegSetValueExW(key_->handle, WideFromUtf8(name).c_str(), 0, REG_DWORD,
                  reinterpret_cast<const BYTE*>(&dword), sizeof dword);
 }
 
 void RegistryPreferences::WriteString(const std::string& name, const std::string& value) {
   if (!key_->handle) return;
-  const std::wstring text = Wide(value);
-  RegSetValueExW(key_->handle, Wide(name).c_str(), 0, REG_SZ,
+  const std::wstring text = WideFromUtf8(value);
+  RegSetValueExW(key_->handle, WideFromUtf8(name).c_str(), 0, REG_SZ,
                  reinterpret_cast<const BYTE*>(text.c_str()),
                  static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
 }
