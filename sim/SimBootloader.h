@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "sim/SimCollector.h"
@@ -25,6 +26,11 @@ inline constexpr int SimBootFrameSize = 67;
 
 inline constexpr int SimApplicationSize = 14848;
 inline constexpr int SimApplicationBlocks = SimApplicationSize / SimBootBlockSize;
+// Where a simulated firmware keeps its version (this simulator's own convention): four bytes
+// at this address of the application area, 'T' 'Q', the version number (14 for 1.4) and its
+// complement (0xFF minus the number). After an update whose image holds such a record the
+// device reports that version; an image without one leaves the version it had.
+inline constexpr int SimVersionRecordAddress = 0x0100;
 inline constexpr std::uint8_t SimBlockWritten = 0x00;
 inline constexpr std::uint8_t SimBlockFaulty = 0xFF;
 
@@ -34,6 +40,9 @@ struct SimBootEvent {
   int block = 0;      // the frame's block number
   bool good = false;  // Block: the bootloader's own verdict
 };
+
+// The version record of a firmware image (see SimVersionRecordAddress); nothing without one.
+std::optional<std::uint8_t> SimImageVersion(const std::vector<std::uint8_t>& image);
 
 class SimBootloader {
  public:

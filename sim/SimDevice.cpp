@@ -13,7 +13,8 @@ SimDevice::SimDevice(SimDeviceConfig config)
     : config_(config),
       cells_(config.id, config.updateCounter),
       sensor_(cells_, config.noiseSeed, config.noiseAmplitude),
-      bootloader_(image_) {}
+      bootloader_(image_),
+      firmwareVersion_(config.firmwareVersion) {}
 
 void SimDevice::PowerOn(LineTime at) {
   powered_ = true;

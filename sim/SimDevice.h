@@ -16,6 +16,8 @@
 // function named by the parameter, answering after a few ms of processing:
 //   F0  connect: 0x58 (model), ID high, ID low, firmware version, checksum
 //   02  version: firmware version (13), ID high, ID low, required tool version (13), checksum
+// The firmware version is the configuration's until an update brings an image with a version
+// record (SimVersionRecordAddress); from then on it is that record's.
 //   DD  read-out: the 56-byte ReadOutReply (setup cells 0..31, live values, versions, checksum)
 //   C1..C6  calibration (see SimCalibration.h), acknowledged with the function code
 //   58  answers 0x58 and switches to the bootloader (see SimBootloader.h)
@@ -140,6 +142,8 @@ class SimDevice {
   // handshake, then block by block. Empty before the first update.
   const std::vector<std::uint8_t>& FirmwareImage() const { return image_; }
   const SimDeviceConfig& Config() const { return config_; }
+  // The version the device reports: the configuration's, or the last update's record.
+  std::uint8_t FirmwareVersion() const { return firmwareVersion_; }
 
   const SimLog<SimFrameRecord>& Frames() const { return frames_; }
   const SimLog<SimModeChange>& ModeChanges() const { return modes_; }
@@ -179,6 +183,7 @@ class SimDevice {
   SimDeviceFaults faults_;
   std::vector<std::uint8_t> image_;
   SimBootloader bootloader_;
+  std::uint8_t firmwareVersion_;
   SimCollector collector_;
   SimMode mode_ = SimMode::Reset;
   bool powered_ = false;

@@ -66,11 +66,11 @@ void SimDevice::RunFunction(std::uint8_t function, LineTime at, Output& out) {
 
 std::vector<std::uint8_t> SimDevice::ConnectReply(std::uint8_t, LineTime) {
   return WithChecksum({SimModelByte, cells_.Get(simcell::IdHigh), cells_.Get(simcell::IdLow),
-                       config_.firmwareVersion});
+                       firmwareVersion_});
 }
 
 std::vector<std::uint8_t> SimDevice::VersionReply(std::uint8_t, LineTime) {
-  return WithChecksum({config_.firmwareVersion, cells_.Get(simcell::IdHigh),
+  return WithChecksum({firmwareVersion_, cells_.Get(simcell::IdHigh),
                        cells_.Get(simcell::IdLow), config_.requiredToolVersion});
 }
 
@@ -84,7 +84,7 @@ std::vector<std::uint8_t> SimDevice::ReadOutReply(std::uint8_t, LineTime) {
   PutWord(reply, live.dac);
   for (const int gaps : live.gaps) PutWord(reply, gaps);
   reply.push_back(live.stateBits);
-  reply.push_back(config_.firmwareVersion);
+  reply.push_back(firmwareVersion_);
   reply.push_back(cells_.Get(simcell::IdHigh));
   reply.push_back(cells_.Get(simcell::IdLow));
   reply.push_back(config_.requiredToolVersion);

@@ -25,6 +25,9 @@ struct CtlOptions {
   // --simulate, as the backend options chose it (session/BackendOptions.h).
   bool simulate = false;
   std::optional<std::uint32_t> port;
+  // --port as given, for a command that picks its adapters itself (the station): the port IDs
+  // named; empty when --port was not given or said "all".
+  std::vector<std::uint32_t> ports;
   bool yes = false;
   // A write whose backup cannot be made goes ahead (otherwise it is refused).
   bool noBackup = false;

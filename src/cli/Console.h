@@ -18,6 +18,9 @@ class Console {
   // Yes.
   bool Confirm(const std::string& text, const std::string& detail = std::string());
 
+  // Whether a question can be answered at all: by --yes or on the terminal.
+  bool CanAsk() const { return assumeYes_ || interactive_; }
+
   // Several adapters at once: each question is asked once, and its answer stands for every
   // adapter that asks it after; the others wait while it is open. Safe from several threads.
   void AnswerOnceForAll() { once_ = true; }

@@ -161,7 +161,10 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
       env.err << "tq58ctl: " << error << "\n";
       return ExitUsage;
     }
-    if (ports->several()) {
+    if (commandName == "station") {
+      // The station runs each adapter it is given on a device of its own.
+      if (!ports->all) options.ports = ports->ids;
+    } else if (ports->several()) {
       if (!RunsOnSeveralPorts(commandName)) {
         env.err << "tq58ctl: " << commandName << " runs on one adapter: give --port one port ID\n";
         return ExitUsage;

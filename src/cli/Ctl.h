@@ -27,6 +27,8 @@ struct CtlEnvironment {
   std::optional<std::filesystem::path> backupDir = std::nullopt;
   // Called with the session once the command has run: the tests look at the simulated devices.
   std::function<void(Session&)> inspect = nullptr;
+  // The output is a terminal (not a pipe or a file): a running count is rewritten in place.
+  bool outputIsTerminal = false;
 };
 
 // args without the program name.

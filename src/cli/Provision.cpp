@@ -5,6 +5,7 @@
 #include "library/Firmware.h"
 #include "library/Identity.h"
 #include "library/Outcome.h"
+#include "locale/Format.h"
 
 namespace tq58 {
 
@@ -82,11 +83,13 @@ DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogu
   const auto noteVersion = [&](std::optional<std::string>& into) {
     if (device.version()) into = FirmwareVersionText(device.version()->firmware);
   };
+  // The ID the device holds, as far as its answers and the writes that it confirmed show.
+  std::optional<std::uint16_t> idNow;
 
   const bool ok = [&] {
     if (!run.Step("connect", [&](std::string&) {
           const Result<Connection> connected = device.Connect();
-          if (connected) record.idBefore = connected->deviceId;
+          if (connected) record.idBefore = idNow = connected->deviceId;
           return run.Of(connected);
         }))
       return false;
@@ -103,7 +106,17 @@ DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogu
             if (!update.verdict) return OutcomeOf(update.verdict.failure(), catalogue);
             // The new firmware starts in its operating mode; the next steps need the
             // configuration mode again.
-            return run.Of(device.Connect());
+            const Result<Connection> connected = device.Connect();
+            if (!connected) return run.Of(connected);
+            idNow = connected->deviceId;
+            // The device must now run the firmware the recipe names.
+            std::optional<std::string> now;
+            noteVersion(now);
+            if (plan.firmwareVersion && now != *plan.firmwareVersion)
+              return Outcome::FailedQuietly(
+                  Format(catalogue.Lookup("Das Gerät meldet nach dem Update die Version %s statt %s"),
+                         {now.value_or("?"), *plan.firmwareVersion}));
+            return Outcome::Ok();
           }))
         return false;
     }
@@ -114,7 +127,13 @@ DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogu
     }
     if (plan.id) {
       if (interrupted("id")) return false;
-      if (!run.Step("id", [&](std::string&) { return run.Of(WriteDeviceId(device, *plan.id)); }))
+      if (!run.Step("id", [&](std::string&) {
+            const Result<IdWritten> written = WriteDeviceId(device, *plan.id);
+            // A write that failed may have changed one of the ID's two cells.
+            if (written) idNow = *plan.id;
+            else idNow.reset();
+            return run.Of(written);
+          }))
         return false;
     }
     for (const CalibrationCommand* command : plan.calibrate) {
@@ -131,6 +150,7 @@ DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogu
       if (!run.Step("verify", [&](std::string&) {
             const Result<VersionInfo> version = device.QueryVersion();
             if (!version) return run.Of(version);
+            idNow = version->deviceId;
             const Result<ReadOutData> readOut = device.ReadOut();
             if (!readOut) return run.Of(readOut);
             // The calibrations write cells of the setup themselves (windows, the DAC's ends):
@@ -149,7 +169,7 @@ DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogu
     return run.Step("disconnect", [&](std::string&) { return run.Of(device.Disconnect()); });
   }();
 
-  if (device.version()) record.idAfter = device.version()->deviceId;
+  record.idAfter = idNow;
   noteVersion(record.firmwareAfter);
   device.backup = keep;
   record.pass = ok;

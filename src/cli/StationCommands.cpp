@@ -18,6 +18,10 @@
 #include "cli/PrefixedLines.h"
 #include "cli/Terminal.h"
 #include "cli/Provision.h"
+#include "library/Calibration.h"
+#include "library/Firmware.h"
+#include "library/Identity.h"
+#include "locale/Format.h"
 #include "locale/Utf8Path.h"
 #include "setup/SetupFields.h"
 #include "station/Recipe.h"
@@ -46,10 +50,102 @@ struct Job {
 };
 
 int Fault(CtlContext& c, const RecipeFault& fault) {
-  c.env.err << "tq58ctl: " << FaultText(fault) << "\n";
-  c.json.Error("recipe", FaultText(fault));
+  std::string text = FaultText(fault);
+  if (!fault.outOfRange.empty()) {
+    // The settings file's values the station would not write as they stand.
+    text = fault.file + ": " +
+           c.catalogue.Lookup("Die Einstellungsdatei enthält Werte, die so nicht geschrieben werden:");
+    for (const RecipeFault::Field& field : fault.outOfRange)
+      text += "\n  " + (field.correctedTo
+                            ? Format(c.catalogue.Lookup("%s %d würde zu %d korrigiert"),
+                                     {field.name, static_cast<long long>(field.value),
+                                      static_cast<long long>(*field.correctedTo)})
+                            : Format(c.catalogue.Lookup("%s %d liegt außerhalb von %d bis %d"),
+                                     {field.name, static_cast<long long>(field.value),
+                                      static_cast<long long>(field.min),
+                                      static_cast<long long>(field.max)}));
+  }
+  c.env.err << "tq58ctl: " << text << "\n";
+  c.json.Error("recipe", text);
   return ExitUsage;
 }
+
+// The questions the recipe's steps put on every device, in the order of the steps; each one
+// once (a calibration named twice asks once).
+std::vector<Question> RecipeQuestions(const ProvisionPlan& plan) {
+  std::vector<Question> questions;
+  if (plan.firmwareFile) questions.push_back(FirmwareUpdateQuestion());
+  if (plan.settings) questions.push_back(TransferQuestion());
+  if (plan.id) questions.push_back(IdTransferQuestion());
+  for (const CalibrationCommand* command : plan.calibrate) {
+    Question question = CalibrationQuestion(*command);
+    if (std::none_of(questions.begin(), questions.end(),
+                     [&](const Question& q) { return q.text == question.text; }))
+      questions.push_back(std::move(question));
+  }
+  return questions;
+}
+
+// The answers given before the first device: Yes to each question confirmed then, No to any
+// other. It never asks, so nothing waits for a person in the middle of a run.
+class Confirmed final : public QuestionPolicy {
+ public:
+  explicit Confirmed(std::vector<Question> questions) : questions_(std::move(questions)) {}
+  bool Ask(const Question& question) override {
+    return std::any_of(questions_.begin(), questions_.end(), [&](const Question& q) {
+      return q.kind == question.kind && q.text == question.text;
+    });
+  }
+
+ private:
+  const std::vector<Question> questions_;
+};
+
+// The log on a terminal with the running count as its last line, rewritten in place: each
+// line of the log goes out above it. Written to only under the console's output lock.
+class CountedLines final : public std::streambuf {
+ public:
+  explicit CountedLines(std::ostream& target) : target_(target) {}
+  void SetCount(const std::string& count) {
+    Erase();
+    count_ = count;
+    target_ << count_ << std::flush;
+  }
+  // The count taken away, for the last line.
+  void Clear() {
+    Erase();
+    count_.clear();
+    target_ << std::flush;
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    Put(traits_type::to_char_type(c));
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    for (std::streamsize i = 0; i < n; ++i) Put(s[i]);
+    return n;
+  }
+
+ private:
+  void Put(char c) {
+    line_ += c;
+    if (c != '\n') return;
+    Erase();
+    target_ << line_ << count_ << std::flush;
+    line_.clear();
+  }
+  // Blanks over the count, the cursor back at the line's start.
+  void Erase() {
+    if (!count_.empty()) target_ << '\r' << std::string(count_.size(), ' ') << '\r';
+  }
+
+  std::ostream& target_;
+  std::string count_;
+  std::string line_;
+};
 
 std::string RecordLineText(const DeviceRecord& r) {
   std::string line = r.pass ? "pass" : "fail";
@@ -73,6 +169,31 @@ int Station(CtlContext& c, const StationArgs& a) {
   plan.calibrate = recipe.calibrate;
   plan.verify = recipe.verify;
 
+  // Every question the recipe implies, asked once before any device is touched: the station
+  // runs unattended and never stops to ask in the middle of a run.
+  const std::vector<Question> questions = RecipeQuestions(plan);
+  if (!questions.empty()) {
+    std::string detail =
+        c.catalogue.Lookup("Die Station beantwortet an jedem Gerät diese Fragen mit Ja:");
+    for (const Question& question : questions)
+      detail += "\n  " + OneLine(Render(question.text, c.catalogue));
+    if (!c.console.Confirm(c.catalogue.Lookup("Soll die Station mit diesem Rezept starten ?"),
+                           detail)) {
+      if (!c.console.CanAsk()) {
+        c.json.Error("usage", "no terminal to ask on (use --yes)");
+        return ExitUsage;
+      }
+      c.json.Error("refused", "the question was answered No");
+      return ExitFailed;
+    }
+  }
+  Confirmed confirmed(questions);
+  // The adapters --port names; all of them when it names none.
+  const auto wanted = [&c](std::uint32_t portId) {
+    return c.options.ports.empty() || std::find(c.options.ports.begin(), c.options.ports.end(),
+                                                portId) != c.options.ports.end();
+  };
+
   ReportFile report;
   if (!a.report.empty()) {
     std::string error;
@@ -84,8 +205,12 @@ int Station(CtlContext& c, const StationArgs& a) {
   }
 
   const InterruptScope interrupt;
-  c.console.AnswerOnceForAll();
-  const bool terminal = &c.env.out == &std::cout && OutputIsTerminal();
+  // On a terminal the running count is the output's last line, rewritten in place; a pipe or
+  // a file gets the log's lines and the last count only.
+  const bool terminal = c.env.outputIsTerminal && &c.log == &c.env.out;
+  CountedLines countedLines(c.log);
+  std::ostream counted(&countedLines);
+  std::ostream& shown = terminal ? counted : c.log;
   std::atomic<bool> stop{false};
   // A device's run that ends wakes the station.
   std::mutex ended;
@@ -97,6 +222,7 @@ int Station(CtlContext& c, const StationArgs& a) {
   Clock& clock = c.device.clock();
 
   const auto start = [&](std::uint32_t portId) {
+    if (!wanted(portId)) return;
     if (a.count > 0 && started >= a.count) return;
     if (running.count(portId)) {
       waiting.push_back(portId);
@@ -109,11 +235,13 @@ int Station(CtlContext& c, const StationArgs& a) {
     job->device->link().SetTraceEnabled(c.device.link().TraceEnabled());
     Job& j = *job;
     const Millis now = clock.Now();
-    j.thread = std::jthread([&c, &j, &plan, &stop, &ended, &endedSignal, now, portId] {
+    j.thread = std::jthread([&c, &j, &plan, &stop, &ended, &endedSignal, &shown, &confirmed,
+                             now, portId] {
       const ClockThread time(c.session.clock(), now);
-      PrefixedStream log(c.log, c.console.outputLock(), "[" + std::to_string(portId) + "] ");
+      PrefixedStream log(shown, c.console.outputLock(), "[" + std::to_string(portId) + "] ");
       {
         const CtlClient client(*j.device, c.catalogue, c.console, log);
+        j.device->SetQuestionPolicy(&confirmed);
         j.record = Provision(*j.device, plan, c.catalogue, [&stop] { return stop.load() || Interrupted(); });
       }
       log << RecordLineText(j.record) << '\n';
@@ -140,7 +268,8 @@ int Station(CtlContext& c, const StationArgs& a) {
       cJSON_AddItemToArray(records, cJSON_Parse(RecordLine(j.record).c_str()));
       if (terminal) {
         const std::lock_guard<std::mutex> lock(c.console.outputLock());
-        std::cerr << "station: " << passed << " pass, " << failed << " fail\n";
+        countedLines.SetCount("station: " + std::to_string(passed) + " pass, " +
+                              std::to_string(failed) + " fail");
       }
       const std::uint32_t portId = it->first;
       it = running.erase(it);
@@ -152,7 +281,7 @@ int Station(CtlContext& c, const StationArgs& a) {
   };
 
   // The devices already plugged in, then each one as its adapter comes.
-  PrefixedStream log(c.log, c.console.outputLock(), "");
+  PrefixedStream log(shown, c.console.outputLock(), "");
   const CtlClient client(c.device, c.catalogue, c.console, log);
   for (const std::uint32_t portId : c.device.SearchPorts()) start(portId);
   c.device.link().Ports().PollBusEvents();
@@ -179,6 +308,10 @@ int Station(CtlContext& c, const StationArgs& a) {
   for (auto& [portId, job] : running) job->thread.join();
   reap();
 
+  if (terminal) {
+    const std::lock_guard<std::mutex> lock(c.console.outputLock());
+    countedLines.Clear();
+  }
   c.json.Number("pass", static_cast<double>(passed));
   c.json.Number("fail", static_cast<double>(failed));
   log << "station: " << passed << " pass, " << failed << " fail\n";

@@ -8,6 +8,7 @@
 int main(int argc, char* argv[]) {
   tq58::UseUtf8Console();
   tq58::CtlEnvironment env{std::cin, std::cout, std::cerr, tq58::InputIsTerminal()};
+  env.outputIsTerminal = tq58::OutputIsTerminal();
   try {
     return tq58::RunCtl(tq58::ProgramArguments(argc, argv), env);
   } catch (const std::exception& e) {

@@ -355,16 +355,20 @@ int Device::WriteCellVerified(std::uint8_t address, std::uint8_t value) {
 
 // --- Transfer
 
+Question TransferQuestion() {
+  return Question{Question::Kind::Transfer,
+                  LogLine::Msg("ACHTUNG:\nSollen alle Einstellungen übertragen werden ?\n"),
+                  std::nullopt, std::nullopt};
+}
+
 Result<Transferred> Device::Transfer(const SetupCells& setup) {
   Begin(Operation::Transfer);
   const auto done = [this](Result<Transferred> result) {
     End(Operation::Transfer);
     return result;
   };
-  Question question{Question::Kind::Transfer,
-                    LogLine::Msg("ACHTUNG:\nSollen alle Einstellungen übertragen werden ?\n"),
-                    std::nullopt,
-                    Question::SetupChange{ReadOutOfSelectedDevice(), lastReadOut.cells, setup}};
+  Question question = TransferQuestion();
+  question.change = Question::SetupChange{ReadOutOfSelectedDevice(), lastReadOut.cells, setup};
   if (!Ask(question))
     return done(Failure{Failure::Kind::Refused, LogLine::Plain("refused"), false});
   EnsureAdapterOpen();

@@ -125,6 +125,10 @@ class Device {
   bool continuous_ = false;
 };
 
+// The transfer's question, without what it changes: for a client that asks it ahead of the
+// transfer (the station).
+Question TransferQuestion();
+
 // "AV DAC: %d (%2.2fV)".
 std::string DacText(std::uint16_t dac);
 

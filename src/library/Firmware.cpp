@@ -199,14 +199,15 @@ std::string HexByteText(const std::uint8_t* bytes, int count) {
   return text;
 }
 
-bool ConfirmFirmwareUpdate(Device& device) {
-  return device.Ask(
-      Question{Question::Kind::Update,
-               LogLine::Msg("ACHTUNG:\nDas Update wird auf eigene Gefahr durchgeführt.\n\nWird ein "
-                            "laufendes Update unterbrochen,\nso ist das Gerät nicht mehr "
-                            "funktionsfähig!\n\nIch erkläre mich damit einverstanden.\n"),
-               std::nullopt, std::nullopt});
+Question FirmwareUpdateQuestion() {
+  return Question{Question::Kind::Update,
+                  LogLine::Msg("ACHTUNG:\nDas Update wird auf eigene Gefahr durchgeführt.\n\nWird ein "
+                               "laufendes Update unterbrochen,\nso ist das Gerät nicht mehr "
+                               "funktionsfähig!\n\nIch erkläre mich damit einverstanden.\n"),
+                  std::nullopt, std::nullopt};
 }
+
+bool ConfirmFirmwareUpdate(Device& device) { return device.Ask(FirmwareUpdateQuestion()); }
 
 BootloaderRun ProgramBlocks(Device& device, const MemoryRegion& region) {
   return BlockProgrammer(device, region).Run();

@@ -78,6 +78,8 @@ struct BootloaderRun {
 // The update's confirmation: "ACHTUNG: Das Update wird auf eigene Gefahr durchgeführt ...", put
 // to the client's policy (a window asks only while its warnings are on). True for Yes.
 bool ConfirmFirmwareUpdate(Device& device);
+// That question, for a client that asks it ahead of the update (the station).
+Question FirmwareUpdateQuestion();
 
 // Programs the region through the link's adapter, which is neither opened nor closed here: a
 // read that fails forgets it, as every exchange does, and the run then ends without an answer.

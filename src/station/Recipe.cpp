@@ -22,7 +22,7 @@ constexpr std::int64_t HighestId = 0xFFFF;
 int LineOf(const toml::source_region& source) { return static_cast<int>(source.begin.line); }
 
 RecipeFault Fault(const std::filesystem::path& file, int line, std::string reason) {
-  return RecipeFault{Utf8FromPath(file), line, std::move(reason)};
+  return RecipeFault{Utf8FromPath(file), line, std::move(reason), {}};
 }
 
 std::string TypeName(const toml::node& node) {
@@ -259,8 +259,21 @@ std::optional<RecipeFault> CheckSettings(const std::filesystem::path& file,
                                          CheckedRecipe& found) {
   const std::optional<SettingsFile> settings = ReadSettingsFile(Utf8FromPath(file));
   if (!settings) return Fault(file, 0, "cannot read the settings file");
+  // What the editor would make of the block is not what the recipe says: every field it
+  // changes is named.
+  const SetupCells edited = AsEdited(settings->cells);
+  RecipeFault fault = Fault(file, 0, "");
+  for (const SetupField& field : SetupFields()) {
+    const int value = FieldValue(field, settings->cells);
+    const int sent = FieldValue(field, edited);
+    if (value == sent) continue;
+    RecipeFault::Field changed{field.name, value, field.min, field.max, std::nullopt};
+    if (CorrectField(field, value).corrected) changed.correctedTo = sent;
+    fault.outOfRange.push_back(changed);
+  }
+  if (!fault.outOfRange.empty()) return fault;
   found.settingsFile = *settings;
-  found.settingsBlock = AsEdited(settings->cells);
+  found.settingsBlock = edited;
   return std::nullopt;
 }
 

@@ -12,7 +12,8 @@
 //
 // Relative paths are taken from the recipe's folder. Everything the recipe names is read and
 // checked before any device is touched (CheckRecipe): a fault names the file and, where its
-// reader gives one, the line.
+// reader gives one, the line. The station writes the settings file's block as it stands: a
+// value the editor would bring into its range or correct is a fault of the recipe.
 
 #include <cstdint>
 #include <filesystem>
@@ -49,6 +50,16 @@ struct RecipeFault {
   std::string file;
   int line = 0;
   std::string reason;
+  // A settings file whose block the editor would change before it goes out: each field it
+  // changes, with the file's value and the editor's range (a list's: its item numbers), or
+  // the value a correction makes of it. The reason is empty then; the client says it.
+  struct Field {
+    std::string name;
+    int value = 0;
+    int min = 0, max = 0;
+    std::optional<int> correctedTo;
+  };
+  std::vector<Field> outOfRange;
 };
 
 // "FILE:LINE: REASON", or "FILE: REASON" without a line.
@@ -79,7 +90,8 @@ struct CheckedRecipe {
   std::optional<std::uint32_t> firmwareHighest;
   std::optional<int> firmwareBlocks;
   // The settings file as read, and the block the transfer sends: the file's cells as the
-  // editor makes them (AsEdited), as `tq58ctl send` sends them.
+  // editor makes them (AsEdited), as `tq58ctl send` sends them; every field's value is the
+  // file's (only bits no field uses may differ).
   std::optional<SettingsFile> settingsFile;
   std::optional<SetupCells> settingsBlock;
   // The catalogue's entry of the recipe's ID.
@@ -89,7 +101,8 @@ struct CheckedRecipe {
 // Every file of the recipe read and checked, in the order of the steps, without a device: the
 // firmware file by its name (IsFirmwareFileName) and through the HEX reader as the update
 // reads it (ReadApplicationImage: cannot open, not Intel HEX with the reader's text and the
-// line it stopped at), the settings file (ReadSettingsFile: cannot be read), the ID in the
+// line it stopped at), the settings file (ReadSettingsFile: cannot be read; a field outside
+// the editor's range or one it corrects, all of them in `outOfRange`), the ID in the
 // catalogue (cannot be read, no JSON with the line of the fault, no "IDS" list, the ID not in
 // it). The first fault is returned; without one, `checked` (when given) holds what was found.
 std::optional<RecipeFault> CheckRecipe(const Recipe& recipe, CheckedRecipe* checked = nullptr);

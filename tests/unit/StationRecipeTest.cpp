@@ -137,8 +137,8 @@ TEST(StationRecipeTest, AFaultNamesTheRecipeAndTheLine) {
 }
 
 TEST(StationRecipeTest, FaultTextNamesFileAndLine) {
-  EXPECT_EQ(FaultText({"r.toml", 4, "unknown key 'x'"}), "r.toml:4: unknown key 'x'");
-  EXPECT_EQ(FaultText({"TQ58.hex", 0, "cannot open the firmware file"}),
+  EXPECT_EQ(FaultText({"r.toml", 4, "unknown key 'x'", {}}), "r.toml:4: unknown key 'x'");
+  EXPECT_EQ(FaultText({"TQ58.hex", 0, "cannot open the firmware file", {}}),
             "TQ58.hex: cannot open the firmware file");
 }
 
@@ -178,6 +178,17 @@ TEST(StationRecipeTest, ReadRecipeFromAFile) {
   }
 }
 
+// A setup a line would use: every field inside the editor's range.
+constexpr SetupCells LineSetup = {1, 10, 12, 40, 60, 20, 80, 10, 90, 8, 8, 8, 0, 0, 0, 20,
+                                  40, 10, 5,  1,  144, 2, 0,  0,  0, 0, 3, 255, 0, 100, 0, 0};
+
+std::string SettingsText(const SetupCells& cells) {
+  std::string ini = "[settings]\r\nHWID=4660\r\nVersion=132\r\n";
+  for (std::size_t n = 0; n < cells.size(); ++n)
+    ini += std::to_string(n) + "=" + std::to_string(cells[n]) + "\r\n";
+  return ini + "Legend=Linie 4\r\n";
+}
+
 // The files of a recipe, written into a folder.
 class StationCheckTest : public ::testing::Test {
  protected:
@@ -185,9 +196,7 @@ class StationCheckTest : public ::testing::Test {
     firmware = folder.Write("TQ58_V13.hex", DataRecord(0x0000, Counting(64)) + "\n" +
                                                 DataRecord(0x0040, Counting(16, 0x80)) + "\n" +
                                                 EndRecord + "\n");
-    std::string ini = "[settings]\r\nHWID=4660\r\nVersion=132\r\n";
-    for (int n = 0; n < 32; ++n) ini += std::to_string(n) + "=0\r\n";
-    settings = folder.Write("line4.ini", ini + "Legend=Linie 4\r\n");
+    settings = folder.Write("line4.ini", SettingsText(LineSetup));
     catalogue = folder.Write(
         "ids.json",
         R"({"DATE": "2024-03", "IDS": [{"ID": 7, "TYP": "TQ58-B", "TK": 2, "LEGENDE": "Probe"},
@@ -217,12 +226,10 @@ TEST_F(StationCheckTest, AGoodRecipeBringsWhatTheStepsNeed) {
   EXPECT_EQ(checked.firmwareBlocks, 2);
   ASSERT_TRUE(checked.settingsFile);
   EXPECT_EQ(checked.settingsFile->legend, "Linie 4");
-  EXPECT_EQ(checked.settingsFile->cells, SetupCells{});
-  // The block goes out as the editor makes it, not as the file holds it: a zero is below many
-  // fields' ranges.
+  EXPECT_EQ(checked.settingsFile->cells, LineSetup);
+  // The block goes out as the file holds it.
   ASSERT_TRUE(checked.settingsBlock);
-  EXPECT_EQ(*checked.settingsBlock, AsEdited(checked.settingsFile->cells));
-  EXPECT_NE(*checked.settingsBlock, checked.settingsFile->cells);
+  EXPECT_EQ(*checked.settingsBlock, LineSetup);
   ASSERT_TRUE(checked.catalogueEntry);
   EXPECT_EQ(checked.catalogueEntry->type, "TQ58-A");
   EXPECT_EQ(checked.catalogueEntry->tk, 5);
@@ -316,6 +323,52 @@ TEST_F(StationCheckTest, EachFaultNamesItsFileAndLine) {
     EXPECT_EQ(fault->file, c.file);
     EXPECT_EQ(fault->line, c.line) << fault->reason;
     EXPECT_NE(fault->reason.find(c.reason), std::string::npos) << fault->reason;
+  }
+}
+
+// A settings file the editor would change before it goes out is the recipe's fault, with
+// every field it changes: the station writes what its recipe says or nothing.
+TEST_F(StationCheckTest, ASettingsValueTheEditorWouldChangeIsAFaultNamingEachField) {
+  using Field = RecipeFault::Field;
+  struct Case {
+    std::string what;
+    std::vector<std::pair<int, int>> cells;  // address, value, over the line's setup
+    std::vector<Field> expected;
+  };
+  const std::vector<Case> cases = {
+      {"a window bound above 100 %", {{3, 144}}, {{"W1Min", 144, 0, 100, std::nullopt}}},
+      {"hystereses below and above their range",
+       {{9, 1}, {10, 244}, {11, 0}},
+       {{"W1Hyst", 1, 4, 80, std::nullopt},
+        {"W2Hyst", 244, 4, 80, std::nullopt},
+        {"W3Hyst", 0, 4, 80, std::nullopt}}},
+      {"a list value without an item", {{21, 9}}, {{"Zyklen", 9, 0, 6, std::nullopt}}},
+      {"a word above its range", {{26, 4}, {27, 0}}, {{"DAC_Max", 1024, 0, 1023, std::nullopt}}},
+      {"a switch-on minimum the editor corrects",
+       {{19, 0}, {20, 0}},
+       {{"RefStartMin", 0, 0, 1023, DefaultRefStartMin}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetupCells cells = LineSetup;
+    for (const auto& [address, value] : c.cells)
+      cells[static_cast<std::size_t>(address)] = static_cast<std::uint8_t>(value);
+    folder.Write("line4.ini", SettingsText(cells));
+    CheckedRecipe checked;
+    const std::optional<RecipeFault> fault = CheckRecipe(Full(), &checked);
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->file, settings);
+    ASSERT_EQ(fault->outOfRange.size(), c.expected.size());
+    for (std::size_t n = 0; n < c.expected.size(); ++n) {
+      const Field& got = fault->outOfRange[n];
+      const Field& want = c.expected[n];
+      EXPECT_EQ(got.name, want.name);
+      EXPECT_EQ(got.value, want.value) << want.name;
+      EXPECT_EQ(got.min, want.min) << want.name;
+      EXPECT_EQ(got.max, want.max) << want.name;
+      EXPECT_EQ(got.correctedTo, want.correctedTo) << want.name;
+    }
+    EXPECT_FALSE(checked.settingsBlock);
   }
 }
 
