@@ -1,5 +1,5 @@
 # Runs the example station on four simulated devices and checks its report: a record per
-# device, each one a pass.
+# device, each one a pass with the recipe's ID and the firmware file's version.
 file(REMOVE ${REPORT})
 execute_process(
   COMMAND ${CTL} --simulate=4 --fast --yes station ${RECIPE} --report ${REPORT} --count 4
@@ -16,8 +16,9 @@ foreach(record IN LISTS records)
   string(JSON pass GET "${record}" pass)
   string(JSON port GET "${record}" port)
   string(JSON id GET "${record}" idAfter)
-  if(NOT pass OR NOT id EQUAL 4711)
-    message(FATAL_ERROR "port ${port} did not pass with ID 4711: ${record}")
+  string(JSON firmware GET "${record}" firmwareAfter)
+  if(NOT pass OR NOT id EQUAL 4711 OR NOT firmware STREQUAL "1.4")
+    message(FATAL_ERROR "port ${port} did not pass with ID 4711 and firmware 1.4: ${record}")
   endif()
   list(APPEND ports ${port})
 endforeach()
