@@ -1,6 +1,7 @@
 #pragma once
 // One device through the station's recipe, on a device of its own: connect, the firmware
-// (unless it has the recipe's version), the settings transferred and verified, the ID, the
+// (unless it has the recipe's version; after an update the device must report that version),
+// the settings transferred and verified, the ID, the
 // calibrations, a last read-out that must show the recipe's setup (unless calibrations have
 // changed it since) and ID, and the disconnect
 // that leaves it in its operating mode. The first step that fails ends the run.
@@ -27,8 +28,10 @@ struct ProvisionPlan {
   bool verify = true;
 };
 
-// The run's record (its port, times, steps, backup, pass or fail). stop is asked between the
-// steps: when it says so, the run ends there as an interrupted failure.
+// The run's record (its port, times, steps, backup, pass or fail; idAfter the ID the device
+// holds when the run ends, as far as its answers and confirmed writes show). The device's
+// questions go to its policy, which the caller has answered beforehand. stop is asked between
+// the steps: when it says so, the run ends there as an interrupted failure.
 DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogue& catalogue,
                        const std::function<bool()>& stop);
 

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,7 +15,6 @@
 #include "cli/CtlClient.h"
 #include "cli/Interrupt.h"
 #include "cli/PrefixedLines.h"
-#include "cli/Terminal.h"
 #include "cli/Provision.h"
 #include "library/Calibration.h"
 #include "library/Firmware.h"

@@ -96,7 +96,12 @@ TEST(UmlautNamesTest, AFirmwareFileAndARecipeWithTheFilesItNamesAreRead) {
   MemoryRegion region;
   EXPECT_EQ(ReadApplicationImage(firmware, region, nullptr), ImageRead::Ok);
 
-  dir.Write("Stände/Einstellung für Linie 4.ini", "[settings]\r\n4=90\r\n");
+  // A setup the station writes as it stands: every field inside the editor's range.
+  const int cells[32] = {1, 10, 12, 40, 90, 20, 80, 10, 90, 8, 8, 8, 0, 0, 0, 20,
+                         40, 10, 5, 1, 144, 2, 0, 0, 0, 0, 3, 255, 0, 100, 0, 0};
+  std::string ini = "[settings]\r\n";
+  for (int n = 0; n < 32; ++n) ini += std::to_string(n) + "=" + std::to_string(cells[n]) + "\r\n";
+  dir.Write("Stände/Einstellung für Linie 4.ini", ini);
   const std::string recipeFile = dir.Write(
       "Stände/Linie 4 – Jürgen.toml",
       "firmware = \"TQ58_V14.hex\"\nfirmware_version = \"1.4\"\n"
