@@ -420,6 +420,23 @@ TEST(StationTest, AnUpdateThatLeavesAnotherVersionFailsTheDevice) {
   }
 }
 
+// A device that comes back after its update reports the recipe's version and is not flashed
+// again.
+TEST(StationTest, ADeviceBackAfterItsUpdateIsNotFlashedAgain) {
+  const StationFiles f;
+  // Unplugged well after its first run, plugged in again.
+  const StationRun r = RunStation(
+      f.Station(1, {"unplug-after=60000@1", "replug-after=90000@1"}, {"--count", "2"}));
+  EXPECT_EQ(r.run.status, ExitOk) << r.run.out << r.run.err;
+  const auto runs = RecordsByPort(f.report, [](const cJSON* record) {
+    return Text(record, "firmwareBefore") + " " +
+           Text(cJSON_GetArrayItem(cJSON_GetObjectItem(record, "steps"), 1), "result") + " " +
+           Text(record, "firmwareAfter");
+  });
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_THAT(runs.at(1), ::testing::ElementsAre("1.3 pass 1.4", "1.4 skipped 1.4"));
+}
+
 // idAfter is the ID the device holds when its run ends, also when a step after the ID fails.
 TEST(StationTest, IdAfterIsTheIdTheDeviceHoldsAtTheEnd) {
   const StationFiles f;
