@@ -126,5 +126,50 @@ TEST_F(SimBootloaderRun, ABlockBrokenOffIsForgottenAfterAPause) {
   EXPECT_EQ(SendBlock(frame), SimBlockWritten);
 }
 
+// The version the device reports after an update: its image's version record's, or the one
+// it had when the image holds none.
+TEST_F(SimBootloaderRun, AnUpdateBringsTheVersionOfItsImagesRecord) {
+  struct Case {
+    const char* what;
+    Bytes record;  // at SimVersionRecordAddress
+    std::uint8_t expected;
+  };
+  const std::uint8_t own = device->Config().firmwareVersion;
+  const std::vector<Case> cases = {
+      {"a record of 1.4", {'T', 'Q', 14, 0xFF - 14}, 14},
+      {"a record of 2.0", {'T', 'Q', 20, 0xFF - 20}, 20},
+      {"a complement that does not fit", {'T', 'Q', 14, 0xFF - 15}, own},
+      {"no marker", {'X', 'Q', 14, 0xFF - 14}, own},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes withRecord = image;
+    std::copy(c.record.begin(), c.record.end(), withRecord.begin() + SimVersionRecordAddress);
+    EnterBootloader();
+    Handshake();
+    const int blocks = SimVersionRecordAddress / SimBootBlockSize + 1;
+    for (int block = 0; block < blocks; ++block)
+      ASSERT_EQ(SendBlock(BlockFrame(block, withRecord)), SimBlockWritten) << "block " << block;
+    EndFrame();
+    EXPECT_EQ(device->FirmwareVersion(), c.expected);
+    // Connect, version and read-out all say it.
+    Restart();
+    EXPECT_EQ(Exchange(Frame(0xF0, 0xFF), 5).reply.at(3), c.expected);
+    EXPECT_EQ(Exchange(Frame(0x02, 0xFF), 5).reply.at(0), c.expected);
+    EXPECT_EQ(Exchange(Frame(0xDD, 0xFF), SimReadOutSize).reply.at(51), c.expected);
+    // The next case starts from the version the configuration gives.
+    if (c.expected != own) {
+      Bytes back = image;
+      const Bytes ownRecord = {'T', 'Q', own, static_cast<std::uint8_t>(0xFF - own)};
+      std::copy(ownRecord.begin(), ownRecord.end(), back.begin() + SimVersionRecordAddress);
+      EnterBootloader();
+      Handshake();
+      for (int block = 0; block < blocks; ++block) SendBlock(BlockFrame(block, back));
+      EndFrame();
+      ASSERT_EQ(device->FirmwareVersion(), own);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tq58::simtest
