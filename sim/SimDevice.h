@@ -25,7 +25,8 @@
 //
 // Bootloader. Echoes every byte; answers the handshake with SimBootAck, each block frame
 // with 0x00 (written) or 0xFF (faulty). After the end frame it keeps the image, counts the
-// update counter in cell 255 up by one and restarts in its operating mode.
+// update counter in cell 255 up by one, takes the image's version record when it has one
+// (SimVersionRecordAddress) and restarts in its operating mode.
 //
 // Measurement and switching: SimSignal.h and SimSwitching.h. The cells (SimCells.h) keep their
 // values over restarts; the reference, windows and counters do not.
