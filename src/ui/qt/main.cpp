@@ -38,7 +38,7 @@ int RunWindow(const tq58::CommandLine& line) {
     options.logFile = tq58::LogFile::DefaultPath();
     options.backupDir = tq58::DefaultBackupDirectory(options.simulate);
     tq58::WindowSession session(options, host);
-    tq58::TForm1 window(session.app());
+    tq58::TForm1 window(session.app(), line.screenshot.empty());
     host.setWindow(&window);
     tq58::WatchFirstExpose(window);
     window.show();
