@@ -5,6 +5,7 @@
 // Every App has one from the start; tq58ctl prints the memo it fills.
 
 #include <cstdint>
+#include <string>
 
 #include "library/Events.h"
 
@@ -27,6 +28,7 @@ class WindowClient final : public DeviceObserver, public QuestionPolicy {
   void OnAdapterOpened(bool open) override;
   void OnWarning() override;
   void OnCalibration(const CalibrationCommand& command, bool running) override;
+  void OnAdjustmentStep(const AdjustmentStep& step, int target) override;
   void OnVersion(const Result<VersionInfo>& result) override;
   void OnReadOut(const Result<ReadOutData>& result, const ReadOutOptions& options) override;
   void OnUpdateMode() override;
@@ -37,8 +39,20 @@ class WindowClient final : public DeviceObserver, public QuestionPolicy {
   bool Ask(const Question& question) override;
 
  private:
+  // The adjustment's progress in its group's caption and the progress bar, and the controls
+  // whose clicks it refuses held meanwhile.
+  void AdjustmentBegins();
+  void AdjustmentStepStarts(int pulseWidth, int lastStep);
+  void AdjustmentEnds();
+
   App& app_;
   bool connecting_ = false;
+  // The adjustment running: its first pulse width (-1 until its first step) and its last,
+  // and the group's caption before it.
+  bool adjusting_ = false;
+  int adjustmentStart_ = -1;
+  int adjustmentLast_ = 0;
+  std::string adjustmentCaption_;
 };
 
 // The version labels, the device ID and its edit.

@@ -197,6 +197,27 @@ TEST_F(MainWindowWidgetsTest, ClosingRunsFormCloseAndHidesTheMemoryEditor) {
   EXPECT_FALSE(window.form2().isVisible());
 }
 
+// A control held by a running operation is drawn disabled and takes no click; let go, it shows
+// its own state, whatever the operation made of it meanwhile.
+TEST_F(MainWindowWidgetsTest, AHeldControlLooksAndActsDisabled) {
+  QPushButton* ports = Widget<QPushButton>(f.bbSearchCom);
+  QPushButton* send = Widget<QPushButton>(f.bbSend);
+  f.bbSend.setEnabled(false);
+  f.bbSearchCom.setHeld(true);
+  f.bbSend.setHeld(true);
+  EXPECT_FALSE(ports->isEnabled());
+  QTest::mouseClick(ports, Qt::LeftButton);
+  EXPECT_EQ(adapters.listings, 0);
+  f.bbSend.setEnabled(true);  // as a read-out during the operation does
+  EXPECT_FALSE(send->isEnabled());
+  f.bbSearchCom.setHeld(false);
+  f.bbSend.setHeld(false);
+  EXPECT_TRUE(ports->isEnabled());
+  EXPECT_TRUE(send->isEnabled());
+  QTest::mouseClick(ports, Qt::LeftButton);
+  EXPECT_EQ(adapters.listings, 1);
+}
+
 TEST_F(MainWindowWidgetsTest, ModelChangesReachTheirWidgets) {
   f.lblADC.setCaption("ADC: 512");
   EXPECT_EQ(Widget<QLabel>(f.lblADC)->text(), "ADC: 512");

@@ -205,6 +205,63 @@ TEST_F(CalibrationTest, TheAdjustmentsCalibrationsAskWhileWarningsAreOn) {
   EXPECT_THAT(frames, Contains(Bytes{0xC6, 0xFF, 0xC5}));
 }
 
+// While the adjustment runs, its group's caption says which step it is at and what that step
+// measured, the progress bar follows the steps, and what the window refuses meanwhile looks
+// disabled; the target stays usable. Afterwards everything is as the adjustment's read-outs
+// left it.
+TEST_F(CalibrationTest, TheAdjustmentShowsItsProgressAndHoldsWhatItRefuses) {
+  MainForm& f = app.form;
+  const std::vector<Control*> refused{&f.bbConnect, &f.bbSearchCom, &f.bbRead,   &f.sbAbfrage,
+                                      &f.bbSend,    &f.bbAbgleich,  &f.bbLoad,   &f.bbSave,
+                                      &f.bbUpdate,  &f.bbAbgleichRef, &f.bInfo,  &app.form2.bWrite};
+  for (Control* c : refused) c->setEnabled(true);
+  f.gbSetupWindows.setEnabled(true);
+  f.bbSend.setEnabled(false);
+  f.udZielwert.setPosition(45);  // reached at the sixth step: 10 counts a step
+
+  std::vector<std::string> captions;
+  f.gbAbgleich.onChanged = [&](Control& c) {
+    if (captions.empty() || captions.back() != c.caption()) captions.push_back(c.caption());
+  };
+  std::vector<int> bar;
+  f.pbAktiv.onChanged = [&](Control& c) {
+    const auto& b = static_cast<ProgressBar&>(c);
+    if (b.visible() && b.max() == 37 && (bar.empty() || bar.back() != b.position()))
+      bar.push_back(b.position());
+  };
+  int rounds = 0;
+  host.onProcessMessages = [&] {
+    ++rounds;
+    for (const Control* c : refused) EXPECT_FALSE(c->effectivelyEnabled()) << c->name();
+    f.bbConnect.Click();  // dropped, as it looks
+    // The target can be changed between the calibrations of the end, which lock the window.
+    if (f.enabled()) {
+      EXPECT_TRUE(f.udZielwert.effectivelyEnabled());
+      EXPECT_TRUE(f.edZielwert.effectivelyEnabled());
+    }
+    EXPECT_TRUE(f.pbAktiv.visible());
+  };
+  EXPECT_TRUE(RunAutoAdjustment(app, 0).ok());
+  EXPECT_GT(rounds, 6);
+
+  std::vector<std::string> expected;
+  for (int step = 1; step <= 6; ++step) {
+    expected.push_back("Abgleich: Schritt " + std::to_string(step) + " von höchstens 37");
+    expected.push_back("Abgleich: Schritt " + std::to_string(step) + " von höchstens 37, ADC " +
+                       std::to_string(10 * (step - 1)) + ", Ziel 45");
+  }
+  expected.push_back("Abgleich");
+  EXPECT_EQ(captions, expected);
+  EXPECT_EQ(bar, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+  EXPECT_FALSE(f.pbAktiv.visible());
+  // No connect started in the middle (its restart would have driven the control lines).
+  EXPECT_TRUE(ftd.bitModes.empty());
+  for (const Control* c : refused) {
+    EXPECT_FALSE(c->held()) << c->name();
+    EXPECT_TRUE(c->effectivelyEnabled()) << c->name();  // Send: by the read-outs that came through
+  }
+}
+
 // Against the simulated device: its measurement rises with the pulse width, and its
 // calibrations change what the next read-out shows.
 TEST(CalibrationOnTheSimulatedDevice, AdjustmentConvergesAndCalibrationsShowInTheReadOut) {
