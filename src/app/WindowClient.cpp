@@ -259,37 +259,48 @@ void WindowClient::OnProgrammed(const BootloaderRun& run) {
 void WindowClient::AdjustmentBegins() {
   adjusting_ = true;
   adjustmentStart_ = -1;
+  adjustmentMeasured_ = false;
   adjustmentCaption_ = app_.form.gbAbgleich.caption();
   for (Control* c : HeldWhileAdjusting(app_)) c->setHeld(true);
 }
 
-// Steps are counted from the first pulse width tried: "step 3 of at most 37".
+// Steps are counted from the first pulse width tried: "step 3 of at most 37". The window is
+// drawn while a step's read-out begins, so the caption names the step under way and the last
+// measurement made.
 void WindowClient::AdjustmentStepStarts(int pulseWidth, int lastStep) {
   if (adjustmentStart_ < 0) adjustmentStart_ = pulseWidth;
   adjustmentLast_ = lastStep;
-  const int step = pulseWidth - adjustmentStart_ + 1;
-  const int steps = lastStep - adjustmentStart_ + 1;
+  adjustmentStep_ = pulseWidth - adjustmentStart_ + 1;
   ProgressBar& bar = app_.form.pbAktiv;
-  bar.setMax(steps);
-  bar.setPosition(step - 1);
+  bar.setMax(lastStep - adjustmentStart_ + 1);
+  bar.setPosition(adjustmentStep_ - 1);
   bar.setVisible(true);
-  app_.form.gbAbgleich.setCaption(
-      Format(app_._("Abgleich: Schritt %d von höchstens %d"),
-             {static_cast<long long>(step), static_cast<long long>(steps)}));
+  ShowAdjustment();
 }
 
-void WindowClient::OnAdjustmentStep(const AdjustmentStep& measured, int target) {
+void WindowClient::OnAdjustmentStep(const AdjustmentStep& step, int target) {
   if (!adjusting_ || adjustmentStart_ < 0) return;
-  const int step = measured.pulseWidth - adjustmentStart_ + 1;
-  const int steps = adjustmentLast_ - adjustmentStart_ + 1;
-  app_.form.pbAktiv.setPosition(step);
-  app_.form.gbAbgleich.setCaption(
-      measured.measured
-          ? Format(app_._("Abgleich: Schritt %d von höchstens %d, ADC %d, Ziel %d"),
-                   {static_cast<long long>(step), static_cast<long long>(steps),
-                    static_cast<long long>(*measured.measured), static_cast<long long>(target)})
-          : Format(app_._("Abgleich: Schritt %d von höchstens %d, keine Messung"),
-                   {static_cast<long long>(step), static_cast<long long>(steps)}));
+  adjustmentMeasured_ = true;
+  lastMeasurement_ = step.measured;
+  lastTarget_ = target;
+  app_.form.pbAktiv.setPosition(step.pulseWidth - adjustmentStart_ + 1);
+  ShowAdjustment();
+}
+
+void WindowClient::ShowAdjustment() {
+  const long long step = adjustmentStep_;
+  const long long steps = adjustmentLast_ - adjustmentStart_ + 1;
+  std::string caption;
+  if (!adjustmentMeasured_)
+    caption = Format(app_._("Abgleich: Schritt %d von höchstens %d"), {step, steps});
+  else if (lastMeasurement_)
+    caption = Format(app_._("Abgleich: Schritt %d von höchstens %d, zuletzt ADC %d, Ziel %d"),
+                     {step, steps, static_cast<long long>(*lastMeasurement_),
+                      static_cast<long long>(lastTarget_)});
+  else
+    caption = Format(app_._("Abgleich: Schritt %d von höchstens %d, zuletzt keine Messung"),
+                     {step, steps});
+  app_.form.gbAbgleich.setCaption(caption);
 }
 
 void WindowClient::AdjustmentEnds() {

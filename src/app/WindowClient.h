@@ -5,6 +5,7 @@
 // Every App has one from the start; tq58ctl prints the memo it fills.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "library/Events.h"
@@ -43,15 +44,21 @@ class WindowClient final : public DeviceObserver, public QuestionPolicy {
   // whose clicks it refuses held meanwhile.
   void AdjustmentBegins();
   void AdjustmentStepStarts(int pulseWidth, int lastStep);
+  void ShowAdjustment();
   void AdjustmentEnds();
 
   App& app_;
   bool connecting_ = false;
-  // The adjustment running: its first pulse width (-1 until its first step) and its last,
-  // and the group's caption before it.
+  // The adjustment running: its first pulse width (-1 until its first step), its last, the
+  // step under way, the last measurement (none: its read-out failed) with its target, and the
+  // group's caption before it.
   bool adjusting_ = false;
   int adjustmentStart_ = -1;
   int adjustmentLast_ = 0;
+  int adjustmentStep_ = 0;
+  bool adjustmentMeasured_ = false;
+  std::optional<int> lastMeasurement_;
+  int lastTarget_ = 0;
   std::string adjustmentCaption_;
 };
 

@@ -23,6 +23,8 @@ class AdjustableDevice {
   }
   std::optional<std::uint8_t> ack;
   int pulseWidth = 0;
+  // At this pulse width the read-out gets no reply.
+  std::optional<int> silentAt;
   std::vector<std::pair<Bytes, Millis>> frames;
 
  private:
@@ -30,6 +32,7 @@ class AdjustableDevice {
     frames.emplace_back(w, clock_.Now());
     Bytes out = w;
     if (w[1] == 0x02) pulseWidth = w[0];
+    if (w == ReadOutFrame && silentAt == pulseWidth) return out;
     if (w == ReadOutFrame) {
       const Bytes reply =
           ReplyBuilder().Cell(2, static_cast<std::uint8_t>(pulseWidth))
@@ -218,11 +221,10 @@ TEST_F(CalibrationTest, TheAdjustmentShowsItsProgressAndHoldsWhatItRefuses) {
   f.gbSetupWindows.setEnabled(true);
   f.bbSend.setEnabled(false);
   f.udZielwert.setPosition(45);  // reached at the sixth step: 10 counts a step
+  device.silentAt = 2;            // the third step measures nothing
 
+  // The caption as the window shows it: at each read-out's round of window events.
   std::vector<std::string> captions;
-  f.gbAbgleich.onChanged = [&](Control& c) {
-    if (captions.empty() || captions.back() != c.caption()) captions.push_back(c.caption());
-  };
   std::vector<int> bar;
   f.pbAktiv.onChanged = [&](Control& c) {
     const auto& b = static_cast<ProgressBar&>(c);
@@ -232,6 +234,8 @@ TEST_F(CalibrationTest, TheAdjustmentShowsItsProgressAndHoldsWhatItRefuses) {
   int rounds = 0;
   host.onProcessMessages = [&] {
     ++rounds;
+    if (captions.empty() || captions.back() != f.gbAbgleich.caption())
+      captions.push_back(f.gbAbgleich.caption());
     for (const Control* c : refused) EXPECT_FALSE(c->effectivelyEnabled()) << c->name();
     f.bbConnect.Click();  // dropped, as it looks
     // The target can be changed between the calibrations of the end, which lock the window.
@@ -244,14 +248,16 @@ TEST_F(CalibrationTest, TheAdjustmentShowsItsProgressAndHoldsWhatItRefuses) {
   EXPECT_TRUE(RunAutoAdjustment(app, 0).ok());
   EXPECT_GT(rounds, 6);
 
-  std::vector<std::string> expected;
-  for (int step = 1; step <= 6; ++step) {
-    expected.push_back("Abgleich: Schritt " + std::to_string(step) + " von höchstens 37");
-    expected.push_back("Abgleich: Schritt " + std::to_string(step) + " von höchstens 37, ADC " +
-                       std::to_string(10 * (step - 1)) + ", Ziel 45");
-  }
-  expected.push_back("Abgleich");
+  // Each step under way with the measurement before it.
+  std::vector<std::string> expected{"Abgleich: Schritt 1 von höchstens 37"};
+  for (int step = 2; step <= 6; ++step)
+    expected.push_back("Abgleich: Schritt " + std::to_string(step) + " von höchstens 37, zuletzt " +
+                       (step == 4 ? std::string("keine Messung")
+                                  : "ADC " + std::to_string(10 * (step - 2)) + ", Ziel 45"));
+  // Reached: the calibrations of the end and the last read-out show what the sixth measured.
+  expected.push_back("Abgleich: Schritt 6 von höchstens 37, zuletzt ADC 50, Ziel 45");
   EXPECT_EQ(captions, expected);
+  EXPECT_EQ(f.gbAbgleich.caption(), "Abgleich");
   EXPECT_EQ(bar, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
   EXPECT_FALSE(f.pbAktiv.visible());
   // No connect started in the middle (its restart would have driven the control lines).
