@@ -149,7 +149,9 @@ Result<Adjusted> Adjust(Device& device, const AdjustmentOptions& options) {
     AdjustmentStep& step = adjusted.steps.emplace_back(AdjustmentStep{s, std::nullopt});
     if (readOut) step.measured = readOut->live.ADC;
     adjusted.pulseWidth = s;
-    if (step.measured && target() <= *step.measured) {
+    const int goal = target();
+    device.NotifyObservers([&](DeviceObserver& o) { o.OnAdjustmentStep(step, goal); });
+    if (step.measured && goal <= *step.measured) {
       adjusted.reached = true;
       device.Log("Abgleichwert erfolgreich erreicht!");
       adjusted.dacMax = Calibrate(device, Commands[DacMax]);
