@@ -257,8 +257,19 @@ std::optional<RecipeFault> CheckFirmware(const std::filesystem::path& file,
 
 std::optional<RecipeFault> CheckSettings(const std::filesystem::path& file,
                                          CheckedRecipe& found) {
-  const std::optional<SettingsFile> settings = ReadSettingsFile(Utf8FromPath(file));
-  if (!settings) return Fault(file, 0, "cannot read the settings file");
+  SettingsFileFault fault = SettingsFileFault::Unreadable;
+  const std::optional<SettingsFile> settings = ReadSettingsFile(Utf8FromPath(file), &fault);
+  if (!settings) {
+    switch (fault) {
+      case SettingsFileFault::NotText:
+        return Fault(file, 0, "not a settings file: it is not a text file");
+      case SettingsFileFault::NoSection:
+        return Fault(file, 0, "not a settings file: it holds no section [settings]");
+      case SettingsFileFault::Unreadable:
+        break;
+    }
+    return Fault(file, 0, "cannot read the settings file");
+  }
   found.settingsFile = *settings;
   found.settingsBlock = AsEdited(settings->cells);
   return std::nullopt;
