@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<tq58::SettingsFile> loaded = tq58::ParseSettingsFile(bytes, &fault);
   // Refused only for a reason: bytes that are not text, or text without the section.
   Require(loaded.has_value() || fault != tq58::SettingsFileFault::Unreadable);
-  Require(loaded.has_value() || (fault == tq58::SettingsFileFault::NotText) ==
-                                    !tq58::DecodeIniBytes(bytes).has_value());
+  Require(loaded.has_value() ||
+          (fault == tq58::SettingsFileFault::NotText) == !tq58::DecodeIniBytes(bytes).has_value());
   if (loaded) {
     loaded->version = 132;
     SaveAndLoadBack(bytes, *loaded);

@@ -106,8 +106,8 @@ int Save(CtlContext& c, const SaveArguments& a) {
   // The file is checked before the device is touched: one that cannot be saved into leaves
   // the device as it was.
   if (const std::optional<std::string> fault = SaveTargetFault(c.catalogue, path))
-    return Unusable(c, Format(c.catalogue.Lookup("%s kann nicht gespeichert werden: %s"),
-                              {path, *fault}));
+    return Unusable(
+        c, Format(c.catalogue.Lookup("%s kann nicht gespeichert werden: %s"), {path, *fault}));
   const CtlClient client(c.device, c.catalogue, c.console, c.log);
   const Result<Connection> connected = c.device.Connect();
   if (!connected.ok()) return ExitStatus(connected, c);

@@ -99,8 +99,7 @@ std::string FileVersionLine(const Catalogue& catalogue, std::uint8_t version) {
 std::optional<std::string> SaveTargetFault(const Catalogue& catalogue, const std::string& path) {
   const std::filesystem::path file = PathFromUtf8(path);
   const std::filesystem::path name = file.filename();
-  if (name.empty() || name == "." || name == "..")
-    return catalogue.Lookup("kein Dateiname");
+  if (name.empty() || name == "." || name == "..") return catalogue.Lookup("kein Dateiname");
   std::error_code ec;
   const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
   const std::filesystem::file_status folderStatus = std::filesystem::status(folder, ec);
@@ -110,13 +109,13 @@ std::optional<std::string> SaveTargetFault(const Catalogue& catalogue, const std
     return Format(catalogue.Lookup("%s ist kein Ordner"), {Utf8FromPath(folder)});
   const std::filesystem::file_status status = std::filesystem::status(file, ec);
   if (!std::filesystem::exists(status)) return std::nullopt;
-  if (std::filesystem::is_directory(status))
-    return catalogue.Lookup("sie ist ein Ordner");
+  if (std::filesystem::is_directory(status)) return catalogue.Lookup("sie ist ein Ordner");
   // Its other lines are kept: a file whose lines cannot be read is not replaced by one
   // without them, nor are bytes that are not text overwritten.
   const std::optional<std::string> bytes = ReadWholeFile(path);
   if (!bytes) return SettingsFileFaultReason(catalogue, SettingsFileFault::Unreadable);
-  if (!DecodeIniBytes(*bytes)) return SettingsFileFaultReason(catalogue, SettingsFileFault::NotText);
+  if (!DecodeIniBytes(*bytes))
+    return SettingsFileFaultReason(catalogue, SettingsFileFault::NotText);
   return std::nullopt;
 }
 

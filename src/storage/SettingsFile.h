@@ -54,9 +54,10 @@ std::string SettingsFileBytes(std::string_view existing, const SettingsFile& val
                               bool* codePageLost = nullptr);
 
 // Why nothing can be saved into this file (the reason of the file, "sie", or of its folder),
-// found before anything is written or the device is touched: no file name, a folder that does not exist or is a file, a folder in the file's
-// place, an existing file that cannot be read or is not text (a text file without the section
-// is saved into: the section is added). nullopt when it can be saved into.
+// found before anything is written or the device is touched: no file name, a folder that does not
+// exist or is a file, a folder in the file's place, an existing file that cannot be read or is not
+// text (a text file without the section is saved into: the section is added). nullopt when it can
+// be saved into.
 std::optional<std::string> SaveTargetFault(const Catalogue& catalogue, const std::string& path);
 // The legend an existing file holds; nullopt for a new file, one that is no settings file or
 // one without the key "Legend".

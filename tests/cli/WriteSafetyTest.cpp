@@ -125,9 +125,9 @@ TEST(WriteSafetyTest, AFileThatCannotBeUsedLeavesTheDeviceAlone) {
     EXPECT_EQ(r.run.status, ExitUsage) << r.run.out << r.run.err;
     EXPECT_THAT(r.run.err, HasSubstr("tq58ctl: " + c.err));
     EXPECT_TRUE(r.frames.empty());
-    EXPECT_TRUE(std::all_of(r.modes.begin(), r.modes.end(),
-                            [](const SimModeChange& m) { return m.mode == SimMode::Operating; }))
-        << "restarted";
+    EXPECT_TRUE(std::all_of(r.modes.begin(), r.modes.end(), [](const SimModeChange& m) {
+      return m.mode == SimMode::Operating;
+    })) << "restarted";
   }
   EXPECT_FALSE(fs::exists(missing));
   EXPECT_EQ(ReadWholeFile(binary), random);

@@ -148,7 +148,9 @@ TEST(SettingsFileTest, WhatIsNoSettingsFile) {
       {"a broken header", "[settings\r\n0=5\r\n", NoSection},
       {"zeros after a crash", std::string("[settings]\r\n0=5\r\n\0\0\0\0", 21), NotText},
       {"a control character", "[settings]\r\nLegend=a\x01z\r\n", NotText},
-      {"UTF-8 its mark promises and is not", "\xEF\xBB\xBF[settings]\r\nLegend=Gr\xFC\xDF" "e\r\n",
+      {"UTF-8 its mark promises and is not",
+       "\xEF\xBB\xBF[settings]\r\nLegend=Gr\xFC\xDF"
+       "e\r\n",
        NotText},
       {"UTF-16 without its mark", std::string("[\0s\0]\0", 6), NotText},
       {"UTF-16 of an odd length", std::string("\xFF\xFE[\0s\0]", 7), NotText},
@@ -367,9 +369,10 @@ TEST_F(SettingsWindowTest, AWindowsFileKeepsItsCodePage) {
 TEST_F(SettingsWindowTest, AUtf16FileIsReadAndASaveKeepsItsEncoding) {
   for (const bool bigEndian : {false, true}) {
     SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
-    WriteBytes(path, Utf16(u"[settings]\r\nHWID=4660\r\nVersion=132\r\n4=83\r\n13=99\r\n19=1\r\n20=144\r\n"
-                           u"Legend=Grüße ☃ \U0001D11E\r\n[Notiz]\r\nText=Müller\r\n",
-                           bigEndian));
+    WriteBytes(
+        path, Utf16(u"[settings]\r\nHWID=4660\r\nVersion=132\r\n4=83\r\n13=99\r\n19=1\r\n20=144\r\n"
+                    u"Legend=Grüße ☃ \U0001D11E\r\n[Notiz]\r\nText=Müller\r\n",
+                    bigEndian));
     app.form.Memo1.Clear();
     host.files = {path};
     bbLoadClick(app);
