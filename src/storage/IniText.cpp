@@ -331,11 +331,8 @@ std::optional<IniText> DecodeIniBytes(std::string_view bytes) {
       rest.remove_prefix(ByteOrderMark.size());
       file.byteOrderMark = true;
     }
-    if (!IsValidUtf8(rest)) {
-      // The mark promised UTF-8: these bytes are not the text of any code page.
-      if (file.byteOrderMark) return std::nullopt;
-      file.encoding = IniEncoding::Windows1252;
-    }
+    // Also behind a UTF-8 mark, as the files kept so far have it.
+    if (!IsValidUtf8(rest)) file.encoding = IniEncoding::Windows1252;
     file.text = ToUtf8(rest);
   }
   if (!HoldsOnlyText(file.text)) return std::nullopt;

@@ -3,11 +3,11 @@
 //
 // Bytes become one UTF-8 text. A file that begins with the byte order mark of UTF-16 (little
 // or big endian, as Windows editors save "Unicode") is read as UTF-16. Otherwise leading UTF-8
-// byte order marks are no part of the text, and a file that is not valid UTF-8 was written by
-// the tool on Windows, in the Windows code page, and is read as Windows-1252. Bytes that are
-// not text are no INI file: a NUL or another control character than tab, line feed, vertical
-// tab, form feed, carriage return and the old end-of-file mark (0x1A), UTF-8 that its byte
-// order mark promises and that is not, UTF-16 of an odd length or with a half surrogate pair.
+// byte order marks are no part of the text, and a file that is not valid UTF-8 (with a mark
+// or without) was written by the tool on Windows, in the Windows code page, and is read as
+// Windows-1252. Bytes that are not text are no INI file: a NUL or another control character
+// than tab, line feed, vertical tab, form feed, carriage return and the old end-of-file mark
+// (0x1A), UTF-16 of an odd length or with half a surrogate pair.
 // A file goes back in the encoding it was read in, so that the Windows tool sharing it still
 // reads its other lines: UTF-16 as it was, Windows-1252 when every character fits and the
 // bytes read back the same, UTF-8 otherwise; new files are UTF-8.

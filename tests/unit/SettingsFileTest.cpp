@@ -148,10 +148,6 @@ TEST(SettingsFileTest, WhatIsNoSettingsFile) {
       {"a broken header", "[settings\r\n0=5\r\n", NoSection},
       {"zeros after a crash", std::string("[settings]\r\n0=5\r\n\0\0\0\0", 21), NotText},
       {"a control character", "[settings]\r\nLegend=a\x01z\r\n", NotText},
-      {"UTF-8 its mark promises and is not",
-       "\xEF\xBB\xBF[settings]\r\nLegend=Gr\xFC\xDF"
-       "e\r\n",
-       NotText},
       {"UTF-16 without its mark", std::string("[\0s\0]\0", 6), NotText},
       {"UTF-16 of an odd length", std::string("\xFF\xFE[\0s\0]", 7), NotText},
       {"UTF-16 with half a pair", std::string("\xFF\xFE[\0s\0]\0\x00\xD8", 10), NotText},
@@ -161,6 +157,8 @@ TEST(SettingsFileTest, WhatIsNoSettingsFile) {
       {"cut off after a key", "[settings]\r\nHWID=4660\r\n0=5\r\n1=1", std::nullopt},
       {"blanks and case in the header", "[ Settings ]\r\n0=5\r\n", std::nullopt},
       {"a legend in Windows-1252", "[settings]\r\n0=5\r\nLegend=M\xFCller \x80\r\n", std::nullopt},
+      {"Windows-1252 behind a UTF-8 mark",
+       "\xEF\xBB\xBF[settings]\r\n0=5\r\nLegend=M\xFCller \x80\r\n", std::nullopt},
       {"the old end-of-file mark", "[settings]\r\n0=5\r\n\x1A", std::nullopt},
       {"tab, form feed", "[settings]\r\n0=\t5\r\n\f\r\n", std::nullopt},
   };
