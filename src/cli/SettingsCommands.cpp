@@ -13,6 +13,7 @@
 #include "cli/CtlClient.h"
 #include "identity/Catalogue.h"
 #include "library/Identity.h"
+#include "locale/Format.h"
 #include "locale/StrToInt.h"
 #include "locale/Utf8Path.h"
 #include "setup/SetupFields.h"
@@ -39,7 +40,10 @@ struct SendArguments {
 // The file is read before the device is touched: one that cannot be used changes nothing.
 // Without a transfer, the difference it would make is printed and nothing is written.
 int Send(CtlContext& c, const SendArguments& a, bool transfer) {
-  const std::optional<SettingsFile> file = ReadSettingsFile(a.file);
+  SettingsFileFault fault = SettingsFileFault::Unreadable;
+  const std::optional<SettingsFile> file = ReadSettingsFile(a.file, &fault);
+  if (!file && fault != SettingsFileFault::Unreadable)
+    return Unusable(c, SettingsFileFaultLine(c.catalogue, a.file, fault));
   if (!file) return Unusable(c, "cannot read " + a.file);
   // What the editor cannot hold goes out as the editor makes it; said before the device is
   // touched, so that a script sees it whatever happens next.
@@ -92,20 +96,32 @@ int ListBackups(CtlContext& c) {
   return ExitOk;
 }
 
-int Save(CtlContext& c, const std::string& path) {
+struct SaveArguments {
+  std::string file;
+  std::optional<std::string> legend;
+};
+
+int Save(CtlContext& c, const SaveArguments& a) {
+  const std::string& path = a.file;
+  // The file is checked before the device is touched: one that cannot be saved into leaves
+  // the device as it was.
+  if (const std::optional<std::string> fault = SaveTargetFault(c.catalogue, path))
+    return Unusable(
+        c, Format(c.catalogue.Lookup("%s kann nicht gespeichert werden: %s"), {path, *fault}));
   const CtlClient client(c.device, c.catalogue, c.console, c.log);
   const Result<Connection> connected = c.device.Connect();
   if (!connected.ok()) return ExitStatus(connected, c);
   // As Speichern after the connect's read-out: the hardware ID it shows, this program's
-  // version, the block as the editor makes it, and the comment field as the window starts.
+  // version, the block as the editor makes it, and the comment: --legend, else the one the
+  // file holds, else the comment field as the window starts.
   const ReadOutData& readOut = *connected->readOut;
   SettingsFile values;
   values.hwid = std::to_string(readOut.live.DeviceId);
   values.version = static_cast<std::uint8_t>(ProgramVersion);
   values.cells = AsEdited(readOut.setup);
-  values.legend = DefaultSetupComment;
+  values.legend = a.legend.value_or(ExistingLegend(path).value_or(DefaultSetupComment));
   bool codePageLost = false;
-  const Outcome saved = SaveSettings(values, path, codePageLost);
+  const Outcome saved = SaveSettings(c.catalogue, values, path, codePageLost);
   if (saved.ok()) {
     if (codePageLost) c.log << CodePageLostLine(c.catalogue, path) << '\n';
     c.json.Text("file", path);
@@ -178,12 +194,18 @@ void AddSettingsCommands(const AddCommand& add, CtlOptions&) {
       "those of the simulated devices)",
       [](CtlContext& c) { return ListBackups(c); });
 
-  auto saveFile = std::make_shared<std::string>();
-  add("save", "connect, read out, save the setup into a file as Speichern does",
-      [saveFile](CtlContext& c) { return Save(c, *saveFile); })
-      ->add_option("FILE", *saveFile,
-                   "the settings file (.ini); an existing one keeps its other lines")
+  auto save = std::make_shared<SaveArguments>();
+  CLI::App* saveCommand =
+      add("save", "connect, read out, save the setup into a file as Speichern does",
+          [save](CtlContext& c) { return Save(c, *save); });
+  saveCommand
+      ->add_option("FILE", save->file,
+                   "the settings file (.ini); an existing one keeps its other lines and its "
+                   "legend")
       ->required();
+  saveCommand->add_option("--legend", save->legend,
+                          "the legend (comment) to write; without it an existing file keeps its "
+                          "own, a new one gets \"Standardwerte\"");
 
   auto id = std::make_shared<IdArguments>();
   CLI::App* idCommand =

@@ -257,8 +257,19 @@ std::optional<RecipeFault> CheckFirmware(const std::filesystem::path& file,
 
 std::optional<RecipeFault> CheckSettings(const std::filesystem::path& file,
                                          CheckedRecipe& found) {
-  const std::optional<SettingsFile> settings = ReadSettingsFile(Utf8FromPath(file));
-  if (!settings) return Fault(file, 0, "cannot read the settings file");
+  SettingsFileFault fileFault = SettingsFileFault::Unreadable;
+  const std::optional<SettingsFile> settings = ReadSettingsFile(Utf8FromPath(file), &fileFault);
+  if (!settings) {
+    switch (fileFault) {
+      case SettingsFileFault::NotText:
+        return Fault(file, 0, "not a settings file: it is not a text file");
+      case SettingsFileFault::NoSection:
+        return Fault(file, 0, "not a settings file: it holds no section [settings]");
+      case SettingsFileFault::Unreadable:
+        break;
+    }
+    return Fault(file, 0, "cannot read the settings file");
+  }
   // What the editor would make of the block is not what the recipe says: every field it
   // changes is named.
   const SetupCells edited = AsEdited(settings->cells);

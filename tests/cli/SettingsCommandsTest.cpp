@@ -141,8 +141,53 @@ TEST(SettingsCommandsTest, SaveWritesTheDevicesSetup) {
         << n;
 
   const CtlRun failed = Ctl(Simulated({"save", folder.path().string()}));
-  EXPECT_EQ(failed.status, ExitFailed);
-  EXPECT_THAT(failed.err, HasSubstr("cannot read"));
+  EXPECT_EQ(failed.status, ExitUsage);
+  EXPECT_THAT(failed.err, HasSubstr("it is a folder"));
+}
+
+// A file's own legend stays; --legend gives a new one; a new file gets the window's first.
+TEST(SettingsCommandsTest, SaveKeepsTheFilesLegendOrTakesTheOneGiven) {
+  const std::u16string utf16 = u"[settings]\r\nLegend=Kunde Müller\r\n";
+  std::string utf16Bytes = "\xFF\xFE";
+  for (const char16_t u : utf16) {
+    utf16Bytes += static_cast<char>(u & 0xFF);
+    utf16Bytes += static_cast<char>(u >> 8);
+  }
+  struct Case {
+    std::optional<std::string> before;  // nullopt: a new file
+    std::vector<std::string> legend;    // the option, if any
+    std::string expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, {}, "Standardwerte"},
+      {std::nullopt, {"--legend", "Linie 4 – Nacht"}, "Linie 4 – Nacht"},
+      {"[settings]\r\nLegend=Kunde Müller\r\n0=1\r\n", {}, "Kunde Müller"},
+      {"[Settings]\r\nlegend = Kunde Müller\r\n", {}, "Kunde Müller"},
+      {"[settings]\r\nLegend=Kunde Müller\r\n", {"--legend", "neu"}, "neu"},
+      {"[settings]\r\nLegend=Kunde Müller\r\n", {"--legend", ""}, ""},
+      {"[settings]\r\nLegend=\r\n", {}, ""},
+      {"[Kunde]\r\nLegend=fremd\r\n", {}, "Standardwerte"},
+      {utf16Bytes, {}, "Kunde Müller"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before.value_or("(new)") + ::testing::PrintToString(c.legend));
+    const test::TempDir folder;
+    const std::string file = folder.File("geraet.ini");
+    if (c.before) folder.Write("geraet.ini", *c.before);
+    std::vector<std::string> args{"save", file};
+    args.insert(args.end(), c.legend.begin(), c.legend.end());
+    const CtlRun run = Ctl(Simulated(args));
+    ASSERT_EQ(run.status, ExitOk) << run.out << run.err;
+    const std::optional<SettingsFile> saved = ReadSettingsFile(file);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->legend, c.expected);
+    EXPECT_EQ(saved->hwid, "4660");
+    if (c.before == utf16Bytes) {
+      std::ifstream in(file, std::ios::binary);
+      const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");  // still UTF-16
+    }
+  }
 }
 
 const std::string Catalogue =

@@ -193,6 +193,10 @@ TEST(StationTest, ARecipeFaultTouchesNoDeviceAndSaysTheFileAndLine) {
   const std::vector<Case> cases = {
       {"line4.toml", "firmware = 'TQ58_V14.hex'\nspeed = 3\n", "line4.toml:2:"},
       {"line4.toml", "settings = 'missing.ini'\n", "missing.ini"},
+      {"line4.ini", R"({"settings": {"0": 3}})",
+       "line4.ini: not a settings file: it holds no section [settings]"},
+      {"line4.ini", std::string("[settings]\r\n0=3\r\n\0\0\0\0", 20),
+       "line4.ini: not a settings file: it is not a text file"},
       {"TQ58_V14.hex", ":10000000FFFF\n", "TQ58_V14.hex:1:"},
       {"ids.json", R"({"IDS": [{"ID": 1, "TYP": "X", "TK": 1, "LEGENDE": "Y"}]})", "4711"},
   };
