@@ -23,25 +23,25 @@ void Widen(ValueRange& range, bool& any, double low, double high) {
   range.high = std::max(range.high, high);
 }
 
-bool Between(int a, int b, int c) {
-  return (a <= b && b <= c) || (a >= b && b >= c);
-}
-
-// The next point of a line; one that goes on straight along a row or a column replaces the
-// point before it, so that a steady signal is a few long strokes, not one per column.
-void Push(std::vector<PixelPoint>& path, PixelPoint point) {
-  if (!path.empty() && path.back() == point) return;
-  const std::size_t n = path.size();
-  if (n >= 2) {
-    const PixelPoint& a = path[n - 2];
-    const PixelPoint& b = path[n - 1];
-    if ((a.y == b.y && b.y == point.y && Between(a.x, b.x, point.x)) ||
-        (a.x == b.x && b.x == point.x && Between(a.y, b.y, point.y))) {
-      path.back() = point;
+// The next line; one that goes on along the row of the line before it lengthens that one.
+void Push(std::vector<PixelLine>& lines, PixelLine line) {
+  if (!lines.empty()) {
+    PixelLine& last = lines.back();
+    const bool alongRow = line.from.y == line.to.y && last.from.y == last.to.y &&
+                          line.from.y == last.to.y && line.from.x >= last.from.x &&
+                          line.from.x <= last.to.x + 1;
+    if (alongRow) {
+      last.to.x = std::max(last.to.x, line.to.x);
+      return;
+    }
+    // A stroke of one pixel where the line before ended, or a line from a lone pixel.
+    if (line.from == line.to && line.from == last.to) return;
+    if (last.from == last.to && last.to == line.from) {
+      last = line;
       return;
     }
   }
-  path.push_back(point);
+  lines.push_back(line);
 }
 
 // The rows of a band between its lower and upper bound, the upper one on top.
@@ -129,18 +129,37 @@ ValueRange ChartColumns::DacRange() const {
   return range;
 }
 
-std::vector<PixelPoint> SeriesPath(const std::deque<ChartColumn>& columns,
+std::vector<PixelLine> SeriesLines(const std::deque<ChartColumn>& columns,
                                    Extent ChartColumn::*series, long long firstSlice, int left,
                                    const PixelScale& rows, Join join) {
-  std::vector<PixelPoint> path;
-  path.reserve(columns.size() * 4);
+  std::vector<PixelLine> lines;
+  bool before = false;
+  PixelPoint last;  // where the column before left the line
   for (const ChartColumn& c : columns) {
     const Extent& e = c.*series;
     const int x = left + static_cast<int>(c.slice - firstSlice);
-    if (join == Join::Step && !path.empty()) Push(path, {x, path.back().y});
-    for (const double value : {e.first, e.low, e.high, e.last}) Push(path, {x, rows.Pixel(value)});
+    const int low = rows.Pixel(e.low);
+    const int high = rows.Pixel(e.high);
+    int top = std::min(low, high);
+    int bottom = std::max(low, high);
+    if (before) {
+      if (x - last.x > 1 && join == Join::Straight) {
+        Push(lines, {last, {x, rows.Pixel(e.first)}});
+      } else {
+        if (x - last.x > 1) Push(lines, {last, {x, last.y}});
+        top = std::min(top, last.y);
+        bottom = std::max(bottom, last.y);
+      }
+    }
+    // A column that only holds the row it comes in at goes on from the column before.
+    if (before && top == bottom && x - last.x == 1)
+      Push(lines, {last, {x, top}});
+    else
+      Push(lines, {{x, top}, {x, bottom}});
+    last = {x, rows.Pixel(e.last)};
+    before = true;
   }
-  return path;
+  return lines;
 }
 
 std::vector<PixelRun> BandRuns(const std::deque<ChartColumn>& columns, std::size_t window,

@@ -78,11 +78,21 @@ enum class Join {
   Step,      // the last value held, then up or down at the next column
 };
 
+// A straight line between two pixels, both drawn.
+struct PixelLine {
+  PixelPoint from;
+  PixelPoint to;
+  bool operator==(const PixelLine&) const = default;
+};
+
 // The line of one series through the columns, the column of firstSlice at pixel x = left,
-// the values at the rows of the scale: in each column a stroke from the series' first value
-// through its lowest and its highest to its last, joined to the next column as join says.
-// Columns before firstSlice lie left of left; the painter clips them.
-std::vector<PixelPoint> SeriesPath(const std::deque<ChartColumn>& columns,
+// the values at the rows of the scale, as few straight lines as draw it: in each column one
+// stroke from the lowest row the series passes there to its highest, the row it comes from in
+// the column before included; from a column to the next one further off a straight line from
+// the last value to the next first one (Join::Straight), or the last value held up to it
+// (Join::Step). Strokes along one row are one line. Columns before firstSlice lie left of
+// left; the painter clips them.
+std::vector<PixelLine> SeriesLines(const std::deque<ChartColumn>& columns,
                                    Extent ChartColumn::*series, long long firstSlice, int left,
                                    const PixelScale& rows, Join join);
 

@@ -17,6 +17,9 @@ namespace tq58 {
 void PrintTo(const PixelPoint& p, std::ostream* os) {
   *os << "(" << p.x << "," << p.y << ")";
 }
+void PrintTo(const PixelLine& l, std::ostream* os) {
+  *os << "(" << l.from.x << "," << l.from.y << ")-(" << l.to.x << "," << l.to.y << ")";
+}
 void PrintTo(const PixelRun& r, std::ostream* os) {
   *os << "[x " << r.left << ".." << r.right << ", y " << r.top << ".." << r.bottom << "]";
 }
@@ -239,35 +242,39 @@ TEST(ChartPathTest, OneStrokePerColumnJoinedStraightOrInSteps) {
     const char* what;
     std::deque<ChartColumn> columns;
     Join join;
-    std::vector<PixelPoint> path;
+    std::vector<PixelLine> lines;
   };
   const Case cases[] = {
       {"straight from sample to sample",
        Columns({{0, Extent::Of(10)}, {5, Extent::Of(20)}}),
        Join::Straight,
-       {{10, 90}, {15, 80}}},
+       {{{10, 90}, {15, 80}}}},
       {"a step: the level held, then up",
        Columns({{0, Extent::Of(10)}, {5, Extent::Of(20)}}),
        Join::Step,
-       {{10, 90}, {15, 90}, {15, 80}}},
-      {"a column's spike: down to its lowest, up to its highest, out at its last",
+       {{{10, 90}, {15, 90}}, {{15, 80}, {15, 90}}}},
+      {"a column's spike: from its lowest to its highest, on from its last",
        Columns({{0, Extent::Of(50)}, {1, {50, 55, 5, 60}}, {2, Extent::Of(55)}}),
        Join::Straight,
-       {{10, 50}, {11, 50}, {11, 95}, {11, 40}, {11, 45}, {12, 45}}},
-      {"a steady signal is one stroke",
+       {{{10, 50}, {10, 50}}, {{11, 40}, {11, 95}}, {{11, 45}, {12, 45}}}},
+      {"the next column's stroke reaches back to the row it comes from",
+       Columns({{0, Extent::Of(10)}, {1, {40, 45, 40, 45}}}),
+       Join::Straight,
+       {{{10, 90}, {10, 90}}, {{11, 55}, {11, 90}}}},
+      {"a steady signal is one line",
        Columns(
            {{0, Extent::Of(30)}, {1, Extent::Of(30)}, {2, Extent::Of(30)}, {7, Extent::Of(30)}}),
        Join::Straight,
-       {{10, 70}, {17, 70}}},
+       {{{10, 70}, {17, 70}}}},
       {"a column before the first shown lies left of it",
        Columns({{-1, Extent::Of(0)}, {0, Extent::Of(100)}}),
        Join::Straight,
-       {{9, 100}, {10, 0}}},
+       {{{9, 100}, {9, 100}}, {{10, 0}, {10, 100}}}},
       {"nothing to draw", {}, Join::Straight, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(SeriesPath(c.columns, &ChartColumn::adc, 0, 10, rows, c.join), c.path);
+    EXPECT_EQ(SeriesLines(c.columns, &ChartColumn::adc, 0, 10, rows, c.join), c.lines);
   }
 }
 

@@ -1,9 +1,10 @@
 #include "ui/qt/ChartPlot.h"
 
 #include <QFontMetrics>
+#include <QLine>
+#include <QList>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPolygon>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -50,11 +51,27 @@ QPen DacPen() {
   return QPen(DacColour, 1);
 }
 
-QPolygon Polyline(const std::vector<PixelPoint>& points) {
-  QPolygon polygon;
-  polygon.reserve(static_cast<qsizetype>(points.size()));
-  for (const PixelPoint& point : points) polygon.append(QPoint(point.x, point.y));
-  return polygon;
+QList<QLine> Lines(const std::vector<PixelLine>& lines, int dx = 0, int dy = 0) {
+  QList<QLine> out;
+  out.reserve(static_cast<qsizetype>(lines.size()));
+  for (const PixelLine& l : lines)
+    out.append(QLine(l.from.x + dx, l.from.y + dy, l.to.x + dx, l.to.y + dy));
+  return out;
+}
+
+// A line two pixels wide: drawn twice, the second a pixel to the right and down, as a wide pen
+// would cost many times more to draw.
+void DrawWide(QPainter& p, const std::vector<PixelLine>& lines) {
+  p.drawLines(Lines(lines));
+  p.drawLines(Lines(lines, 1, 1));
+}
+
+// A translucent fill in bands of a few rows: Qt blends a taller one on several threads, whose
+// hand-over costs more than the blending of a band's rows.
+void FillTranslucent(QPainter& p, const QRect& r, const QColor& colour) {
+  constexpr int Rows = 48;
+  for (int top = r.top(); top <= r.bottom(); top += Rows)
+    p.fillRect(QRect(r.left(), top, r.width(), std::min(Rows, r.bottom() - top + 1)), colour);
 }
 
 bool SameCut(const TimeColumns& a, const TimeColumns& b) {
@@ -330,22 +347,19 @@ void ChartPlot::PaintPlot(QPainter& p, const Geometry& g) const {
   for (std::size_t k = 0; k < 3; ++k) {
     for (const PixelRun& run :
          BandRuns(columns.columns(), k, first, plot.left(), plot.width(), adcRows))
-      p.fillRect(QRect(QPoint(run.left, run.top), QPoint(run.right, run.bottom)), BandColours[k]);
+      FillTranslucent(p, QRect(QPoint(run.left, run.top), QPoint(run.right, run.bottom)),
+                      BandColours[k]);
   }
   p.setBrush(Qt::NoBrush);
-  // The measurement two pixels wide: its line twice, the second a pixel to the right and
-  // down, as a wide pen would cost many times more to draw.
-  const QPolygon adcLine = Polyline(SeriesPath(columns.columns(), &ChartColumn::adc, first,
-                                               plot.left(), adcRows, Join::Straight));
   p.setPen(QPen(AdcColour, 1));
-  p.drawPolyline(adcLine);
-  p.drawPolyline(adcLine.translated(1, 1));
+  DrawWide(p, SeriesLines(columns.columns(), &ChartColumn::adc, first, plot.left(), adcRows,
+                          Join::Straight));
   p.setPen(RefPen());
-  p.drawPolyline(Polyline(SeriesPath(columns.columns(), &ChartColumn::adcRefStart, first,
-                                     plot.left(), adcRows, Join::Straight)));
+  p.drawLines(Lines(SeriesLines(columns.columns(), &ChartColumn::adcRefStart, first, plot.left(),
+                                adcRows, Join::Straight)));
   p.setPen(DacPen());
-  p.drawPolyline(Polyline(SeriesPath(columns.columns(), &ChartColumn::dacVolts, first, plot.left(),
-                                     dacRows, Join::Straight)));
+  p.drawLines(Lines(SeriesLines(columns.columns(), &ChartColumn::dacVolts, first, plot.left(),
+                                dacRows, Join::Straight)));
   p.restore();
 
   // The axes' ticks and labels: counts on the left, volts on the right, time below.
@@ -417,11 +431,9 @@ void ChartPlot::PaintStrip(QPainter& p, const Geometry& g) const {
   p.setClipRect(QRect(g.plot.left(), g.strip.top() - StripMargin, g.plot.width(),
                       g.strip.height() + 2 * StripMargin));
   for (std::size_t k = 0; k < 2; ++k) {
-    const QPolygon line = Polyline(SeriesPath(columns.columns(), lanes[k].bit, first, g.plot.left(),
-                                              LaneScale(g.strip, k), Join::Step));
     p.setPen(QPen(lanes[k].colour, 1));
-    p.drawPolyline(line);
-    p.drawPolyline(line.translated(1, 1));
+    DrawWide(p, SeriesLines(columns.columns(), lanes[k].bit, first, g.plot.left(),
+                            LaneScale(g.strip, k), Join::Step));
   }
   for (std::size_t k = 0; k < 2; ++k) {
     p.setPen(lanes[k].colour.darker(130));
