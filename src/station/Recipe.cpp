@@ -1,7 +1,5 @@
 #include "station/Recipe.h"
 
-#include <cjson/cJSON.h>
-
 #include <algorithm>
 #include <memory>
 #include <sstream>
@@ -264,26 +262,19 @@ std::optional<RecipeFault> CheckSettings(const std::filesystem::path& file,
   return std::nullopt;
 }
 
-struct TreeDeleter {
-  void operator()(cJSON* tree) const { cJSON_Delete(tree); }
-};
-
 std::optional<RecipeFault> CheckCatalogue(const std::filesystem::path& file, std::uint16_t id,
                                           CheckedRecipe& found) {
   const std::optional<std::string> json = ReadWholeFile(Utf8FromPath(file));
   if (!json) return Fault(file, 0, "cannot read the ID catalogue");
-  const char* stop = nullptr;
-  // Parsed as the lookup parses it (up to the first NUL, what follows the value ignored).
-  const std::unique_ptr<cJSON, TreeDeleter> root(cJSON_ParseWithOpts(json->c_str(), &stop, false));
-  if (!root) {
-    const char* begin = json->c_str();
-    const char* at =
-        stop != nullptr && stop >= begin && stop <= begin + json->size() ? stop : begin;
-    return Fault(file, static_cast<int>(std::count(begin, at, '\n')) + 1,
-                 "the ID catalogue is no JSON");
+  // The catalogue's one check, as `tq58ctl id` makes it.
+  if (const std::optional<CatalogueFault> fault = CheckCatalogueText(*json)) {
+    switch (fault->kind) {
+      case CatalogueFault::Kind::NotJson:
+        return Fault(file, fault->line, "the ID catalogue is no JSON");
+      case CatalogueFault::Kind::NoIdList:
+        return Fault(file, fault->line, "the ID catalogue holds no list \"IDS\"");
+    }
   }
-  if (!cJSON_IsArray(cJSON_GetObjectItemCaseSensitive(root.get(), "IDS")))
-    return Fault(file, 0, "the ID catalogue holds no list \"IDS\"");
   CatalogueEntry entry;
   if (LookupCatalogueText(*json, id, entry) != 0)
     return Fault(file, 0, "the ID " + std::to_string(id) + " is not in the catalogue");
