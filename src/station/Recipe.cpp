@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <sstream>
 #include <toml++/toml.h>
 
 #include "library/Firmware.h"
@@ -203,43 +202,21 @@ std::variant<Recipe, RecipeFault> ReadRecipe(const std::filesystem::path& path) 
 
 namespace {
 
-// The line the HEX reader stopped at: the reading repeated over the file's bytes, the line
-// holding the last character it took. Lines are counted by their line feeds, as an editor
-// shows them (the reader cuts a line longer than its buffer, but it is one line of the file).
-int HexFaultLine(const std::string& bytes) {
-  std::istringstream stream(bytes);
-  MemoryRegion region;
-  if (CreateRegion(0, ApplicationAreaSize - 1, 0xFFFFFFFF, ApplicationAreaFill, region) != 0)
-    return 0;
-  if (hex2bin(stream, 1, &region, nullptr) == 0) return 0;
-  stream.clear();
-  const std::streamoff taken = stream.tellg();
-  const std::size_t end = taken > 0 ? static_cast<std::size_t>(taken) : 0;
-  const auto last = bytes.begin() + static_cast<std::ptrdiff_t>(std::min(end, bytes.size()));
-  // The character before `last` is the faulty line's own, its line feed included.
-  const auto before = last == bytes.begin() ? last : last - 1;
-  return static_cast<int>(std::count(bytes.begin(), before, '\n')) + 1;
-}
-
 std::optional<RecipeFault> CheckFirmware(const std::filesystem::path& file,
                                          CheckedRecipe& found) {
   const std::string name = Utf8FromPath(file);
-  if (!IsFirmwareFileName(name))
-    return Fault(file, 0,
-                 "not a firmware file: its name must contain TQ58 and end in .hex");
   MemoryRegion region;
-  std::vector<std::string> errors;
-  switch (ReadApplicationImage(name, region, &errors)) {
-    case ImageRead::Ok:
-      break;
-    case ImageRead::CannotOpen:
-      return Fault(file, 0, "cannot open the firmware file");
-    case ImageRead::NoMemory:
-      return Fault(file, 0, "no memory for the firmware image");
-    case ImageRead::NotIntelHex: {
-      const std::optional<std::string> bytes = ReadWholeFile(name);
-      return Fault(file, bytes ? HexFaultLine(*bytes) : 0,
-                   "not an Intel HEX file: " + (errors.empty() ? "" : errors.front()));
+  // The firmware's one check, as `tq58ctl flash` and `hex-check` make it.
+  if (const std::optional<FirmwareFileFault> fault = ReadFirmwareFile(name, region)) {
+    switch (fault->kind) {
+      case FirmwareFileFault::Kind::WrongName:
+        return Fault(file, 0, "not a firmware file: its name must contain TQ58 and end in .hex");
+      case FirmwareFileFault::Kind::CannotOpen:
+        return Fault(file, 0, "cannot open the firmware file");
+      case FirmwareFileFault::Kind::NoMemory:
+        return Fault(file, 0, "no memory for the firmware image");
+      case FirmwareFileFault::Kind::NotIntelHex:
+        return Fault(file, fault->line, "not an Intel HEX file: " + fault->readerError);
     }
   }
   const int blocks = std::min(BlockCount(region),
