@@ -80,6 +80,8 @@ int Flash(CtlContext& c, const FlashArgs& args) {
     if (run.failedBlock >= 0) c.json.Number("failedBlock", run.failedBlock);
   }
   c.json.Flag("updated", outcome.ok());
+  // The failure with its kind (an adapter pulled out is adapter-lost, not just failed).
+  if (!update.verdict.ok()) return ExitStatus(update.verdict.failure(), c);
   return ExitStatus(outcome, c);
 }
 

@@ -79,10 +79,10 @@ class BlockProgrammer {
       // Anything but 0xFF, silence included, is an answer the bootloader does not give (shown
       // untranslated).
       if (got != 1 || answer != BlockFaulty) {
-        const bool lost = !link_.IsOpen();
+        // No answer because the adapter went away is said as such, not as the bootloader's.
+        if (got != 1 && !link_.IsOpen()) return Lost(ProgrammingEnd::BlockSilent);
         return Fault(got == 1 ? ProgrammingEnd::BlockWrongAnswer : ProgrammingEnd::BlockSilent,
-                     got == 1 ? Failure::Kind::WrongAnswer
-                              : (lost ? Failure::Kind::AdapterLost : Failure::Kind::NoAnswer),
+                     got == 1 ? Failure::Kind::WrongAnswer : Failure::Kind::NoAnswer,
                      LogLine::Msg("Fehler: %s", {std::string("Unbekannte Blockantwort")}));
       }
       device_.Log("Block fehlerhaft!");
@@ -114,17 +114,24 @@ class BlockProgrammer {
     if (total == 2 && received[0] == BootloaderHandshake && received[1] == BootloaderAck)
       return true;
     const bool silent = a <= 0 && b <= 0;
-    const Failure::Kind kind = !link_.IsOpen() ? Failure::Kind::AdapterLost
-                               : silent        ? Failure::Kind::NoAnswer
-                                               : Failure::Kind::WrongAnswer;
+    // The adapter gone (it failed a call, or could not be opened again after the switch): said
+    // as such.
+    if (silent && !link_.IsOpen()) return Lost(ProgrammingEnd::HandshakeSilent);
     return Fault(
-        silent ? ProgrammingEnd::HandshakeSilent : ProgrammingEnd::HandshakeWrong, kind,
+        silent ? ProgrammingEnd::HandshakeSilent : ProgrammingEnd::HandshakeWrong,
+        silent ? Failure::Kind::NoAnswer : Failure::Kind::WrongAnswer,
         LogLine::Msg("Fehler: %s", {Msgid{"Ungültige oder keine Antwort beim Verbindungsaufbau"}}));
   }
 
   bool Fault(ProgrammingEnd end, Failure::Kind kind, LogLine line) {
     run_.end = end;
     run_.verdict = device_.Fail(kind, std::move(line));
+    return false;
+  }
+
+  bool Lost(ProgrammingEnd end) {
+    run_.end = end;
+    run_.verdict = device_.Fail(Failure::Kind::AdapterLost, device_.AdapterLostLine());
     return false;
   }
 

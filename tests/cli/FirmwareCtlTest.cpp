@@ -189,7 +189,7 @@ TEST(FlashTest, AgainstTheSimulatedDevice) {
       // Pulled out a few seconds into the blocks.
       {{"--fault", "unplug-after=8000", "--yes", "flash", firmware},
        ExitFailed,
-       "Fehler: Unbekannte Blockantwort"},
+       "Verbindung zum Adapter mit Port-ID 1 verloren !"},
   };
   for (const Case& c : cases) {
     const CtlRun run = Ctl(InGerman(Simulated(c.args)));
