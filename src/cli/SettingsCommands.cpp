@@ -193,7 +193,9 @@ void AddSettingsCommands(const AddCommand& add, CtlOptions&) {
 
   auto id = std::make_shared<IdArguments>();
   CLI::App* idCommand =
-      add("id", "look an ID up in the catalogue (status 1: not found); --write writes it",
+      add("id",
+          "look an ID up in the catalogue (status 1: not found; 2: an ID outside 0 to 65535 or "
+          "a file that is no catalogue); --write writes it",
           [id](CtlContext& c) { return Id(c, *id); });
   idCommand->add_option("CATALOGUE", id->catalogue, "the ID catalogue (.json)")->required();
   idCommand->add_option("ID", id->id, "the device ID, 0 to 65535")->required();
