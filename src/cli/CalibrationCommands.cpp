@@ -54,12 +54,17 @@ int Averaging(const Device& device) {
 int Adjustment(CtlContext& c, int start, int target) {
   const CtlClient client(c.device, c.catalogue, c.console, c.log);
   Device& device = c.device;
+  // Both calibrations' questions before anything is touched: nobody waits at a terminal in the
+  // middle of a run that has stepped the device already. Each answer applies where its
+  // calibration falls.
+  const AdjustmentAnswers answers = AskAdjustmentQuestions(device);
   const Result<Connection> connected = device.Connect();
   if (!connected) return ExitStatus(connected, c);
   AdjustmentOptions options;
   options.start = start;
   options.target = target;
   options.averagingNow = [&device] { return Averaging(device); };
+  options.answered = answers;
   const Result<Adjusted> adjusted = Adjust(device, options);
   if (adjusted) {
     const Adjusted& a = adjusted.value();
@@ -76,7 +81,10 @@ int Adjustment(CtlContext& c, int start, int target) {
     if (a.dacMax) c.json.Object("dacMax", CalibratedObject(*a.dacMax));
     if (a.reference) c.json.Object("reference", CalibratedObject(*a.reference));
   }
-  return ExitStatus(AdjustmentOutcome(adjusted, c.catalogue), c);
+  const Outcome outcome = AdjustmentOutcome(adjusted, c.catalogue);
+  // A calibration the user declined leaves the device unadjusted: not a success to a script.
+  if (outcome.ok() && (!answers.dacMax || !answers.reference)) return ExitStatus(Outcome::Refused(), c);
+  return ExitStatus(outcome, c);
 }
 
 }  // namespace

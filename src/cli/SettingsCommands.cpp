@@ -139,10 +139,16 @@ struct IdArguments {
 int Id(CtlContext& c, const IdArguments& a) {
   const std::optional<std::int32_t> id = StrToInt(a.id);
   if (!id) return Unusable(c, "the ID '" + a.id + "' is not an integer");
-  if (a.write && (*id < 0 || *id > HighestId))
+  // No device ID lies outside 16 bits: such an ID is a wrong input, not one the catalogue
+  // happens not to hold, whether it is written or only looked up.
+  if (*id < 0 || *id > HighestId)
     return Unusable(c, "the ID " + a.id + " lies outside 0 to 65535");
   const std::optional<std::string> json = ReadWholeFile(a.catalogue);
   if (!json) return Unusable(c, "cannot read " + a.catalogue);
+  // A file that is no catalogue at all is said as such, with its line, as the station says it.
+  if (const std::optional<CatalogueFault> fault = CheckCatalogueText(*json))
+    return Unusable(c, a.catalogue + (fault->line > 0 ? ":" + std::to_string(fault->line) : "") +
+                           ": " + c.catalogue.Lookup(CatalogueFaultMessage(fault->kind)));
 
   CatalogueEntry entry;
   const int result = LookupCatalogueText(*json, *id, entry);
@@ -209,7 +215,9 @@ void AddSettingsCommands(const AddCommand& add, CtlOptions&) {
 
   auto id = std::make_shared<IdArguments>();
   CLI::App* idCommand =
-      add("id", "look an ID up in the catalogue (status 1: not found); --write writes it",
+      add("id",
+          "look an ID up in the catalogue (status 1: not found; 2: an ID outside 0 to 65535 or "
+          "a file that is no catalogue); --write writes it",
           [id](CtlContext& c) { return Id(c, *id); });
   idCommand->add_option("CATALOGUE", id->catalogue, "the ID catalogue (.json)")->required();
   idCommand->add_option("ID", id->id, "the device ID, 0 to 65535")->required();

@@ -121,6 +121,13 @@ Millis SettlingPause(int averagingIndex) {
   return averagingIndex < 0 ? 180 : averagingIndex * 120 + 300;
 }
 
+AdjustmentAnswers AskAdjustmentQuestions(Device& device) {
+  AdjustmentAnswers answers;
+  answers.dacMax = ConfirmCalibration(device, Commands[DacMax]);
+  answers.reference = ConfirmCalibration(device, Commands[Ref]);
+  return answers;
+}
+
 Result<Adjusted> Adjust(Device& device, const AdjustmentOptions& options) {
   device.Begin(Operation::Adjustment);
   const auto done = [&](Result<Adjusted> result) {
@@ -136,6 +143,14 @@ Result<Adjusted> Adjust(Device& device, const AdjustmentOptions& options) {
     link.Pause(SettlingPause(options.averagingNow ? options.averagingNow() : options.averaging));
   };
   const auto target = [&] { return options.targetNow ? options.targetNow() : options.target; };
+  // A calibration of the end: asked as it comes, or with the answer given before the run.
+  const auto calibrate = [&](const CalibrationCommand& command,
+                             bool AdjustmentAnswers::*answer) -> Result<Calibrated> {
+    if (!options.answered) return Calibrate(device, command);
+    if (!((*options.answered).*answer))
+      return Failure{Failure::Kind::Refused, LogLine::Plain("refused"), false};
+    return Calibrate(device, command, {.confirmed = true});
+  };
   Adjusted adjusted;
   for (int s = options.start; s <= LastStep; ++s) {
     device.Progress(Operation::Adjustment, s, LastStep);
@@ -154,13 +169,13 @@ Result<Adjusted> Adjust(Device& device, const AdjustmentOptions& options) {
     if (step.measured && goal <= *step.measured) {
       adjusted.reached = true;
       device.Log("Abgleichwert erfolgreich erreicht!");
-      adjusted.dacMax = Calibrate(device, Commands[DacMax]);
+      adjusted.dacMax = calibrate(Commands[DacMax], &AdjustmentAnswers::dacMax);
       break;
     }
     if (s >= LastStep) device.Log("Fehler beim Abgleich, Abgleichwert nicht erreicht !!!");
   }
   settle();
-  adjusted.reference = Calibrate(device, Commands[Ref]);
+  adjusted.reference = calibrate(Commands[Ref], &AdjustmentAnswers::reference);
   settle();
   if (const Result<ReadOutData> last = device.ReadOut({.quiet = true}))
     adjusted.measured = last->live.ADC;

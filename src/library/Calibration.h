@@ -71,6 +71,14 @@ int AdjustmentLastStep();
 // The settling pause for the averaging item selected (-1: none).
 Millis SettlingPause(int averagingIndex);
 
+// The answers to the questions of the two calibrations that end an adjustment.
+struct AdjustmentAnswers {
+  bool dacMax = false;
+  bool reference = false;
+};
+// Asks both, the DAC maximum first, as the device's policy is asked them.
+AdjustmentAnswers AskAdjustmentQuestions(Device& device);
+
 struct AdjustmentOptions {
   // The first pulse width; above AdjustmentLastStep() no step is made.
   int start = 0;
@@ -82,6 +90,10 @@ struct AdjustmentOptions {
   // two above.
   std::function<int()> targetNow = {};
   std::function<int()> averagingNow = {};
+  // The calibrations' answers, when the client asked them before anything was written (the
+  // command line does): each applies where its calibration falls, and nothing is asked during
+  // the run. Without them each calibration asks as it comes, as the window's do.
+  std::optional<AdjustmentAnswers> answered = std::nullopt;
 };
 
 // One pulse width tried.

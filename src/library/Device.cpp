@@ -114,6 +114,17 @@ Failure Device::NoAdapter() const {
                  false};
 }
 
+LogLine Device::AdapterLostLine() const {
+  return LogLine::Msg("Verbindung zum Adapter mit Port-ID %lu verloren !",
+                      {static_cast<long long>(link_.SelectedPortId())});
+}
+
+Failure Device::AdapterLost() {
+  const Failure failure = Fail(Failure::Kind::AdapterLost, AdapterLostLine());
+  Warn();
+  return failure;
+}
+
 // Both restarts begin alike: the device held in reset for 500 ms with the start-mode line low,
 // the window locked meanwhile. False when no adapter could be opened.
 bool Device::HoldInReset() {
@@ -164,6 +175,7 @@ Result<Connection> Device::Connect(ConnectOptions options) {
   link_.Pause(protocol::ConnectPause);
 
   const Reply reply = link_.Exchange(protocol::Connect);
+  if (reply.status == Reply::Status::Lost) return done(AdapterLost());
   if (!reply.complete())
     return done(Fail(Failure::Kind::NoAnswer, LogLine::Msg("NICHT verbunden(1) !")));
   if (link_.TraceEnabled()) {
@@ -223,7 +235,9 @@ Result<VersionInfo> Device::QueryVersion() {
   const std::uint8_t* r = reply.bytes.data();
   std::optional<Failure> failure;
   VersionInfo info;
-  if (!reply.complete()) {
+  if (reply.status == Reply::Status::Lost) {
+    failure = AdapterLost();
+  } else if (!reply.complete()) {
     Log(Separator());
     failure = Fail(Failure::Kind::NoAnswer, LogLine::Msg("Keine oder falsche Antwort vom Gerät !!!"));
   } else if (!reply.ok()) {
@@ -242,7 +256,7 @@ Result<VersionInfo> Device::QueryVersion() {
       Log(LogLine::Msg("Falsche Manager-Software Version, benötige V%d.%dx !!!",
                        {Major(info.required), Minor(info.required)}));
   }
-  link_.Purge();
+  if (link_.IsOpen()) link_.Purge();
   if (failure) return done(*failure);
   return done(info);
 }
@@ -265,6 +279,7 @@ bool Device::ReadOutOfSelectedDevice() const {
 Result<ReadOutData> Device::ReadOut(ReadOutOptions options) {
   Begin(Operation::ReadOut);
   EnsureAdapterOpen();
+  const int losses = link_.Losses();
 
   std::optional<ReadOutData> data;
   for (int attempt = 1; !data && attempt <= protocol::ReadOut.attempts; ++attempt) {
@@ -284,13 +299,19 @@ Result<ReadOutData> Device::ReadOut(ReadOutOptions options) {
   }
 
   if (!data) {
-    Log(Separator());
-    const Failure failure = Fail(Failure::Kind::NoAnswer,
-                                 LogLine::Msg("Keine oder falsche Antwort vom Gerät !!!"));
-    Log("Möglicherweise falsche Version");
-    Warn();
+    std::optional<Failure> failure;
+    if (link_.Losses() != losses) {
+      // Not the device's fault, nor its version's: the adapter went away.
+      failure = AdapterLost();
+    } else {
+      Log(Separator());
+      failure = Fail(Failure::Kind::NoAnswer,
+                     LogLine::Msg("Keine oder falsche Antwort vom Gerät !!!"));
+      Log("Möglicherweise falsche Version");
+      Warn();
+    }
     continuous_ = false;
-    const Result<ReadOutData> result(failure);
+    const Result<ReadOutData> result(*failure);
     Notify([&](DeviceObserver& o) { o.OnReadOut(result, options); });
     End(Operation::ReadOut);
     return result;
@@ -372,10 +393,14 @@ Result<Transferred> Device::Transfer(const SetupCells& setup) {
   if (!Ask(question))
     return done(Failure{Failure::Kind::Refused, LogLine::Plain("refused"), false});
   EnsureAdapterOpen();
+  const int losses = link_.Losses();
 
   bool backedUp = false;
   std::optional<Failure> last;
   for (int attempt = 1; attempt <= TransferAttempts; ++attempt) {
+    // An adapter gone under the transfer takes the rest with it: no attempt can reach the
+    // device, and the read-back did not fail, it never happened.
+    if (link_.Losses() != losses) return done(AdapterLost());
     if (!link_.IsOpen()) {
       last = Fail(Failure::Kind::ReadBackFailed,
                   LogLine::Msg("Fehler beim Auslesen der Einstellungen!"));
@@ -396,9 +421,13 @@ Result<Transferred> Device::Transfer(const SetupCells& setup) {
       link_.WriteCell(static_cast<std::uint8_t>(n), setup[static_cast<std::size_t>(n)]);
       Progress(Operation::Transfer, n + 1, SetupBlockSize);
     }
+    if (link_.Losses() != losses) return done(AdapterLost());
     link_.Pause(protocol::SetupStoreTime);
     Log("Prüfe die Übertragung...");
-    if (!ReadOut({.quiet = true, .verifyOnly = true})) {
+    const Result<ReadOutData> verified = ReadOut({.quiet = true, .verifyOnly = true});
+    if (!verified && verified.failure().kind == Failure::Kind::AdapterLost)
+      return done(verified.failure());
+    if (!verified) {
       last = Fail(Failure::Kind::ReadBackFailed,
                   LogLine::Msg("Fehler beim Auslesen der Einstellungen!"));
       continue;

@@ -102,6 +102,11 @@ class Device {
   // The selected adapter could not be opened. Not logged: the window shows it in its port box,
   // and the adapter's hint has been logged already.
   Failure NoAdapter() const;
+  // The adapter failed a call during the operation and is forgotten (pulled out, or dead):
+  // said so in the log, in the client's language, with a warning.
+  Failure AdapterLost();
+  // Its line, for an operation that says its faults without a warning (the bootloader's).
+  LogLine AdapterLostLine() const;
   // Tells every observer: for the events of the operations built on the device.
   template <class F>
   void NotifyObservers(F&& f) {

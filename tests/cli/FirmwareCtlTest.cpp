@@ -6,13 +6,17 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 #include "../support/HexFiles.h"
+#include "../support/TempDir.h"
 #include "CtlRun.h"
 #include "cli/Ctl.h"
 #include "cli/FlashProgress.h"
 #include "library/Firmware.h"
+#include "session/Session.h"
+#include "sim/SimBench.h"
 
 namespace tq58 {
 namespace {
@@ -61,12 +65,12 @@ TEST(HexCheckTest, PrintsWhatTheUpdateWouldRead) {
        ExitOk},
       {"empty",
        "",
-       {"result: -1", "error: hex2bin error: bad record format", "lowest: 0x000039FF",
+       {"result: -1", "error: hex2bin error: bad record format", "line: 1", "lowest: 0x000039FF",
         "highest: 0x00000000", "blocks: 0", "crc32: " + AreaCrc({})},
        ExitUsage},
       {"checksum fault after data",
        DataRecord(0x0100, {7}) + "\n:0100000001FF\n" + EndRecord + "\n",
-       {"result: -1", "error: hex2bin error: crc checksum error", "lowest: 0x00000100",
+       {"result: -1", "error: hex2bin error: crc checksum error", "line: 2", "lowest: 0x00000100",
         "highest: 0x00000100", "blocks: 5", "crc32: " + AreaCrc({{0x100, 7}})},
        ExitUsage},
       {"beyond the area only",
@@ -76,8 +80,14 @@ TEST(HexCheckTest, PrintsWhatTheUpdateWouldRead) {
        ExitOk},
       {"unknown type",
        HexRecord(0x06, 0, {}) + "\n",
-       {"result: -1", "error: hex2bin error: unknown record type 6", "lowest: 0x000039FF",
+       {"result: -1", "error: hex2bin error: unknown record type 6", "line: 1", "lowest: 0x000039FF",
         "highest: 0x00000000", "blocks: 0", "crc32: " + AreaCrc({})},
+       ExitUsage},
+      {"a fault on the fourth line, CR LF line ends",
+       DataRecord(0x0000, {1}) + "\r\n" + DataRecord(0x0001, {2}) + "\r\n\r\n" + EndRecord +
+           "\r\n",
+       {"result: -1", "error: hex2bin error: bad record format", "line: 3", "lowest: 0x00000000",
+        "highest: 0x00000001", "blocks: 1", "crc32: " + AreaCrc({{0, 1}, {1, 2}})},
        ExitUsage},
       {"last address of the area",
        DataRecord(0x39FF, {0}) + "\n" + EndRecord + "\n",
@@ -88,8 +98,7 @@ TEST(HexCheckTest, PrintsWhatTheUpdateWouldRead) {
   const test::TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // Any name: the check reads what it is given.
-    const CtlRun run = Ctl({"hex-check", dir.Write("image.ihx", c.text)});
+    const CtlRun run = Ctl({"hex-check", dir.Write("image_tq58.hex", c.text)});
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.OutLines(), c.lines);
     EXPECT_EQ(run.err, "");
@@ -98,6 +107,65 @@ TEST(HexCheckTest, PrintsWhatTheUpdateWouldRead) {
   EXPECT_EQ(missing.status, ExitUsage);
   EXPECT_EQ(missing.out, "");
   EXPECT_THAT(missing.err, HasSubstr("none.hex"));
+}
+
+// What a command sent to simulated adapter 1, with its output.
+struct BenchRun {
+  CtlRun run;
+  std::size_t wireBytes = 0, lineChanges = 0;
+};
+BenchRun OnTheBench(const std::vector<std::string>& args) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  CtlEnvironment env{in, out, err, false, SessionOptions::Preferences::Memory};
+  BenchRun r;
+  env.inspect = [&r](Session& s) {
+    const SimAdapter& adapter = *s.bench()->FindAdapter(1);
+    r.wireBytes = adapter.Wire().size();
+    r.lineChanges = adapter.LineChanges().size();
+  };
+  r.run.status = RunCtl(args, env);
+  r.run.out = out.str();
+  r.run.err = err.str();
+  return r;
+}
+
+TEST(FlashTest, AFileTheUpdateWouldNotTakeIsRefusedBeforeAnythingIsAskedOrSent) {
+  const std::string NotFirmware = ": not a firmware file: its name must contain TQ58 and end in .hex";
+  const test::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "TQ58");
+  struct Case {
+    std::string file;
+    std::string says;       // after the file's name
+    std::string checkSays;  // what hex-check says of it
+  } const cases[] = {
+      {dir.Write("fw.hex", Firmware()), NotFirmware, NotFirmware},
+      {dir.Write("TQ58.hex.bak", Firmware()), NotFirmware, NotFirmware},
+      // Only the file's own name counts, not its folder's.
+      {dir.Write("TQ58/fw.hex", Firmware()), NotFirmware, NotFirmware},
+      {(dir.path() / "gone_TQ58.hex").string(), ": cannot open the firmware file",
+       "cannot be read"},
+      {dir.Write("bad_TQ58.hex", DataRecord(0, {1}) + "\n" + DataRecord(1, {2}) + "\n:0100\n"),
+       ":3: not an Intel HEX file: hex2bin error: record length too short", "line: 3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    // Not even the question is put: the file cannot be programmed whatever the answer.
+    for (const bool yes : {true, false}) {
+      std::vector<std::string> args{"--simulate", "--fast", "flash", c.file};
+      if (yes) args.insert(args.begin(), "--yes");
+      const BenchRun r = OnTheBench(args);
+      EXPECT_EQ(r.run.status, ExitUsage) << r.run.out << r.run.err;
+      EXPECT_EQ(r.run.out, "");
+      EXPECT_EQ(r.run.err, "tq58ctl: " + c.file + c.says + "\n");
+      EXPECT_EQ(r.wireBytes, 0u);
+      EXPECT_EQ(r.lineChanges, 0u);  // the device was not restarted either
+    }
+    // hex-check refuses the names flash refuses, and shows the line flash names.
+    const CtlRun check = Ctl({"hex-check", c.file});
+    EXPECT_EQ(check.status, ExitUsage);
+    EXPECT_THAT(check.out + check.err, HasSubstr(c.checkSays));
+  }
 }
 
 TEST(FlashTest, AgainstTheSimulatedDevice) {
@@ -121,10 +189,7 @@ TEST(FlashTest, AgainstTheSimulatedDevice) {
       // Pulled out a few seconds into the blocks.
       {{"--fault", "unplug-after=8000", "--yes", "flash", firmware},
        ExitFailed,
-       "Fehler: Unbekannte Blockantwort"},
-      {{"--yes", "flash", dir.Write("firmware.hex", Firmware())},
-       ExitFailed,
-       "Fehler: Falsche Datei!!!"},
+       "Verbindung zum Adapter mit Port-ID 1 verloren !"},
   };
   for (const Case& c : cases) {
     const CtlRun run = Ctl(InGerman(Simulated(c.args)));

@@ -38,7 +38,7 @@ TEST(JsonOutputTest, EachCommandPrintsItsTypedResultAndLogsOnTheErrorStream) {
       {{"read"}, "DeviceId", 4660},
       {{"disconnect"}, "disconnected", 1},
       {{"--yes", "calibrate", "W1"}, "acknowledgement", -1},
-      {{"adjust", "10", "300"}, "reached", 1},
+      {{"--yes", "adjust", "10", "300"}, "reached", 1},
       {{"cells", "0", "3"}, "cells", -1},
       {{"--yes", "poke", "40", "7"}, "value", 7},
       {{"counter"}, "counter", 0},

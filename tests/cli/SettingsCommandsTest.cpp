@@ -197,10 +197,13 @@ const std::string Catalogue =
 TEST(SettingsCommandsTest, IdLooksUp) {
   const test::TempDir folder;
   const std::string ids = folder.Write("ids.json", Catalogue);
+  const std::string broken = folder.Write("kaputt.json", "{\"DATE\": \"2024\",\n\"IDS\": [,]}");
+  const std::string noList = folder.Write("ohne.json", R"({"DATE": "2024", "ids": []})");
   struct Case {
     std::vector<std::string> args;
     int status;
     std::string out;
+    std::string err = "";  // a part of the error stream
   };
   const Case cases[] = {
       {{"id", ids, "4711"},
@@ -208,14 +211,17 @@ TEST(SettingsCommandsTest, IdLooksUp) {
        "result: 0\ntype: TQ58-A\ntk: 5\nlegend: Tank\ndate: 2024-03\n"},
       {{"id", ids, "$C"}, ExitOk, "result: 0\ntype: TQ58-B\ntk: -1\nlegend: \ndate: 2024-03\n"},
       {{"id", ids, "4712"}, ExitFailed, "result: -1\ntype: \ntk: -1\nlegend: \ndate: 2024-03\n"},
-      {{"id", ids, "-1"}, ExitFailed, "result: -1\ntype: \ntk: -1\nlegend: \ndate: 2024-03\n"},
-      {{"id", folder.Write("kaputt.json", "{\"DATE\":"), "1"},
-       ExitFailed,
-       "result: -1\ntype: \ntk: -1\nlegend: \ndate: \n"},
+      // An ID no device can hold is a wrong input, looked up or written.
+      {{"id", ids, "-1"}, ExitUsage, "", "lies outside 0 to 65535"},
+      {{"id", ids, "70000"}, ExitUsage, "", "lies outside 0 to 65535"},
+      {{"id", ids, "70000", "--write"}, ExitUsage, "", "lies outside 0 to 65535"},
+      // A file that is no catalogue says why, with its line, as the station does.
+      {{"id", broken, "1"}, ExitUsage, "", broken + ":2: the ID catalogue is no JSON"},
+      {{"id", broken, "1", "--write"}, ExitUsage, "", broken + ":2: the ID catalogue is no JSON"},
+      {{"id", noList, "1"}, ExitUsage, "", noList + ": the ID catalogue holds no list \"IDS\""},
       {{"id", ids, "47x1"}, ExitUsage, ""},
       {{"id", folder.File("fehlt.json"), "4711"}, ExitUsage, ""},
       {{"id", ids}, ExitUsage, ""},
-      {{"id", ids, "70000", "--write"}, ExitUsage, ""},
   };
   for (const Case& c : cases) {
     const CtlRun run = Ctl(c.args);
@@ -224,6 +230,7 @@ TEST(SettingsCommandsTest, IdLooksUp) {
     if (c.status == ExitUsage) {
       EXPECT_NE(run.err, "");
     }
+    EXPECT_THAT(run.err, HasSubstr(c.err)) << ::testing::PrintToString(c.args);
   }
 }
 

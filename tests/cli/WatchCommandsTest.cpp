@@ -125,7 +125,7 @@ TEST(WatchCommandsTest, AFailedReadOutEndsWithTheLinesSoFar) {
   const CtlRun run =
       Ctl(Simulated({"--fault", "unplug-on-write=6", "watch", "--csv", file.string()}));
   EXPECT_EQ(run.status, ExitFailed);
-  EXPECT_THAT(run.err, HasSubstr("No or wrong answer"));
+  EXPECT_THAT(run.err, HasSubstr("Connection to the adapter with port ID 1 lost!"));
   EXPECT_EQ(FileText(file), run.out);
   EXPECT_GE(run.OutLines().size(), 2u);
   std::filesystem::remove(file);

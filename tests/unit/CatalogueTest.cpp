@@ -152,9 +152,9 @@ TEST(CatalogueTest, EveryEnglishTextKeepsItsPlaceholdersBreaksAndExclamations) {
   // The window's 149 texts, two of the update's own failure lines, the missing adapter's hint,
   // the failed disconnect, seven of the backups before a write and the transfer's difference,
   // the chart window's 21, the station's 6, the ID's conversion error, the missing display's line,
-  // the adjustment's three progress captions, and the 10 of files that are no settings file or
-  // cannot be saved into.
-  EXPECT_EQ(mo->entries().size(), 209u);
+  // the adjustment's three progress captions, the 10 of files that are no settings file or cannot
+  // be saved into, the ID catalogue's two faults, the firmware file's four and the lost adapter.
+  EXPECT_EQ(mo->entries().size(), 216u);
   for (const auto& [id, english] : mo->entries()) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Conversions(english), Conversions(id));
