@@ -162,7 +162,7 @@ int Station(CtlContext& c, const StationArgs& a) {
       if (e.kind == BusEvent::Kind::Arrived) start(e.portId);
     if (Interrupted() || (a.count > 0 && passed + failed >= a.count)) break;
     if (running.empty()) {
-      clock.Sleep(BusLook);
+      c.device.link().Ports().AwaitBus(clock, BusLook);
     } else {
       // While devices run, the station waits for one of them to end, looking at the bus every
       // BusLook of real time; its own clock stands still meanwhile, so that on virtual time
