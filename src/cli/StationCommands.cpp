@@ -117,6 +117,7 @@ int Station(CtlContext& c, const StationArgs& a) {
         j.record = Provision(*j.device, plan, c.catalogue, [&stop] { return stop.load() || Interrupted(); });
       }
       log << RecordLineText(j.record) << '\n';
+      j.device->link().Close();  // on its own thread, beside the others' runs
       {
         const std::lock_guard<std::mutex> lock(ended);
         j.done = true;

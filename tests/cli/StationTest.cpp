@@ -28,6 +28,7 @@ struct StationRun {
   CtlRun run;
   std::map<std::uint32_t, std::size_t> frames;  // what each simulated device was sent
   std::map<std::uint32_t, int> ids;             // each device's ID at the end
+  Millis clock = -1;                            // the station's own clock at the end
 };
 
 StationRun RunStation(const std::vector<std::string>& args) {
@@ -36,6 +37,7 @@ StationRun RunStation(const std::vector<std::string>& args) {
   CtlEnvironment env{in, out, err, false, SessionOptions::Preferences::Memory};
   StationRun r;
   env.inspect = [&r](Session& s) {
+    r.clock = s.clock().Now();
     for (std::uint32_t port = 1; port <= 8; ++port)
       if (const SimDevice* d = s.bench()->FindDevice(port)) {
         r.frames[port] = d->Frames().size();
@@ -233,6 +235,18 @@ TEST(StationTest, CtrlCEndsEachDeviceAfterItsStepWithARecordThatSaysSo) {
   }
   EXPECT_THAT(buffer.str(), HasSubstr("station: " + std::to_string(2 - interrupted) + " pass, " +
                                       std::to_string(interrupted) + " fail"));
+}
+
+TEST(StationTest, WithNoDeviceRunningTheStationGoesStraightToTheBenchsNextPlug) {
+  // Device 1 passes; its adapter is pulled out 10 minutes on and back 7 ms later, and the
+  // device that comes passes too. The station waits for that, not in steps of its look at the
+  // bus, and its own clock stands still while a device runs.
+  const StationFiles f;
+  const StationRun r = RunStation(
+      f.Station(1, {"unplug-after=600000@1", "replug-after=600007@1"}, {"--count", "2"}));
+  EXPECT_EQ(r.run.status, ExitOk) << r.run.out << r.run.err;
+  EXPECT_THAT(r.run.out, HasSubstr("station: 2 pass, 0 fail"));
+  EXPECT_EQ(r.clock, 600'007);
 }
 
 }  // namespace
