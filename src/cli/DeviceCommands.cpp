@@ -60,7 +60,7 @@ int Ports(CtlContext& c, const PortsOptions& o) {
         c.env.out << line.PrintLine() << std::flush;
       }
     }
-    if (o.count == 0 || seen < o.count) clock.SleepUntil(clock.Now() + Step);
+    if (o.count == 0 || seen < o.count) device.link().Ports().AwaitBus(clock, Step);
   }
   return ExitOk;
 }

@@ -9,6 +9,7 @@
 #include "cli/Commands.h"
 #include "cli/CtlClient.h"
 #include "cli/FlashProgress.h"
+#include "cli/Interrupt.h"
 #include "cli/Terminal.h"
 #include "library/Firmware.h"
 
@@ -69,7 +70,14 @@ int Flash(CtlContext& c, const FlashArgs& args) {
     const Result<Connection> connected = c.device.Connect({.readAll = false});
     if (!connected.ok()) return ExitStatus(connected, c);
   }
-  const FirmwareUpdate update = UpdateFirmwareFromImage(c.device, args.file, region);
+  FirmwareUpdate update;
+  {
+    // From the update-mode command on, Ctrl-C would leave a device that no longer works.
+    const InterruptScope interrupt;
+    progress.AnswerInterrupts(true);
+    update = UpdateFirmwareFromImage(c.device, args.file, region);
+    progress.AnswerInterrupts(false);
+  }
   const Outcome outcome = OutcomeOf(update.verdict, c.catalogue);
   if (update.programming) {
     const BootloaderRun& run = *update.programming;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -204,6 +206,84 @@ TEST(FlashTest, AgainstTheSimulatedDevice) {
   EXPECT_EQ(refused.status, ExitFailed);
   EXPECT_EQ(refused.out, "");
   EXPECT_THAT(refused.err, HasSubstr("refused"));
+}
+
+// An output that presses Ctrl-C once after the first line with each of `texts` has gone out.
+class PressingBuffer final : public std::stringbuf {
+ public:
+  explicit PressingBuffer(std::vector<std::string> texts) : texts_(std::move(texts)) {}
+
+ protected:
+  int sync() override {
+    const std::string text = str();
+    for (std::string& t : texts_)
+      if (!t.empty() && text.find(t + "\n") != std::string::npos) {
+        t.clear();
+        std::raise(SIGINT);
+      }
+    return 0;
+  }
+
+ private:
+  std::vector<std::string> texts_;
+};
+
+TEST(FlashTest, CtrlCIsAnsweredAtOnceAndTheUpdateGoesOn) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Ctrl-C comes through the console's handler on Windows, not as SIGINT";
+#endif
+  const test::TempDir dir;
+  std::string image;
+  for (int block = 0; block < 4; ++block)
+    image += DataRecord(static_cast<std::uint16_t>(block * 64),
+                        test::Counting(64, static_cast<std::uint8_t>(block))) +
+             "\n";
+  const std::string firmware = dir.Write("fw_TQ58.hex", image + EndRecord + "\n");
+  const std::string held =
+      "Strg+C: Das Update wird NICHT unterbrochen, ein unterbrochenes Update hinterlässt ein "
+      "Gerät, das nicht mehr funktioniert.";
+  struct Case {
+    std::vector<std::string> pressedAfter;
+    std::vector<std::string> answers;  // each the line right after its press's line
+  } const cases[] = {
+      {{"Block 1 von 4"}, {held + " Noch 3 von 4 Blöcken."}},
+      {{"Block 0 von 4", "Block 3 von 4"},
+       {held + " Noch 4 von 4 Blöcken.", held + " Noch 1 von 4 Blöcken."}},
+      // Switched, the blocks not yet begun.
+      {{"Updatemodus eingeschaltet!"}, {held}},
+  };
+  for (const Case& c : cases) {
+    PressingBuffer buffer(c.pressedAfter);
+    std::ostream out(&buffer);
+    std::istringstream in;
+    std::ostringstream err;
+    CtlEnvironment env{in, out, err, false, SessionOptions::Preferences::Memory};
+    const int status = RunCtl(InGerman(Simulated({"--yes", "flash", firmware})), env);
+    std::vector<std::string> lines;
+    std::istringstream printed(buffer.str());
+    for (std::string line; std::getline(printed, line);) lines.push_back(line);
+    SCOPED_TRACE(buffer.str() + err.str());
+
+    EXPECT_EQ(status, ExitOk);
+    EXPECT_THAT(lines, Contains("Programmierung erfolgreich!"));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Block ok"), 4);
+    ASSERT_EQ(c.pressedAfter.size(), c.answers.size());
+    for (std::size_t n = 0; n < c.answers.size(); ++n) {
+      const auto pressed = std::find(lines.begin(), lines.end(), c.pressedAfter[n]);
+      ASSERT_NE(pressed, lines.end());
+      ASSERT_NE(pressed + 1, lines.end());
+      EXPECT_EQ(*(pressed + 1), c.answers[n]);
+    }
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("Strg+C", 0) == 0; }),
+              static_cast<long>(c.answers.size()));
+#ifndef _WIN32
+    // Ctrl-C is given back with the update: the default handler again.
+    struct sigaction now {};
+    sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, nullptr);  // SIG_DFL
+#endif
+  }
 }
 
 TEST(FlashProgressTest, OnATerminalTheBlockLinesBecomeABar) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "CtlRun.h"
 #include "cli/MultiPort.h"
@@ -123,6 +124,32 @@ TEST(MultiPortTest, AQuestionIsAskedOnceForAllAdapters) {
   EXPECT_EQ(refused.status, ExitFailed);
   for (std::uint32_t port : {1u, 2u, 3u})
     EXPECT_THAT(refused.out, HasSubstr("port " + std::to_string(port) + ": device"));
+}
+
+// The session's clock once the command has run and every adapter is closed.
+Millis ClockAtTheEnd(const std::vector<std::string>& args) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  CtlEnvironment env{in, out, err, false, SessionOptions::Preferences::Memory};
+  Millis end = -1;
+  env.inspect = [&end](Session& s) {
+    s.device().link().Close();
+    end = s.clock().Now();
+  };
+  EXPECT_EQ(RunCtl(args, env), ExitOk) << ::testing::PrintToString(args) << out.str() << err.str();
+  return end;
+}
+
+TEST(MultiPortTest, SeveralAdaptersTakeTheTimeOfOneToTheirClose) {
+  // Each adapter drains and pauses before its close on its own device's thread, so the last
+  // one is closed as soon as one adapter alone would be.
+  for (const char* command : {"read", "version", "disconnect"}) {
+    const Millis alone = ClockAtTheEnd(Bench(1, {command}));
+    ASSERT_GT(alone, CloseSettlePauseMs) << command;
+    for (const int adapters : {1, 2, 8, 16})
+      EXPECT_EQ(ClockAtTheEnd(Bench(adapters, {"--port", "all", command})), alone)
+          << command << " on " << adapters << " adapters";
+  }
 }
 
 TEST(MultiPortTest, ACommandForOneAdapterRefusesSeveral) {

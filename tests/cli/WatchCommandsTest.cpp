@@ -162,5 +162,21 @@ TEST(WatchCommandsTest, UnusableOptions) {
   }
 }
 
+TEST(WatchCommandsTest, PortsFollowOnVirtualTimeGoesFromOneChangeOfTheBenchToTheNext) {
+  // Not in steps of its look at the bus: the clock ends where the last change was set.
+  std::istringstream in;
+  std::ostringstream out, err;
+  CtlEnvironment env{in, out, err, false, SessionOptions::Preferences::Memory};
+  Millis end = -1;
+  env.inspect = [&end](Session& s) { end = s.clock().Now(); };
+  const int status = RunCtl(Simulated({"--fault", "plug-after=3001", "--fault",
+                                       "unplug-after=600007@1", "ports", "--follow", "--count",
+                                       "2"}),
+                            env);
+  ASSERT_EQ(status, ExitOk) << err.str();
+  EXPECT_THAT(out.str(), HasSubstr("Adapter with port ID 1 unplugged"));
+  EXPECT_EQ(end, 600'007);
+}
+
 }  // namespace
 }  // namespace tq58
