@@ -46,7 +46,9 @@ int Run(const Command& command, const std::optional<PortChoice>& several,
   if (options.json) {
     if (status != ExitOk && !json.hasError())
       json.Error(status == ExitUsage ? "usage" : "failed", "exit status " + std::to_string(status));
-    if (!json.streamed() || json.hasError()) env.out << json.Print();
+    // A stream of objects is JSON Lines to its end: its error is a line as well.
+    if (json.streamed() && json.hasError()) env.out << json.PrintLine();
+    if (!json.streamed()) env.out << json.Print();
   }
   if (env.inspect) env.inspect(s);
   return status;
