@@ -15,6 +15,15 @@ namespace tq58 {
 
 namespace {
 
+// --json among the arguments, before a "--" that ends the options.
+bool AsksForJson(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") return false;
+    if (arg == "--json") return true;
+  }
+  return false;
+}
+
 // session: the backend as the command line chose it.
 int Run(const Command& command, const std::optional<PortChoice>& several,
         const CtlOptions& options, SessionOptions session, CtlEnvironment& env) {
@@ -58,6 +67,12 @@ int Run(const Command& command, const std::optional<PortChoice>& several,
 
 std::filesystem::path BackupFolder(const CtlEnvironment& env, const CtlOptions& options) {
   return env.backupDir.value_or(DefaultBackupDirectory(options.simulate));
+}
+
+int UsageError(CtlContext& c, const std::string& message) {
+  c.env.err << "tq58ctl: " << message << "\n";
+  c.json.Error("usage", message);
+  return ExitUsage;
 }
 
 int ExitStatus(const Outcome& outcome, CtlEnvironment& env) {
@@ -129,12 +144,28 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
   AddWatchCommands(add, options);
   AddStationCommands(add, options);
 
+  // A command line that cannot be run says why on the error stream and, when it asks for JSON
+  // (even one that could not be parsed to its end), in one object of kind usage on the output.
+  const bool json = AsksForJson(args);
+  const auto usage = [&env, json](const std::string& message) {
+    if (json) {
+      JsonOut object;
+      object.Error("usage", message);
+      env.out << object.Print();
+    }
+    return ExitUsage;
+  };
+  const auto unusable = [&env, &usage](const std::string& message) {
+    env.err << "tq58ctl: " << message << "\n";
+    return usage(message);
+  };
+
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     cli.parse(reversed);
   } catch (const CLI::ParseError& e) {
     const int code = cli.exit(e, env.out, env.err);
-    return code == 0 ? ExitOk : ExitUsage;
+    return code == 0 ? ExitOk : usage(e.what());
   }
 
   const BackendChoice choice = backend.Choose();
@@ -142,31 +173,21 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
     env.out << SimFaultHelp();
     return ExitOk;
   }
-  if (choice.status == BackendChoice::Status::NeedsSimulate) {
-    env.err << "tq58ctl: " << choice.error << "\n";
-    return ExitUsage;
-  }
+  if (choice.status == BackendChoice::Status::NeedsSimulate) return unusable(choice.error);
   if (!command) {
     env.err << "tq58ctl: a command is required\n" << cli.help();
-    return ExitUsage;
+    return usage("a command is required");
   }
   // A fault not understood is reported once a command is there to run.
-  if (choice.status == BackendChoice::Status::BadFault) {
-    env.err << "tq58ctl: " << choice.error << "\n";
-    return ExitUsage;
-  }
+  if (choice.status == BackendChoice::Status::BadFault) return unusable(choice.error);
   std::optional<PortChoice> several;
   if (!portText.empty()) {
     std::string error;
     const std::optional<PortChoice> ports = ParsePortChoice(portText, error);
-    if (!ports) {
-      env.err << "tq58ctl: " << error << "\n";
-      return ExitUsage;
-    }
+    if (!ports) return unusable(error);
     if (ports->several()) {
       if (!RunsOnSeveralPorts(commandName)) {
-        env.err << "tq58ctl: " << commandName << " runs on one adapter: give --port one port ID\n";
-        return ExitUsage;
+        return unusable(commandName + " runs on one adapter: give --port one port ID");
       }
       several = ports;
     } else {

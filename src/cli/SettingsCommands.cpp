@@ -26,10 +26,7 @@ namespace {
 
 constexpr std::int32_t HighestId = 0xFFFF;
 
-int Unusable(CtlContext& c, const std::string& what) {
-  c.env.err << "tq58ctl: " << what << "\n";
-  return ExitUsage;
-}
+int Unusable(CtlContext& c, const std::string& what) { return UsageError(c, what); }
 
 struct SendArguments {
   std::string file;

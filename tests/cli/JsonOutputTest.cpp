@@ -105,6 +105,43 @@ TEST(JsonOutputTest, AFailureIsAnErrorMemberWithItsKindAndTheExitStatusStays) {
   }
 }
 
+// Whatever makes a command line unusable: with --json the output is one object, of kind usage,
+// whose reason is the message the error stream gives without --json.
+TEST(JsonOutputTest, AUsageErrorIsOneObjectWithTheMessageOfTheText) {
+  const std::vector<std::string> rows[] = {
+      Simulated({"hex-check"}),
+      Simulated({"poke", "300", "1"}),
+      Simulated({"calibrate", "FOO"}),
+      Simulated({"--lang", "fr", "connect"}),
+      Simulated({"--port", "1,2", "save", "x.ini"}),
+      Simulated({"--port", "x", "connect"}),
+      Simulated({"--fault", "no-such-fault", "connect"}),
+      Simulated({"id", "x.json", "abc"}),
+      {"--fast", "connect"},
+  };
+  for (const std::vector<std::string>& args : rows) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const CtlRun text = Ctl(args);
+    std::vector<std::string> withJson = args;
+    withJson.push_back("--json");
+    const CtlRun run = Ctl(withJson);
+    EXPECT_EQ(text.status, ExitUsage);
+    EXPECT_EQ(run.status, ExitUsage);
+    const char* end = nullptr;
+    const Json json(cJSON_ParseWithOpts(run.out.c_str(), &end, false), cJSON_Delete);
+    ASSERT_TRUE(json) << run.out;
+    EXPECT_EQ(std::string(end).find_first_not_of(" \n"), std::string::npos) << "one object: " << run.out;
+    const cJSON* error = Member(json.get(), "error");
+    ASSERT_TRUE(cJSON_IsObject(error)) << run.out;
+    EXPECT_STREQ(cJSON_GetStringValue(Member(error, "kind")), "usage");
+    const std::string reason = cJSON_GetStringValue(Member(error, "reason"));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_NE(text.err.find(reason), std::string::npos) << reason << "\n" << text.err;
+    // The error stream says the same with --json.
+    EXPECT_EQ(run.err, text.err);
+  }
+}
+
 TEST(JsonOutputTest, SaveDiffAndSendGiveTheirResults) {
   const test::TempDir folder;
   const CtlRun saved = Ctl(Simulated({"save", (folder.path() / "a.ini").string(), "--json"}));
