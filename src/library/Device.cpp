@@ -183,7 +183,8 @@ Result<Connection> Device::Connect(ConnectOptions options) {
   // Whatever the version query finds, the connect goes on.
   if (const Result<VersionInfo> version = QueryVersion()) connection.version = version.value();
   Result<ReadOutData> readOut = ReadOut({.quiet = true});
-  if (!readOut) return done(readOut.failure());
+  // The device ID and the version stay known when the read-out fails.
+  if (!readOut) return done(Result<Connection>(readOut.failure(), connection));
   connection.readOut = readOut.value();
   return done(connection);
 }
@@ -267,9 +268,13 @@ Result<ReadOutData> Device::ReadOut(ReadOutOptions options) {
   EnsureAdapterOpen();
 
   std::optional<ReadOutData> data;
+  // Why the last attempt failed: no whole reply, or one whose checksum was wrong.
+  Failure::Kind why = Failure::Kind::NoAnswer;
   for (int attempt = 1; !data && attempt <= protocol::ReadOut.attempts; ++attempt) {
     Attempt(Operation::ReadOut, attempt);
     const Reply reply = link_.Exchange(protocol::ReadOut);
+    why = reply.status == Reply::Status::BadCheck ? Failure::Kind::BadChecksum
+                                                  : Failure::Kind::NoAnswer;
     if (reply.complete() && link_.TraceEnabled()) {
       ClearLog();
       for (int i = 0; i < ReadOutChecksumIndex; ++i)
@@ -285,8 +290,7 @@ Result<ReadOutData> Device::ReadOut(ReadOutOptions options) {
 
   if (!data) {
     Log(Separator());
-    const Failure failure = Fail(Failure::Kind::NoAnswer,
-                                 LogLine::Msg("Keine oder falsche Antwort vom Gerät !!!"));
+    const Failure failure = Fail(why, LogLine::Msg("Keine oder falsche Antwort vom Gerät !!!"));
     Log("Möglicherweise falsche Version");
     Warn();
     continuous_ = false;

@@ -60,13 +60,15 @@ class Device {
   std::vector<BusEvent> PollBus();
   // The device restarted into its configuration mode and connected; then, with readAll, the
   // version query and a quiet read-out. Failed when the device does not answer the connect
-  // frame as it should, or when the read-out fails.
+  // frame as it should, or when the read-out fails (then what was learned before it, the device
+  // ID and the version, comes with the failure: Result::learned).
   Result<Connection> Connect(ConnectOptions options = {});
   // Restarts the device into its operating mode. Nothing answers it.
   Result<Done> Disconnect();
   // Ok when the device answered with a good checksum, whether or not it fits this program.
   Result<VersionInfo> QueryVersion();
-  // Up to three attempts.
+  // Up to three attempts. Failed as NoAnswer when the last attempt brought no whole reply, as
+  // BadChecksum when it brought one whose checksum was wrong.
   Result<ReadOutData> ReadOut(ReadOutOptions options = {});
   // The setup block written cell by cell and read back, up to three attempts; asks first.
   Result<Transferred> Transfer(const SetupCells& setup);

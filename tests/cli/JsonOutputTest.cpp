@@ -142,6 +142,41 @@ TEST(JsonOutputTest, AUsageErrorIsOneObjectWithTheMessageOfTheText) {
   }
 }
 
+// A failure's object holds what the command had learned before it failed, as a good run gives
+// it, and the kind that says why it failed.
+TEST(JsonOutputTest, AFailureKeepsWhatWasLearnedBeforeIt) {
+  const CtlRun good = Ctl(Simulated({"connect", "--json"}));
+  const Json g = Parse(good.out);
+  ASSERT_TRUE(g) << good.out;
+
+  const CtlRun badReadOut = Ctl(Simulated({"--fault", "bad-readout=3", "connect", "--json"}));
+  EXPECT_EQ(badReadOut.status, ExitFailed);
+  const Json b = Parse(badReadOut.out);
+  ASSERT_TRUE(b) << badReadOut.out;
+  EXPECT_STREQ(cJSON_GetStringValue(Member(Member(b.get(), "error"), "kind")), "bad-checksum");
+  ASSERT_TRUE(Member(b.get(), "deviceId")) << badReadOut.out;
+  EXPECT_EQ(Member(b.get(), "deviceId")->valuedouble, Member(g.get(), "deviceId")->valuedouble);
+  EXPECT_TRUE(cJSON_Compare(Member(b.get(), "version"), Member(g.get(), "version"), true))
+      << badReadOut.out;
+  EXPECT_FALSE(Member(b.get(), "readOut"));
+
+  const CtlRun silent = Ctl(Simulated({"--fault", "silent", "connect", "--json"}));
+  const Json s = Parse(silent.out);
+  ASSERT_TRUE(s) << silent.out;
+  EXPECT_STREQ(cJSON_GetStringValue(Member(Member(s.get(), "error"), "kind")), "no-answer");
+  EXPECT_FALSE(Member(s.get(), "deviceId"));  // the device never answered
+
+  const CtlRun wrongAck =
+      Ctl(Simulated({"--yes", "--fault", "calibration-ack=0x55", "calibrate", "W1", "--json"}));
+  EXPECT_EQ(wrongAck.status, ExitFailed);
+  const Json w = Parse(wrongAck.out);
+  ASSERT_TRUE(w) << wrongAck.out;
+  EXPECT_STREQ(cJSON_GetStringValue(Member(Member(w.get(), "error"), "kind")), "wrong-answer");
+  EXPECT_TRUE(cJSON_IsFalse(Member(w.get(), "ok")));
+  ASSERT_TRUE(Member(w.get(), "acknowledgement")) << wrongAck.out;
+  EXPECT_EQ(Member(w.get(), "acknowledgement")->valueint, 0x55);
+}
+
 TEST(JsonOutputTest, SaveDiffAndSendGiveTheirResults) {
   const test::TempDir folder;
   const CtlRun saved = Ctl(Simulated({"save", (folder.path() / "a.ini").string(), "--json"}));

@@ -119,10 +119,12 @@ TEST_F(LibraryDeviceTest, FailuresAreValuesWithTheirKind) {
     const char* fault;  // none: an adapter that is not there
     Failure::Kind kind;
     bool logged;
+    bool learnedId;  // the device answered the connect frame before the failure
   };
-  for (const Row& row : {Row{nullptr, Failure::Kind::NoAdapter, false},
-                         Row{"silent", Failure::Kind::NoAnswer, true},
-                         Row{"bad-checksum", Failure::Kind::WrongAnswer, true}}) {
+  for (const Row& row : {Row{nullptr, Failure::Kind::NoAdapter, false, false},
+                         Row{"silent", Failure::Kind::NoAnswer, true, false},
+                         Row{"bad-checksum", Failure::Kind::WrongAnswer, true, false},
+                         Row{"bad-readout=3", Failure::Kind::BadChecksum, true, true}}) {
     VirtualClock c;
     std::unique_ptr<SimBench> b = MakeSimulatedBench(c);
     Device d{*b, c};
@@ -137,6 +139,16 @@ TEST_F(LibraryDeviceTest, FailuresAreValuesWithTheirKind) {
     ASSERT_FALSE(connected.ok());
     EXPECT_EQ(connected.failure().kind, row.kind);
     EXPECT_EQ(connected.failure().logged, row.logged);
+    const Connection* learned = connected.learned();
+    EXPECT_EQ(learned != nullptr, row.learnedId);
+    if (learned) {
+      // What the connect frame and the version query told, as the device holds it.
+      ASSERT_TRUE(d.version());
+      EXPECT_EQ(learned->deviceId, d.version()->deviceId);
+      ASSERT_TRUE(learned->version);
+      EXPECT_EQ(learned->version->firmware, d.version()->firmware);
+      EXPECT_FALSE(learned->readOut);
+    }
     d.link().Close();
   }
 }
