@@ -12,6 +12,7 @@
 #include "cli/Commands.h"
 #include "cli/CtlClient.h"
 #include "identity/Catalogue.h"
+#include "link/Calendar.h"
 #include "library/Identity.h"
 #include "locale/StrToInt.h"
 #include "locale/Utf8Path.h"
@@ -82,7 +83,7 @@ int ListBackups(CtlContext& c) {
       c.env.out << e.deviceId << "  " << BackupTimeText(e.stamp) << "  " << Utf8FromPath(e.file) << "\n";
     cJSON* entry = cJSON_CreateObject();
     cJSON_AddNumberToObject(entry, "deviceId", e.deviceId);
-    cJSON_AddStringToObject(entry, "time", BackupTimeText(e.stamp).c_str());
+    cJSON_AddStringToObject(entry, "time", UtcTimeText(BackupTime(e.stamp)).c_str());
     cJSON_AddStringToObject(entry, "file", Utf8FromPath(e.file).c_str());
     cJSON_AddItemToArray(list, entry);
   }
