@@ -87,9 +87,10 @@ int ExitStatus(const Outcome& outcome, CtlContext& c) {
 }
 
 int ExitStatus(const Failure& failure, CtlContext& c) {
+  // A question answered No, said as every refusal is.
+  if (failure.kind == Failure::Kind::Refused) return ExitStatus(Outcome::Refused(), c);
   const std::string reason = Render(failure.reason, c.catalogue);
   c.json.Error(FailureKindName(failure.kind), reason);
-  if (failure.kind == Failure::Kind::Refused) return ExitFailed;
   return ExitStatus(failure.logged ? Outcome::Failed(reason) : Outcome::FailedQuietly(reason),
                     c.env);
 }

@@ -29,10 +29,12 @@ struct PortRun {
   std::string json;  // with --json, the command's object
 };
 
+// What the device last told of its ID: its version, its read-out, or the connect alone (the
+// commands that read no more, such as counter and cells).
 std::optional<std::uint16_t> DeviceIdOf(const Device& device) {
   if (device.version()) return device.version()->deviceId;
   if (device.ReadOutOfSelectedDevice()) return device.lastReadOut.deviceId;
-  return std::nullopt;
+  return device.connectedId();
 }
 
 void RunOne(const Command& command, const CtlOptions& options, Session& session, Console& console,

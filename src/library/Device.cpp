@@ -153,6 +153,7 @@ std::vector<BusEvent> Device::PollBus() {
 
 Result<Connection> Device::Connect(ConnectOptions options) {
   Begin(Operation::Connect);
+  connectedId_.reset();
   const auto done = [this](Result<Connection> result) {
     End(Operation::Connect);
     return result;
@@ -176,6 +177,7 @@ Result<Connection> Device::Connect(ConnectOptions options) {
                      LogLine::Msg("NICHT verbunden(2) !")));
   Connection connection;
   connection.deviceId = BigEndian16(reply.bytes.data() + 1);
+  connectedId_ = connection.deviceId;
   Log(LogLine::Msg("Mit Gerät verbunden. ID: %d", {static_cast<long long>(connection.deviceId)}));
   link_.Pause(protocol::Connect.settle);
   if (!options.readAll) return done(connection);

@@ -47,6 +47,9 @@ class Device {
   // --- What the device last told us
   ReadOutSetup lastReadOut;
   const std::optional<VersionInfo>& version() const { return version_; }
+  // The ID the device answered the last connect with; nothing when that connect got no good
+  // answer.
+  const std::optional<std::uint16_t>& connectedId() const { return connectedId_; }
   // The continuous read-out: while on, a read-out says nothing and ends the mode when it fails.
   bool continuous() const { return continuous_; }
   void SetContinuous(bool on) { continuous_ = on; }
@@ -124,6 +127,7 @@ class Device {
   std::vector<DeviceObserver*> observers_;
   QuestionPolicy* questions_ = nullptr;
   std::optional<VersionInfo> version_;
+  std::optional<std::uint16_t> connectedId_;
   bool continuous_ = false;
 };
 
