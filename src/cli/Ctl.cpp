@@ -90,7 +90,12 @@ int ExitStatus(const Failure& failure, CtlContext& c) {
   // A question answered No, said as every refusal is.
   if (failure.kind == Failure::Kind::Refused) return ExitStatus(Outcome::Refused(), c);
   const std::string reason = Render(failure.reason, c.catalogue);
-  c.json.Error(FailureKindName(failure.kind), reason);
+  // The failure's detail below its line, in the log and in the error.
+  std::vector<std::string> detail;
+  for (const LogLine& line : failure.detail) detail.push_back(Render(line, c.catalogue));
+  for (const std::string& line : detail) c.log << line << '\n';
+  c.log << std::flush;
+  c.json.Error(FailureKindName(failure.kind), reason, detail);
   return ExitStatus(failure.logged ? Outcome::Failed(reason) : Outcome::FailedQuietly(reason),
                     c.env);
 }

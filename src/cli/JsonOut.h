@@ -31,8 +31,10 @@ class JsonOut {
   // Adds object (which it takes) as the member name.
   void Object(const char* name, cJSON* object);
 
-  // The first failure counts: an operation that fails inside another says why.
-  void Error(const std::string& kind, const std::string& reason);
+  // The first failure counts: an operation that fails inside another says why. A detail (the
+  // failure's lines below its reason) goes into the error as "detail".
+  void Error(const std::string& kind, const std::string& reason,
+             const std::vector<std::string>& detail = {});
   bool hasError() const { return hasError_; }
   // The first error's reason; empty without one.
   const std::string& errorReason() const { return errorReason_; }

@@ -61,6 +61,17 @@ int Send(CtlContext& c, const SendArguments& a, bool transfer) {
   if (transfer) {
     const Result<Transferred> sent = device.Transfer(planned);
     c.json.Flag("transferred", sent.ok());
+    // A mismatch: each cell that differed, what was sent and what was read back.
+    if (const Transferred* t = sent.learned(); t && !sent.ok()) {
+      cJSON* mismatches = cJSON_AddArrayToObject(c.json.root(), "mismatches");
+      for (const CellMismatch& m : t->mismatches) {
+        cJSON* item = cJSON_CreateObject();
+        cJSON_AddNumberToObject(item, "cell", m.cell);
+        cJSON_AddNumberToObject(item, "sent", m.sent);
+        cJSON_AddNumberToObject(item, "read", m.read);
+        cJSON_AddItemToArray(mismatches, item);
+      }
+    }
     return ExitStatus(sent, c);
   }
   if (!c.options.json) {

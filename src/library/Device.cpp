@@ -377,7 +377,10 @@ Result<Transferred> Device::Transfer(const SetupCells& setup) {
 
   bool backedUp = false;
   std::optional<Failure> last;
+  // The cells the last attempt's read-back found different.
+  std::vector<CellMismatch> mismatches;
   for (int attempt = 1; attempt <= TransferAttempts; ++attempt) {
+    mismatches.clear();
     if (!link_.IsOpen()) {
       last = Fail(Failure::Kind::ReadBackFailed,
                   LogLine::Msg("Fehler beim Auslesen der Einstellungen!"));
@@ -420,13 +423,23 @@ Result<Transferred> Device::Transfer(const SetupCells& setup) {
       ReadOut({.quiet = true});
       return done(Transferred{attempt});
     }
+    // The comparison above stops at the first difference, as its trace shows; the failure
+    // names every cell that differs.
+    for (std::size_t n = 0; n < SetupBlockSize; ++n)
+      if (setup[n] != lastReadOut.cells[n])
+        mismatches.push_back({static_cast<std::uint8_t>(n), setup[n], lastReadOut.cells[n]});
     if (attempt == TransferAttempts)
       last = Fail(Failure::Kind::Mismatch, LogLine::Msg("Fehler beim Übertragen der Einstellungen!"));
     else
       last = Failure{Failure::Kind::Mismatch,
                      LogLine::Msg("Fehler beim Übertragen der Einstellungen!"), false};
   }
-  return done(*last);
+  if (last->kind != Failure::Kind::Mismatch) return done(*last);
+  for (const CellMismatch& d : mismatches)
+    last->detail.push_back(LogLine::Msg("Zelle %d: gesendet %d, zurückgelesen %d",
+                                        {static_cast<long long>(d.cell), static_cast<long long>(d.sent),
+                                         static_cast<long long>(d.read)}));
+  return done(Result<Transferred>(*last, Transferred{TransferAttempts, std::move(mismatches)}));
 }
 
 }  // namespace tq58

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "library/LogLine.h"
 
@@ -28,6 +29,9 @@ struct Failure {
   Kind kind = Kind::NoAnswer;
   LogLine reason;
   bool logged = true;  // the reason is a line of the log already
+  // What the failure found in detail (a mismatch's cells and their values): lines the library
+  // does not log, which a client may show below the reason.
+  std::vector<LogLine> detail{};
 };
 const char* FailureKindName(Failure::Kind kind);
 

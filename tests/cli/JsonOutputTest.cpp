@@ -5,12 +5,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
 #include "../support/HexFiles.h"
 #include "../support/TempDir.h"
 #include "CtlRun.h"
+#include "storage/SettingsFile.h"
 
 namespace tq58 {
 namespace {
@@ -197,6 +199,50 @@ TEST(JsonOutputTest, SaveDiffAndSendGiveTheirResults) {
   const Json t = Parse(sent.out);
   ASSERT_TRUE(t) << sent.out;
   EXPECT_TRUE(cJSON_IsTrue(Member(t.get(), "transferred")));
+}
+
+// A transfer whose read-back differs names each cell, what was sent and what came back: in the
+// log below the failure's line, and in JSON.
+TEST(JsonOutputTest, AMismatchNamesTheCellsAndBothValues) {
+  const test::TempDir folder;
+  const std::string file = (folder.path() / "a.ini").string();
+  ASSERT_EQ(Ctl(Simulated({"save", file})).status, ExitOk);
+  const Json device = Parse(Ctl(Simulated({"read", "--json"})).out);
+  ASSERT_TRUE(device);
+  const cJSON* held = Member(device.get(), "cells");
+  // W2Min (cell 5) one more in the file; the device keeps its own.
+  const int w2min = cJSON_GetArrayItem(held, 5)->valueint;
+  SettingsFile settings = ReadSettingsFile(file).value();
+  settings.cells[5] = static_cast<std::uint8_t>(w2min + 1);
+  folder.Write("a.ini", SettingsFileBytes({}, settings));
+  const std::vector<std::string> args{"--yes", "--fault", "stuck-cell=5", "send", file};
+
+  const CtlRun plain = Ctl(Simulated(args));
+  EXPECT_EQ(plain.status, ExitFailed);
+  const std::vector<std::string> lines = plain.OutLines();
+  const auto failure = std::find(lines.begin(), lines.end(), "Error transferring the settings!");
+  ASSERT_NE(failure, lines.end()) << plain.out;
+  ASSERT_NE(failure + 1, lines.end());
+  EXPECT_EQ(*(failure + 1), "Cell 5: sent " + std::to_string(w2min + 1) + ", read back " +
+                                std::to_string(w2min));
+
+  std::vector<std::string> withJson = args;
+  withJson.push_back("--json");
+  const CtlRun run = Ctl(Simulated(withJson));
+  EXPECT_EQ(run.status, ExitFailed);
+  const Json json = Parse(run.out);
+  ASSERT_TRUE(json) << run.out;
+  const cJSON* mismatches = Member(json.get(), "mismatches");
+  ASSERT_EQ(cJSON_GetArraySize(mismatches), 1) << run.out;
+  const cJSON* cell = cJSON_GetArrayItem(mismatches, 0);
+  EXPECT_EQ(Member(cell, "cell")->valueint, 5);
+  EXPECT_EQ(Member(cell, "sent")->valueint, w2min + 1);
+  EXPECT_EQ(Member(cell, "read")->valueint, w2min);
+  const cJSON* error = Member(json.get(), "error");
+  EXPECT_STREQ(cJSON_GetStringValue(Member(error, "kind")), "mismatch");
+  const cJSON* detail = Member(error, "detail");
+  ASSERT_EQ(cJSON_GetArraySize(detail), 1) << run.out;
+  EXPECT_EQ(cJSON_GetStringValue(cJSON_GetArrayItem(detail, 0)), *(failure + 1));
 }
 
 TEST(JsonOutputTest, FlashSaysHowTheBootloaderRunEnded) {
