@@ -40,7 +40,7 @@ class JsonOut {
   const std::string& errorReason() const { return errorReason_; }
 
   // A command that prints objects of its own as it goes (one a line): the final object is
-  // printed only when it holds an error.
+  // printed only when it holds an error, and on one line as well.
   void SetStreamed() { streamed_ = true; }
   bool streamed() const { return streamed_; }
 
