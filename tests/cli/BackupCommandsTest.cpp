@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 #include "../support/HexFiles.h"
@@ -85,8 +86,9 @@ TEST_F(BackupCommandsTest, JsonGivesTheTimeInTheOneFormOfJson) {
   const std::string time = cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(backup, "time"));
   const std::string name =
       fs::path(cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(backup, "file"))).filename().string();
-  EXPECT_THAT(time, ::testing::MatchesRegex(
-                        "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z"));
+  EXPECT_TRUE(std::regex_match(
+      time, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z")))
+      << time;
   // "4660-20270101T145452.388Z.ini" for "2027-01-01T14:54:52.388Z".
   std::string basic = time;
   std::erase(basic, '-');
