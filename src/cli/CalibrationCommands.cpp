@@ -14,19 +14,22 @@ namespace tq58 {
 
 namespace {
 
-cJSON* CalibratedObject(const Result<Calibrated>& calibrated) {
+// What the calibration brought, also when it failed: the byte the device acknowledged with, when
+// one came. Within another object (the adjustment's) a failure names its kind; the command's own
+// object has its error member.
+cJSON* CalibratedObject(const Result<Calibrated>& calibrated, bool withFailure = true) {
   cJSON* o = cJSON_CreateObject();
   cJSON_AddBoolToObject(o, "ok", calibrated.ok());
-  if (calibrated.ok()) {
-    cJSON_AddNumberToObject(o, "acknowledgement", calibrated->acknowledgement);
-    if (calibrated->readOut)
+  if (const Calibrated* learned = calibrated.learned()) {
+    cJSON_AddNumberToObject(o, "acknowledgement", learned->acknowledgement);
+    if (learned->readOut)
       cJSON_AddItemToObject(
           o, "readOut",
-          ReadReportObject(ReadReport{std::span<const std::uint8_t, 32>(calibrated->readOut->setup),
-                                      calibrated->readOut->live}));
-  } else {
-    cJSON_AddStringToObject(o, "failure", FailureKindName(calibrated.failure().kind));
+          ReadReportObject(ReadReport{std::span<const std::uint8_t, 32>(learned->readOut->setup),
+                                      learned->readOut->live}));
   }
+  if (!calibrated.ok() && withFailure)
+    cJSON_AddStringToObject(o, "failure", FailureKindName(calibrated.failure().kind));
   return o;
 }
 
@@ -39,7 +42,7 @@ int Calibration(CtlContext& c, const CalibrationCommand& command) {
   if (!connected) return ExitStatus(connected, c);
   const Result<Calibrated> calibrated = Calibrate(c.device, command, {.confirmed = true});
   c.json.Text("function", command.name);
-  if (calibrated) c.json.Adopt(CalibratedObject(calibrated));
+  c.json.Adopt(CalibratedObject(calibrated, false));
   return ExitStatus(calibrated, c);
 }
 

@@ -15,7 +15,9 @@ CtlClient::~CtlClient() {
 }
 
 void CtlClient::Print(const std::string& line) {
-  log_ << line << '\n';
+  // Each line as it happens, also when the output is a pipe or a file (which the C library
+  // would otherwise fill before it writes).
+  log_ << line << '\n' << std::flush;
   last_ = line;
 }
 

@@ -68,10 +68,11 @@ int Ports(CtlContext& c, const PortsOptions& o) {
 int Connect(CtlContext& c) {
   const CtlClient client(c.device, c.catalogue, c.console, c.log);
   const Result<Connection> connected = c.device.Connect();
-  if (connected.ok()) {
-    c.json.Number("deviceId", connected->deviceId);
-    if (connected->version) c.json.Object("version", VersionObject(*connected->version));
-    if (connected->readOut) c.json.Object("readOut", ReadReportObject(ReportOf(*connected->readOut)));
+  // A failed connect says what it found before it failed, as its log does.
+  if (const Connection* found = connected.learned()) {
+    c.json.Number("deviceId", found->deviceId);
+    if (found->version) c.json.Object("version", VersionObject(*found->version));
+    if (found->readOut) c.json.Object("readOut", ReadReportObject(ReportOf(*found->readOut)));
   }
   return ExitStatus(connected, c);
 }

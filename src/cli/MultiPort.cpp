@@ -30,10 +30,12 @@ struct PortRun {
   Millis endedAt = 0;  // on the session's clock, with the adapter closed
 };
 
+// What the device last told of its ID: its version, its read-out, or the connect alone (the
+// commands that read no more, such as counter and cells).
 std::optional<std::uint16_t> DeviceIdOf(const Device& device) {
   if (device.version()) return device.version()->deviceId;
   if (device.ReadOutOfSelectedDevice()) return device.lastReadOut.deviceId;
-  return std::nullopt;
+  return device.connectedId();
 }
 
 void RunOne(const Command& command, const CtlOptions& options, Session& session, Console& console,

@@ -12,6 +12,7 @@
 #include "cli/Commands.h"
 #include "cli/CtlClient.h"
 #include "identity/Catalogue.h"
+#include "link/Calendar.h"
 #include "library/Identity.h"
 #include "locale/Format.h"
 #include "locale/StrToInt.h"
@@ -27,10 +28,7 @@ namespace {
 
 constexpr std::int32_t HighestId = 0xFFFF;
 
-int Unusable(CtlContext& c, const std::string& what) {
-  c.env.err << "tq58ctl: " << what << "\n";
-  return ExitUsage;
-}
+int Unusable(CtlContext& c, const std::string& what) { return UsageError(c, what); }
 
 struct SendArguments {
   std::string file;
@@ -67,6 +65,17 @@ int Send(CtlContext& c, const SendArguments& a, bool transfer) {
   if (transfer) {
     const Result<Transferred> sent = device.Transfer(planned);
     c.json.Flag("transferred", sent.ok());
+    // A mismatch: each cell that differed, what was sent and what was read back.
+    if (const Transferred* t = sent.learned(); t && !sent.ok()) {
+      cJSON* mismatches = cJSON_AddArrayToObject(c.json.root(), "mismatches");
+      for (const CellMismatch& m : t->mismatches) {
+        cJSON* item = cJSON_CreateObject();
+        cJSON_AddNumberToObject(item, "cell", m.cell);
+        cJSON_AddNumberToObject(item, "sent", m.sent);
+        cJSON_AddNumberToObject(item, "read", m.read);
+        cJSON_AddItemToArray(mismatches, item);
+      }
+    }
     return ExitStatus(sent, c);
   }
   if (!c.options.json) {
@@ -89,7 +98,7 @@ int ListBackups(CtlContext& c) {
       c.env.out << e.deviceId << "  " << BackupTimeText(e.stamp) << "  " << Utf8FromPath(e.file) << "\n";
     cJSON* entry = cJSON_CreateObject();
     cJSON_AddNumberToObject(entry, "deviceId", e.deviceId);
-    cJSON_AddStringToObject(entry, "time", BackupTimeText(e.stamp).c_str());
+    cJSON_AddStringToObject(entry, "time", UtcTimeText(BackupTime(e.stamp)).c_str());
     cJSON_AddStringToObject(entry, "file", Utf8FromPath(e.file).c_str());
     cJSON_AddItemToArray(list, entry);
   }

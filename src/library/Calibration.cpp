@@ -97,6 +97,8 @@ Result<Calibrated> Calibrate(Device& device, const CalibrationCommand& command,
     const Failure failure =
         device.Fail(UnacknowledgedKind(reply.status), LogLine::Msg(command.failureLine));
     device.Warn();
+    // A byte that is not the function code is what the device acknowledged with.
+    if (reply.complete()) return done(Result<Calibrated>(failure, Calibrated{reply.bytes[0], {}}));
     return done(failure);
   }
   Calibrated calibrated;

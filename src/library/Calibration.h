@@ -59,7 +59,8 @@ struct CalibrationOptions {
 // device out after its pause. Refused when the policy said No; NoAdapter when no adapter could
 // be opened (not logged: the hint is); NotBackedUp when the setup could not be kept; NoAnswer,
 // WrongAnswer or AdapterLost when the device did not acknowledge with the function code (the
-// row's failure line logged, a warning given).
+// row's failure line logged, a warning given); a WrongAnswer's byte comes with it
+// (Result::learned).
 Result<Calibrated> Calibrate(Device& device, const CalibrationCommand& command,
                              CalibrationOptions options = {});
 

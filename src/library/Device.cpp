@@ -164,6 +164,7 @@ std::vector<BusEvent> Device::PollBus() {
 
 Result<Connection> Device::Connect(ConnectOptions options) {
   Begin(Operation::Connect);
+  connectedId_.reset();
   const auto done = [this](Result<Connection> result) {
     End(Operation::Connect);
     return result;
@@ -188,6 +189,7 @@ Result<Connection> Device::Connect(ConnectOptions options) {
                      LogLine::Msg("NICHT verbunden(2) !")));
   Connection connection;
   connection.deviceId = BigEndian16(reply.bytes.data() + 1);
+  connectedId_ = connection.deviceId;
   Log(LogLine::Msg("Mit Gerät verbunden. ID: %d", {static_cast<long long>(connection.deviceId)}));
   link_.Pause(protocol::Connect.settle);
   if (!options.readAll) return done(connection);
@@ -195,7 +197,8 @@ Result<Connection> Device::Connect(ConnectOptions options) {
   // Whatever the version query finds, the connect goes on.
   if (const Result<VersionInfo> version = QueryVersion()) connection.version = version.value();
   Result<ReadOutData> readOut = ReadOut({.quiet = true});
-  if (!readOut) return done(readOut.failure());
+  // The device ID and the version stay known when the read-out fails.
+  if (!readOut) return done(Result<Connection>(readOut.failure(), connection));
   connection.readOut = readOut.value();
   return done(connection);
 }
@@ -282,9 +285,13 @@ Result<ReadOutData> Device::ReadOut(ReadOutOptions options) {
   const int losses = link_.Losses();
 
   std::optional<ReadOutData> data;
+  // Why the last attempt failed: no whole reply, or one whose checksum was wrong.
+  Failure::Kind why = Failure::Kind::NoAnswer;
   for (int attempt = 1; !data && attempt <= protocol::ReadOut.attempts; ++attempt) {
     Attempt(Operation::ReadOut, attempt);
     const Reply reply = link_.Exchange(protocol::ReadOut);
+    why = reply.status == Reply::Status::BadCheck ? Failure::Kind::BadChecksum
+                                                  : Failure::Kind::NoAnswer;
     if (reply.complete() && link_.TraceEnabled()) {
       ClearLog();
       for (int i = 0; i < ReadOutChecksumIndex; ++i)
@@ -305,7 +312,7 @@ Result<ReadOutData> Device::ReadOut(ReadOutOptions options) {
       failure = AdapterLost();
     } else {
       Log(Separator());
-      failure = Fail(Failure::Kind::NoAnswer,
+      failure = Fail(why,
                      LogLine::Msg("Keine oder falsche Antwort vom Gerät !!!"));
       Log("Möglicherweise falsche Version");
       Warn();
@@ -397,10 +404,13 @@ Result<Transferred> Device::Transfer(const SetupCells& setup) {
 
   bool backedUp = false;
   std::optional<Failure> last;
+  // The cells the last attempt's read-back found different.
+  std::vector<CellMismatch> mismatches;
   for (int attempt = 1; attempt <= TransferAttempts; ++attempt) {
     // An adapter gone under the transfer takes the rest with it: no attempt can reach the
     // device, and the read-back did not fail, it never happened.
     if (link_.Losses() != losses) return done(AdapterLost());
+    mismatches.clear();
     if (!link_.IsOpen()) {
       last = Fail(Failure::Kind::ReadBackFailed,
                   LogLine::Msg("Fehler beim Auslesen der Einstellungen!"));
@@ -447,13 +457,23 @@ Result<Transferred> Device::Transfer(const SetupCells& setup) {
       ReadOut({.quiet = true});
       return done(Transferred{attempt});
     }
+    // The comparison above stops at the first difference, as its trace shows; the failure
+    // names every cell that differs.
+    for (std::size_t n = 0; n < SetupBlockSize; ++n)
+      if (setup[n] != lastReadOut.cells[n])
+        mismatches.push_back({static_cast<std::uint8_t>(n), setup[n], lastReadOut.cells[n]});
     if (attempt == TransferAttempts)
       last = Fail(Failure::Kind::Mismatch, LogLine::Msg("Fehler beim Übertragen der Einstellungen!"));
     else
       last = Failure{Failure::Kind::Mismatch,
                      LogLine::Msg("Fehler beim Übertragen der Einstellungen!"), false};
   }
-  return done(*last);
+  if (last->kind != Failure::Kind::Mismatch) return done(*last);
+  for (const CellMismatch& d : mismatches)
+    last->detail.push_back(LogLine::Msg("Zelle %d: gesendet %d, zurückgelesen %d",
+                                        {static_cast<long long>(d.cell), static_cast<long long>(d.sent),
+                                         static_cast<long long>(d.read)}));
+  return done(Result<Transferred>(*last, Transferred{TransferAttempts, std::move(mismatches)}));
 }
 
 }  // namespace tq58

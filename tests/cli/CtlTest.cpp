@@ -8,7 +8,11 @@
 #include <sstream>
 
 #include "CtlRun.h"
+#include "cli/Console.h"
 #include "cli/Ctl.h"
+#include "cli/CtlClient.h"
+#include "sim/SimBench.h"
+#include "sim/SimFaultOptions.h"
 
 namespace tq58 {
 namespace {
@@ -41,6 +45,65 @@ TEST(CtlTest, EachCommandAgainstTheSimulatedDevice) {
     EXPECT_THAT(run.OutLines(), IsSupersetOf(c.lines));
     EXPECT_EQ(run.err, "");
   }
+}
+
+// The output as a pipe gets it: what has been flushed is what a reader has seen.
+class FlushedText final : public std::stringbuf {
+ public:
+  std::string flushed;
+
+ protected:
+  int sync() override {
+    flushed = str();
+    return 0;
+  }
+};
+
+// What the reader had seen when each log line happened, told after the client.
+class SeenAtEachLine final : public DeviceObserver {
+ public:
+  SeenAtEachLine(const FlushedText& output, const Catalogue& catalogue)
+      : output_(output), catalogue_(catalogue) {}
+  std::vector<std::pair<std::string, std::string>> lines;  // the line, what was seen then
+  void OnLog(const LogLine& line) override {
+    lines.emplace_back(Render(line, catalogue_), output_.flushed);
+  }
+
+ private:
+  const FlushedText& output_;
+  const Catalogue& catalogue_;
+};
+
+// A script (or tee) behind a pipe sees each line of a transfer as it happens, not when the
+// output's buffer is full or the program ends.
+TEST(CtlTest, EachLogLineIsWrittenWhenItHappens) {
+  VirtualClock clock;
+  const std::unique_ptr<SimBench> bench = MakeSimulatedBench(clock);
+  std::string error;
+  // A cell that takes its second write only: two attempts, so lines also between them.
+  ApplySimFaults(*bench, {*ParseSimFault("drop-writes=4:1", error)});
+  Device device(*bench, clock);
+  Catalogue catalogue;
+  catalogue.UseLanguage("en");
+  std::istringstream in;
+  std::ostringstream err;
+  Console console(in, err, false, true);
+  FlushedText output;
+  std::ostream log(&output);
+  const CtlClient client(device, catalogue, console, log);
+  SeenAtEachLine seen(output, catalogue);
+  device.Subscribe(seen);
+
+  ASSERT_TRUE(device.Connect().ok());
+  SetupCells setup = device.lastReadOut.cells;
+  setup[4] = static_cast<std::uint8_t>(setup[4] + 1);
+  ASSERT_TRUE(device.Transfer(setup).ok()) << output.str();
+  device.Unsubscribe(seen);
+  device.link().Close();
+
+  ASSERT_GE(seen.lines.size(), 8u);
+  for (const auto& [line, flushed] : seen.lines)
+    EXPECT_TRUE(flushed.ends_with(line + "\n")) << line << "\nhad been seen:\n" << flushed;
 }
 
 TEST(CtlTest, TheLogIsEnglishAsTheWindowsUnlessGermanIsAsked) {

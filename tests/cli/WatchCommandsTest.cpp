@@ -2,6 +2,7 @@
 // continuous read-out, on the standard output and in a file, until the count, a failed
 // read-out or Ctrl-C.
 
+#include <cjson/cJSON.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "CtlRun.h"
@@ -138,10 +140,38 @@ TEST(WatchCommandsTest, TheAdapterLeavingTheBusEndsTheWatchAtOnce) {
   // Not after the next read-out's time-out.
   EXPECT_THAT(run.err, Not(HasSubstr("No or wrong answer")));
   EXPECT_GE(run.OutLines().size(), 2u);
+}
 
-  const CtlRun json = Ctl(Simulated({"--fault", "unplug-after=3000@1", "watch", "--json"}));
-  EXPECT_EQ(json.status, ExitFailed);
-  EXPECT_THAT(json.out, HasSubstr("\"kind\":\t\"adapter-lost\""));
+// JSON Lines to the end: the read-outs, then the failure's object, each on a line of its own.
+TEST(WatchCommandsTest, WithJsonTheFailureIsALineOfItsOwnToo) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  const struct {
+    std::vector<std::string> args;
+    const char* kind;
+    bool readOuts;  // read-out lines come before the failure's
+  } cases[] = {
+      {{"--fault", "unplug-after=3000@1", "watch", "--json"}, "adapter-lost", true},
+      {{"--fault", "silent", "watch", "--json"}, "no-answer", false},
+      {{"watch", "--csv", folder.string(), "--json"}, "cannot-write", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const CtlRun run = Ctl(Simulated(c.args));
+    EXPECT_NE(run.status, ExitOk);
+    const std::vector<std::string> lines = run.OutLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.size() > 1, c.readOuts) << run.out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::unique_ptr<cJSON, decltype(&cJSON_Delete)> object(cJSON_Parse(lines[i].c_str()),
+                                                                  cJSON_Delete);
+      ASSERT_TRUE(object) << lines[i];
+      const cJSON* error = cJSON_GetObjectItemCaseSensitive(object.get(), "error");
+      EXPECT_EQ(error != nullptr, i + 1 == lines.size()) << lines[i];
+      if (error) {
+        EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(error, "kind")), c.kind);
+      }
+    }
+  }
 }
 
 TEST(WatchCommandsTest, UnusableOptions) {

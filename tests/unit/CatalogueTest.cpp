@@ -153,9 +153,9 @@ TEST(CatalogueTest, EveryEnglishTextKeepsItsPlaceholdersBreaksAndExclamations) {
   // the failed disconnect, seven of the backups before a write and the transfer's difference,
   // the chart window's 21, the station's 6, the ID's conversion error, the missing display's line,
   // the adjustment's three progress captions, the 10 of files that are no settings file or cannot
-  // be saved into, the ID catalogue's two faults, the firmware file's four, the lost adapter and
-  // the two answers to Ctrl-C during an update.
-  EXPECT_EQ(mo->entries().size(), 218u);
+  // be saved into, the ID catalogue's two faults, the firmware file's four, the lost adapter, the
+  // two answers to Ctrl-C during an update and the transfer's mismatched cell.
+  EXPECT_EQ(mo->entries().size(), 219u);
   for (const auto& [id, english] : mo->entries()) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Conversions(english), Conversions(id));
