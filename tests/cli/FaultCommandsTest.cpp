@@ -101,7 +101,7 @@ TEST(FaultCommandsTest, EveryFailingCommandEndsWithStatusOneAndSaysWhy) {
        "geschrieben !!!"},
       {{"poke", "100", "85"}, "unplug-on-write=3", nullptr, "lost during the write"},
       {{"cells", "10", "12"}, "silent", "NICHT verbunden(1) !"},
-      {{"cells", "10", "12"}, "unplug-on-write=3", nullptr, "cells gave no valid answer"},
+      {{"cells", "10", "12"}, "unplug-on-write=3", nullptr, "Zellen gaben keine gültige Antwort"},
       {{"counter"}, "unplug-on-write=2", nullptr, "no valid answer for its update counter"},
 
       {{"flash", files.firmware}, "silent", "NICHT verbunden(1) !"},

@@ -151,8 +151,8 @@ TEST(CatalogueTest, EveryEnglishTextKeepsItsPlaceholdersBreaksAndExclamations) {
   ASSERT_TRUE(mo);
   // The window's 149 texts, two of the update's own failure lines, the missing adapter's hint,
   // the failed disconnect, seven of the backups before a write and the transfer's difference,
-  // and the chart window's 21.
-  EXPECT_EQ(mo->entries().size(), 188u);
+  // the chart window's 21, and tq58ctl's own 13.
+  EXPECT_EQ(mo->entries().size(), 201u);
   for (const auto& [id, english] : mo->entries()) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Conversions(english), Conversions(id));
