@@ -12,8 +12,8 @@
 namespace tq58 {
 
 int DiagnoseRealAdapters(CtlContext& c) {
-  const AdapterDiagnosis diagnosis = DiagnoseAdapters(*MakeLibUsbBackend());
-  std::vector<std::string> lines = diagnosis.Lines();
+  const AdapterDiagnosis diagnosis = DiagnoseAdapters(*MakeLibUsbBackend(), c.catalogue);
+  std::vector<std::string> lines = diagnosis.Lines(c.catalogue);
   if (!c.options.port) return DoctorReport(c, lines, !diagnosis.ready.empty());
 
   const std::uint32_t portId = *c.options.port;

@@ -41,4 +41,9 @@ class Catalogue {
   std::optional<MoCatalogue> messages_;
 };
 
+// The built-in English catalogue, for texts made where no session's catalogue reaches (an
+// adapter library's explanation of a failed open, which the window shows in English). Loaded
+// once, read-only afterwards.
+const Catalogue& BuiltInEnglish();
+
 }  // namespace tq58
