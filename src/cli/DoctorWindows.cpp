@@ -11,7 +11,7 @@
 namespace tq58 {
 
 int DiagnoseRealAdapters(CtlContext& c) {
-  const D2xxDiagnosis diagnosis = DiagnoseD2xx(ProgramD2xxLibrary());
+  const D2xxDiagnosis diagnosis = DiagnoseD2xx(ProgramD2xxLibrary(), c.catalogue);
   std::vector<std::string> lines = diagnosis.lines;
   if (!c.options.port) return DoctorReport(c, lines, !diagnosis.ready.empty());
 

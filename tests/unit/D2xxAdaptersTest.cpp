@@ -478,6 +478,43 @@ TEST_F(D2xxTest, DoctorNamesTheLibraryEachAdaptersFindingThenTheReadyOnes) {
                                      "the Device Manager lists it as a USB Serial Converter"});
 }
 
+// In tq58ctl's German every line of the diagnosis reads in German; by default (above) in
+// English.
+TEST_F(D2xxTest, DoctorSaysItInGermanWithTheGermanTexts) {
+  Catalogue german;
+  german.UseLanguage("de");
+  const D2xxLibrary library = FakeD2xx();
+  const std::string a1 = std::to_string(PortIdFromText("A1"));
+  const std::string through = "die D2XX-Bibliothek C:\\Windows\\System32\\ftd2xx.dll";
+  const struct {
+    std::vector<FakeDevice> devices;
+    std::vector<std::string> lines;  // their beginnings
+  } cases[] = {
+      {{{d2xx::TypeFt232R, "A1"},
+        {d2xx::TypeFtX, "B1", 0, d2xx::FlagOpened, d2xx::Ok, d2xx::DeviceNotOpened},
+        {7, "FT4232H1"}},
+       {"Adapter " + std::to_string(PortIdFromText("B1")) +
+            " (FT-X, Seriennummer B1): er ist in einem anderen Programm geöffnet (D2XX-Status 3) "
+            "-- Abhilfe: das Programm schließen",
+        "FTDI-Gerät FT4232H (Seriennummer FT4232H1): TQ58-Manager verwendet diesen Chip nicht",
+        "bereit: Adapter " + a1 + " (FT232R, Seriennummer A1): er öffnet über " + through}},
+      {{}, {"kein FTDI-Adapter angeschlossen (" + through + " listet keinen) -- Abhilfe: "}},
+  };
+  for (const auto& c : cases) {
+    state.devices = c.devices;
+    const std::vector<std::string> lines = DiagnoseD2xx(library, german).lines;
+    ASSERT_EQ(lines.size(), c.lines.size()) << ::testing::PrintToString(lines);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      EXPECT_EQ(lines[i].rfind(c.lines[i], 0), 0u) << lines[i];
+  }
+  const D2xxLibrary missing{std::nullopt, "", "ftd2xx.dll fehlt"};
+  EXPECT_EQ(DiagnoseD2xx(missing, german).lines.at(0).rfind(
+                "ftd2xx.dll fehlt, daher kann kein Adapter benutzt werden -- Abhilfe: FTDIs "
+                "D2XX-Treiber für Windows installieren",
+                0),
+            0u);
+}
+
 TEST_F(D2xxTest, WithoutTheLibraryNothingListsAndOpenAndDoctorSayInstallTheDriver) {
   const D2xxLibrary missing{std::nullopt, "",
                             "the adapter driver's library ftd2xx.dll cannot be loaded (Windows "

@@ -21,6 +21,7 @@
 #include "link/Clock.h"
 #include "link/Port.h"
 #include "link/d2xx/D2xxApi.h"
+#include "locale/Gettext.h"
 
 namespace tq58 {
 
@@ -56,17 +57,25 @@ inline bool D2xxTakenType(d2xx::Dword type) {
   return type == d2xx::TypeFt232R || type == d2xx::TypeFtX;
 }
 
+// The texts below are in the catalogue's language (German identifiers), English by default: the
+// adapters explain a failed open in English, as the window shows it; tq58ctl doctor says them
+// in its language.
+
 // "FT232R", "FT-X", "FT2232H", ...
-std::string D2xxChipName(d2xx::Dword type);
+std::string D2xxChipName(d2xx::Dword type, const Catalogue& catalogue = BuiltInEnglish());
 
 // "adapter 2718281828 (FT232R, serial A50285BI)"; without a serial number its location.
-std::string D2xxAdapterName(const D2xxDevice& device);
+std::string D2xxAdapterName(const D2xxDevice& device,
+                            const Catalogue& catalogue = BuiltInEnglish());
 
-// Why the library is of no use, with the fix: install the vendor's driver.
-std::string D2xxLibraryMissingHint(const D2xxLibrary& library);
+// Why the library is of no use, with the fix: install the vendor's driver. (The loader's
+// problem, which it begins with, is its own.)
+std::string D2xxLibraryMissingHint(const D2xxLibrary& library,
+                                   const Catalogue& catalogue = BuiltInEnglish());
 
 // Why FT_Open of that device failed with that status, with the fix.
-std::string D2xxOpenFailureHint(const D2xxDevice& device, d2xx::Status status);
+std::string D2xxOpenFailureHint(const D2xxDevice& device, d2xx::Status status,
+                                const Catalogue& catalogue = BuiltInEnglish());
 
 class D2xxAdapters final : public AdapterPorts {
  public:
