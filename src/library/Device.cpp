@@ -109,8 +109,8 @@ bool Device::EnsureAdapterOpen() {
 
 Failure Device::NoAdapter() const {
   return Failure{Failure::Kind::NoAdapter,
-                 LogLine::Plain("the adapter with port ID " +
-                                std::to_string(link_.SelectedPortId()) + " cannot be opened"),
+                 LogLine::Msg("Der Adapter mit Port-ID %lu lässt sich nicht öffnen",
+                              {static_cast<long long>(link_.SelectedPortId())}),
                  false};
 }
 
@@ -366,7 +366,7 @@ Result<Transferred> Device::Transfer(const SetupCells& setup) {
                     std::nullopt,
                     Question::SetupChange{ReadOutOfSelectedDevice(), lastReadOut.cells, setup}};
   if (!Ask(question))
-    return done(Failure{Failure::Kind::Refused, LogLine::Plain("refused"), false});
+    return done(Failure{Failure::Kind::Refused, LogLine::Msg("abgelehnt"), false});
   EnsureAdapterOpen();
 
   bool backedUp = false;

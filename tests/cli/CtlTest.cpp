@@ -97,6 +97,10 @@ TEST(CtlTest, ItsOwnTextsAreInTheChosenLanguage) {
        "",
        "tq58ctl: 2 von 3 Zellen gaben keine gültige Antwort",
        "tq58ctl: 2 of 3 cells gave no valid answer"},
+      {{"--port", "7", "counter"},
+       "",
+       "tq58ctl: Der Adapter mit Port-ID 7 lässt sich nicht öffnen",
+       "tq58ctl: the adapter with port ID 7 cannot be opened"},
   };
   for (const Case& c : cases) {
     for (const bool german : {true, false}) {

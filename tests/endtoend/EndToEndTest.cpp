@@ -481,7 +481,7 @@ TEST_F(EndToEnd, APortNotListedFailsWithStatus1AndItsReason) {
     EXPECT_EQ(run.OutLines(), std::vector<std::string>{"Kein Adapter mit Port-ID " + id +
                                                        " gefunden, bitte Ports suchen !"})
         << run.Describe();
-    EXPECT_EQ(run.err, "tq58ctl: the adapter with port ID " + id + " cannot be opened\n")
+    EXPECT_EQ(run.err, "tq58ctl: Der Adapter mit Port-ID " + id + " lässt sich nicht öffnen\n")
         << run.Describe();
   }
 }
