@@ -16,7 +16,7 @@ int DoctorReport(CtlContext& c, const std::vector<std::string>& lines, bool read
     for (const std::string& line : lines) c.env.out << line << '\n';
   c.json.Flag("ready", ready);
   c.json.Lines("report", lines);
-  if (!ready) c.json.Error("not-ready", "no adapter is ready");
+  if (!ready) c.json.Error("not-ready", c.catalogue.Lookup("kein Adapter ist bereit"));
   return ready ? ExitOk : ExitFailed;
 }
 

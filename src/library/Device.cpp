@@ -90,8 +90,8 @@ bool Device::EnsureAdapterOpen() {
   const bool open = link_.EnsureOpen();
   Notify([&](DeviceObserver& o) { o.OnAdapterOpened(open); });
   if (open) return true;
-  // Why the open failed, when there is something to say: the backend's explanation,
-  // untranslated like the library's own messages (it names files and commands), or else, when
+  // Why the open failed, when there is something to say: the backend's explanation, which
+  // comes in English as the window shows it and stands as it is, or else, when
   // the adapter is not there at all (pulled out, or another one chosen), that a port search is
   // what helps. The adjustment retries the open in every step and once more in its read-out;
   // the same hint twice in a row says nothing new.
