@@ -151,9 +151,9 @@ TEST(CatalogueTest, EveryEnglishTextKeepsItsPlaceholdersBreaksAndExclamations) {
   ASSERT_TRUE(mo);
   // The window's 149 texts, two of the update's own failure lines, the missing adapter's hint,
   // the failed disconnect, seven of the backups before a write and the transfer's difference,
-  // the chart window's 21, and tq58ctl's own 81 (its report, doctor's, its questions', the USB
-  // and D2XX diagnoses' and the device library's failures).
-  EXPECT_EQ(mo->entries().size(), 269u);
+  // the chart window's 21, and tq58ctl's own 83 (its report, doctor's, its questions', the USB
+  // and D2XX diagnoses', the D2XX loader's and the device library's failures).
+  EXPECT_EQ(mo->entries().size(), 271u);
   for (const auto& [id, english] : mo->entries()) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Conversions(english), Conversions(id));

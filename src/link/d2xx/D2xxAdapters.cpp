@@ -90,12 +90,17 @@ std::string D2xxAdapterName(const D2xxDevice& device, const Catalogue& catalogue
                  where});
 }
 
+std::string D2xxLibraryProblem(const D2xxLibrary& library, const Catalogue& catalogue) {
+  const std::string text = catalogue.Lookup(library.problem);
+  return library.problemArgs.empty() ? text : Format(text, library.problemArgs);
+}
+
 std::string D2xxLibraryMissingHint(const D2xxLibrary& library, const Catalogue& catalogue) {
   return Format(catalogue.Lookup("%s, daher kann kein Adapter benutzt werden -- Abhilfe: FTDIs "
                                  "D2XX-Treiber für Windows installieren (das CDM-Treiberpaket "
                                  "von FTDI, dem Hersteller des Adapters, das ftd2xx.dll "
                                  "mitbringt), dann das Programm neu starten"),
-                {library.problem});
+                {D2xxLibraryProblem(library, catalogue)});
 }
 
 std::string D2xxOpenFailureHint(const D2xxDevice& device, d2xx::Status status,

@@ -21,6 +21,7 @@
 #include "link/Clock.h"
 #include "link/Port.h"
 #include "link/d2xx/D2xxApi.h"
+#include "locale/Format.h"
 #include "locale/Gettext.h"
 
 namespace tq58 {
@@ -29,8 +30,16 @@ namespace tq58 {
 struct D2xxLibrary {
   std::optional<d2xx::Api> api;
   std::string location;  // the file it was loaded from
-  std::string problem;   // without api: what is missing, e.g. "ftd2xx.dll cannot be loaded (...)"
+  // Without api: what is missing, as a German identifier (a format when it has arguments),
+  // said by D2xxLibraryProblem.
+  std::string problem;
+  std::vector<FormatArg> problemArgs;
 };
+
+// "the adapter driver's library ftd2xx.dll cannot be loaded (Windows error 126)"; in the
+// catalogue's language, English by default.
+std::string D2xxLibraryProblem(const D2xxLibrary& library,
+                               const Catalogue& catalogue = BuiltInEnglish());
 
 // One device as FT_GetDeviceInfoDetail describes it.
 struct D2xxDevice {
@@ -68,8 +77,7 @@ std::string D2xxChipName(d2xx::Dword type, const Catalogue& catalogue = BuiltInE
 std::string D2xxAdapterName(const D2xxDevice& device,
                             const Catalogue& catalogue = BuiltInEnglish());
 
-// Why the library is of no use, with the fix: install the vendor's driver. (The loader's
-// problem, which it begins with, is its own.)
+// Why the library is of no use, with the fix: install the vendor's driver.
 std::string D2xxLibraryMissingHint(const D2xxLibrary& library,
                                    const Catalogue& catalogue = BuiltInEnglish());
 
