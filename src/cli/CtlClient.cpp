@@ -30,7 +30,8 @@ void CtlClient::OnLog(const LogLine& line) {
 void CtlClient::OnTrace(const std::string& line) { Print(line); }
 
 bool CtlClient::Ask(const Question& question) {
-  return console_.Confirm(Render(question.text, catalogue_), RenderDetail(question, catalogue_));
+  return console_.Confirm(Render(question.text, catalogue_), RenderDetail(question, catalogue_),
+                          &catalogue_);
 }
 
 }  // namespace tq58

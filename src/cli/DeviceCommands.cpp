@@ -86,7 +86,7 @@ int Read(CtlContext& c) {
     if (c.options.json)
       c.json.Adopt(ReadReportObject(report));
     else
-      c.env.out << ReadReportText(report);
+      c.env.out << ReadReportText(report, c.catalogue);
   }
   return ExitStatus(connected, c);
 }

@@ -77,7 +77,7 @@ bool ConfirmCalibration(Device& device, const CalibrationCommand& command) {
 Result<Calibrated> Calibrate(Device& device, const CalibrationCommand& command,
                              CalibrationOptions options) {
   if (!options.confirmed && !ConfirmCalibration(device, command))
-    return Failure{Failure::Kind::Refused, LogLine::Plain("refused"), false};
+    return Failure{Failure::Kind::Refused, LogLine::Msg("abgelehnt"), false};
   device.Begin(Operation::Calibration);
   device.Calibrating(command, true);
   const auto done = [&](Result<Calibrated> result) {

@@ -90,8 +90,8 @@ bool Device::EnsureAdapterOpen() {
   const bool open = link_.EnsureOpen();
   Notify([&](DeviceObserver& o) { o.OnAdapterOpened(open); });
   if (open) return true;
-  // Why the open failed, when there is something to say: the backend's explanation,
-  // untranslated like the library's own messages (it names files and commands), or else, when
+  // Why the open failed, when there is something to say: the backend's explanation, which
+  // comes in English as the window shows it and stands as it is, or else, when
   // the adapter is not there at all (pulled out, or another one chosen), that a port search is
   // what helps. The adjustment retries the open in every step and once more in its read-out;
   // the same hint twice in a row says nothing new.
@@ -109,8 +109,8 @@ bool Device::EnsureAdapterOpen() {
 
 Failure Device::NoAdapter() const {
   return Failure{Failure::Kind::NoAdapter,
-                 LogLine::Plain("the adapter with port ID " +
-                                std::to_string(link_.SelectedPortId()) + " cannot be opened"),
+                 LogLine::Msg("Der Adapter mit Port-ID %lu lässt sich nicht öffnen",
+                              {static_cast<long long>(link_.SelectedPortId())}),
                  false};
 }
 
@@ -398,7 +398,7 @@ Result<Transferred> Device::Transfer(const SetupCells& setup) {
   Question question = TransferQuestion();
   question.change = Question::SetupChange{ReadOutOfSelectedDevice(), lastReadOut.cells, setup};
   if (!Ask(question))
-    return done(Failure{Failure::Kind::Refused, LogLine::Plain("refused"), false});
+    return done(Failure{Failure::Kind::Refused, LogLine::Msg("abgelehnt"), false});
   EnsureAdapterOpen();
   const int losses = link_.Losses();
 

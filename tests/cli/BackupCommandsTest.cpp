@@ -134,7 +134,7 @@ TEST(ConsoleDetailTest, TheDetailComesBeforeTheQuestion) {
     std::string err;
   };
   const Case cases[] = {
-      {false, true, "W1Max: 80% -> 90%\nZelle 12: 0 -> 1\nACHTUNG: Sollen? [y/N] "},
+      {false, true, "W1Max: 80% -> 90%\nZelle 12: 0 -> 1\nACHTUNG: Sollen? [j/N] "},
       {true, false, "W1Max: 80% -> 90%\nZelle 12: 0 -> 1\n"},
   };
   for (const Case& c : cases) {

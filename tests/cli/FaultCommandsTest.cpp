@@ -101,10 +101,10 @@ TEST(FaultCommandsTest, EveryFailingCommandEndsWithStatusOneAndSaysWhy) {
        "unplug-on-write=2",
        "KEINE Sicherung der Einstellungen (das Gerät wurde nicht ausgelesen), es wird nichts "
        "geschrieben !!!"},
-      {{"poke", "100", "85"}, "unplug-on-write=3", nullptr, "lost during the write"},
+      {{"poke", "100", "85"}, "unplug-on-write=3", nullptr, "ging beim Schreiben verloren"},
       {{"cells", "10", "12"}, "silent", "NICHT verbunden(1) !"},
-      {{"cells", "10", "12"}, "unplug-on-write=3", nullptr, "cells gave no valid answer"},
-      {{"counter"}, "unplug-on-write=2", nullptr, "no valid answer for its update counter"},
+      {{"cells", "10", "12"}, "unplug-on-write=3", nullptr, "Zellen gaben keine gültige Antwort"},
+      {{"counter"}, "unplug-on-write=2", nullptr, "keine gültige Antwort für seinen Updatezähler"},
 
       {{"flash", files.firmware}, "silent", "NICHT verbunden(1) !"},
       {{"flash", files.firmware},

@@ -154,8 +154,10 @@ TEST(CatalogueTest, EveryEnglishTextKeepsItsPlaceholdersBreaksAndExclamations) {
   // the chart window's 21, the station's 6, the ID's conversion error, the missing display's line,
   // the adjustment's three progress captions, the 10 of files that are no settings file or cannot
   // be saved into, the ID catalogue's two faults, the firmware file's four, the lost adapter, the
-  // two answers to Ctrl-C during an update and the transfer's mismatched cell.
-  EXPECT_EQ(mo->entries().size(), 219u);
+  // two answers to Ctrl-C during an update, the transfer's mismatched cell, and tq58ctl's own (its
+  // report, doctor's, its questions', the USB and D2XX diagnoses', the D2XX loader's and the device
+  // library's failures).
+  EXPECT_EQ(mo->entries().size(), 302u);
   for (const auto& [id, english] : mo->entries()) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Conversions(english), Conversions(id));
