@@ -176,7 +176,7 @@ int Station(CtlContext& c, const StationArgs& a) {
     for (const Question& question : questions)
       detail += "\n  " + OneLine(Render(question.text, c.catalogue));
     if (!c.console.Confirm(c.catalogue.Lookup("Soll die Station mit diesem Rezept starten ?"),
-                           detail)) {
+                           detail, &c.catalogue)) {
       if (!c.console.CanAsk()) {
         c.json.Error("usage", "no terminal to ask on (use --yes)");
         return ExitUsage;
