@@ -9,6 +9,7 @@
 #include "cli/MultiPort.h"
 #include "version/ProgramVersion.h"
 #include "session/BackendOptions.h"
+#include "locale/Format.h"
 #include "storage/Backups.h"
 
 namespace tq58 {
@@ -54,7 +55,8 @@ int Run(const Command& command, const std::optional<PortChoice>& several,
   const int status = command(context);
   if (options.json) {
     if (status != ExitOk && !json.hasError())
-      json.Error(status == ExitUsage ? "usage" : "failed", "exit status " + std::to_string(status));
+      json.Error(status == ExitUsage ? "usage" : "failed",
+                 Format(s.catalogue().Lookup("Exit-Status %d"), {static_cast<long long>(status)}));
     // A stream of objects is JSON Lines to its end: its error is a line as well.
     if (json.streamed() && json.hasError()) env.out << json.PrintLine();
     if (!json.streamed()) env.out << json.Print();
@@ -82,7 +84,8 @@ int ExitStatus(const Outcome& outcome, CtlEnvironment& env) {
 
 int ExitStatus(const Outcome& outcome, CtlContext& c) {
   if (outcome.failed()) c.json.Error("failed", outcome.reason());
-  if (outcome.refused()) c.json.Error("refused", "the question was answered No");
+  if (outcome.refused())
+    c.json.Error("refused", c.catalogue.Lookup("die Frage wurde mit Nein beantwortet"));
   return ExitStatus(outcome, c.env);
 }
 
@@ -153,6 +156,9 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
   // A command line that cannot be run says why on the error stream and, when it asks for JSON
   // (even one that could not be parsed to its end), in one object of kind usage on the output.
   const bool json = AsksForJson(args);
+  // The texts of a command line that does not come to a session, in the language --lang chose
+  // (English when it could not be read).
+  Catalogue texts(FindCatalogue(DefaultLocaleDirs()));
   const auto usage = [&env, json](const std::string& message) {
     if (json) {
       JsonOut object;
@@ -173,6 +179,7 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
     const int code = cli.exit(e, env.out, env.err);
     return code == 0 ? ExitOk : usage(e.what());
   }
+  texts.UseLanguage(options.language);
 
   const BackendChoice choice = backend.Choose();
   if (choice.status == BackendChoice::Status::FaultHelp) {
@@ -181,8 +188,9 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
   }
   if (choice.status == BackendChoice::Status::NeedsSimulate) return unusable(choice.error);
   if (!command) {
-    env.err << "tq58ctl: a command is required\n" << cli.help();
-    return usage("a command is required");
+    const std::string required = texts.Lookup("ein Befehl ist nötig");
+    env.err << "tq58ctl: " << required << "\n" << cli.help();
+    return usage(required);
   }
   // A fault not understood is reported once a command is there to run.
   if (choice.status == BackendChoice::Status::BadFault) return unusable(choice.error);
@@ -196,7 +204,8 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
       if (!ports->all) options.ports = ports->ids;
     } else if (ports->several()) {
       if (!RunsOnSeveralPorts(commandName)) {
-        return unusable(commandName + " runs on one adapter: give --port one port ID");
+        return unusable(Format(
+            texts.Lookup("%s läuft auf einem Adapter: --port eine Port-ID geben"), {commandName}));
       }
       several = ports;
     } else {

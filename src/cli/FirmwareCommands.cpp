@@ -12,6 +12,7 @@
 #include "cli/Interrupt.h"
 #include "cli/Terminal.h"
 #include "library/Firmware.h"
+#include "locale/Format.h"
 
 namespace tq58 {
 
@@ -102,8 +103,9 @@ int HexCheck(CtlContext& c, const std::string& file) {
   // show; one the reader stopped in shows what it read up to the faulty line.
   if (fault && fault->kind != FirmwareFileFault::Kind::NotIntelHex) {
     if (fault->kind == FirmwareFileFault::Kind::CannotOpen) {
-      c.env.err << "tq58ctl: " << file << ": cannot be read\n";
-      c.json.Error("cannot-read", file + ": cannot be read");
+      const std::string reason = Format(c.catalogue.Lookup("%s: lässt sich nicht lesen"), {file});
+      c.env.err << "tq58ctl: " << reason << "\n";
+      c.json.Error("cannot-read", reason);
       return ExitUsage;
     }
     return BadFirmwareFile(c, file, *fault);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cli/PrefixedLines.h"
+#include "locale/Format.h"
 
 namespace tq58 {
 
@@ -50,7 +51,9 @@ void RunOne(const Command& command, const CtlOptions& options, Session& session,
   run.status = command(context);
   run.deviceId = DeviceIdOf(device);
   if (run.status != ExitOk) {
-    run.reason = json.hasError() ? json.errorReason() : "exit status " + std::to_string(run.status);
+    run.reason = json.hasError() ? json.errorReason()
+                                 : Format(session.catalogue().Lookup("Exit-Status %d"),
+                                          {static_cast<long long>(run.status)});
     if (options.json && !json.hasError())
       json.Error(run.status == ExitUsage ? "usage" : "failed", run.reason);
   }
@@ -97,11 +100,13 @@ int RunOnPorts(const Command& command, const PortChoice& choice, const CtlOption
   std::vector<std::uint32_t> ids = choice.ids;
   if (choice.all) ids = session.device().link().Ports().List(255);
   std::ostream& log = options.logToErr ? env.err : env.out;
+  const Catalogue& catalogue = session.catalogue();
   if (ids.empty()) {
-    env.err << "tq58ctl: no adapter found\n";
+    const std::string none = catalogue.Lookup("kein Adapter gefunden");
+    env.err << "tq58ctl: " << none << "\n";
     if (options.json) {
       JsonOut json;
-      json.Error("no-adapter", "no adapter found");
+      json.Error("no-adapter", none);
       env.out << json.Print();
     }
     return ExitFailed;
@@ -140,11 +145,13 @@ int RunOnPorts(const Command& command, const PortChoice& choice, const CtlOption
     status = std::max(status, run.status);
     if (options.json) env.out << run.json << std::flush;
   }
-  // The summary: port ID, device ID, OK or the reason.
+  // The summary: port ID, device ID, OK (the same word in every language) or the reason.
   for (const PortRun& run : runs) {
-    log << "port " << run.portId << ": device "
-        << (run.deviceId ? std::to_string(*run.deviceId) : std::string("-")) << ": "
-        << (run.status == ExitOk ? std::string("OK") : run.reason) << '\n';
+    log << Format(catalogue.Lookup("Port %lu: Gerät %s: %s"),
+                  {static_cast<long long>(run.portId),
+                   run.deviceId ? std::to_string(*run.deviceId) : std::string("-"),
+                   run.status == ExitOk ? std::string("OK") : run.reason})
+        << '\n';
   }
   log << std::flush;
   return status;

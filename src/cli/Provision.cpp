@@ -13,11 +13,28 @@ namespace {
 
 std::string UtcNow() { return UtcTimeText(std::chrono::system_clock::now()); }
 
+// How a step ended: done, or failed with its reason as an identifier and its arguments, said
+// in English in the record and in the client's language on the screen.
+struct StepEnd {
+  std::optional<LogLine> failure;
+
+  static StepEnd Ok() { return {}; }
+  static StepEnd Failed(LogLine reason) { return {std::move(reason)}; }
+  static StepEnd Refused() { return Failed(LogLine::Msg("die Frage wurde mit Nein beantwortet")); }
+  static StepEnd Of(const Failure& failure) {
+    return failure.kind == Failure::Kind::Refused ? Refused() : Failed(failure.reason);
+  }
+  template <class T>
+  static StepEnd Of(const Result<T>& result) {
+    return result.ok() ? Ok() : Of(result.failure());
+  }
+};
+
 // The steps of one run, each timed on the session's clock.
 class Run {
  public:
-  Run(Device& device, const Catalogue& catalogue, DeviceRecord& record)
-      : device_(device), catalogue_(catalogue), record_(record) {}
+  Run(Device& device, const Catalogue& shown, DeviceRecord& record, std::string& shownReason)
+      : device_(device), shown_(shown), record_(record), shownReason_(shownReason) {}
 
   // Runs a step; false when it failed (the record then says which and why).
   template <class F>
@@ -25,39 +42,46 @@ class Run {
     const Millis start = device_.clock().Now();
     StepRecord step;
     step.name = name;
-    std::string skipped;
-    const Outcome outcome = body(skipped);
+    std::optional<LogLine> skipped;
+    const StepEnd end = body(skipped);
     step.seconds = static_cast<double>(device_.clock().Now() - start) / 1000.0;
-    if (!skipped.empty()) {
+    if (skipped) {
       step.result = "skipped";
-      step.reason = skipped;
-    } else if (outcome.ok()) {
+      step.reason = Render(*skipped, BuiltInEnglish());
+    } else if (!end.failure) {
       step.result = "pass";
     } else {
       step.result = "fail";
-      step.reason = outcome.refused() ? "the question was answered No" : outcome.reason();
+      step.reason = Render(*end.failure, BuiltInEnglish());
       record_.failedStep = name;
       record_.reason = step.reason;
+      shownReason_ = Render(*end.failure, shown_);
     }
     record_.steps.push_back(step);
     return step.result != "fail";
   }
 
-  template <class T>
-  Outcome Of(const Result<T>& result) const {
-    return OutcomeOf(result, catalogue_);
+  // The run ends before `next`: the record names it.
+  void Interrupted(const std::string& next) {
+    const LogLine reason = LogLine::Msg("unterbrochen");
+    record_.interrupted = true;
+    record_.failedStep = next;
+    record_.reason = Render(reason, BuiltInEnglish());
+    shownReason_ = Render(reason, shown_);
   }
 
  private:
   Device& device_;
-  const Catalogue& catalogue_;
+  const Catalogue& shown_;
   DeviceRecord& record_;
+  std::string& shownReason_;
 };
 
 }  // namespace
 
 DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogue& catalogue,
-                       const std::function<bool()>& stop) {
+                       const std::function<bool()>& stop, std::string* shownReason) {
+  std::string shown;
   DeviceRecord record;
   record.start = UtcNow();
   record.port = device.link().SelectedPortId();
@@ -71,13 +95,11 @@ DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogu
     };
   }
 
-  Run run(device, catalogue, record);
+  Run run(device, catalogue, record, shown);
   // Asked before each step but the first: the run ends there, before `next`.
   const auto interrupted = [&](const std::string& next) {
     if (!stop()) return false;
-    record.interrupted = true;
-    record.failedStep = next;
-    record.reason = "interrupted";
+    run.Interrupted(next);
     return true;
   };
   const auto noteVersion = [&](std::optional<std::string>& into) {
@@ -87,86 +109,90 @@ DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogu
   std::optional<std::uint16_t> idNow;
 
   const bool ok = [&] {
-    if (!run.Step("connect", [&](std::string&) {
+    if (!run.Step("connect", [&](std::optional<LogLine>&) {
           const Result<Connection> connected = device.Connect();
           if (connected) record.idBefore = idNow = connected->deviceId;
-          return run.Of(connected);
+          return StepEnd::Of(connected);
         }))
       return false;
     noteVersion(record.firmwareBefore);
 
     if (plan.firmwareFile) {
       if (interrupted("firmware")) return false;
-      if (!run.Step("firmware", [&](std::string& skipped) {
+      if (!run.Step("firmware", [&](std::optional<LogLine>& skipped) {
             if (plan.firmwareVersion && record.firmwareBefore == *plan.firmwareVersion) {
-              skipped = "the device has version " + *plan.firmwareVersion;
-              return Outcome::Ok();
+              skipped = LogLine::Msg("das Gerät hat die Version %s", {*plan.firmwareVersion});
+              return StepEnd::Ok();
             }
             const FirmwareUpdate update = UpdateFirmwareFromFile(device, *plan.firmwareFile);
-            if (!update.verdict) return OutcomeOf(update.verdict.failure(), catalogue);
+            if (!update.verdict) return StepEnd::Of(update.verdict.failure());
             // The new firmware starts in its operating mode; the next steps need the
             // configuration mode again.
             const Result<Connection> connected = device.Connect();
-            if (!connected) return run.Of(connected);
+            if (!connected) return StepEnd::Of(connected);
             idNow = connected->deviceId;
             // The device must now run the firmware the recipe names.
             std::optional<std::string> now;
             noteVersion(now);
             if (plan.firmwareVersion && now != *plan.firmwareVersion)
-              return Outcome::FailedQuietly(
-                  Format(catalogue.Lookup("Das Gerät meldet nach dem Update die Version %s statt %s"),
-                         {now.value_or("?"), *plan.firmwareVersion}));
-            return Outcome::Ok();
+              return StepEnd::Failed(
+                  LogLine::Msg("Das Gerät meldet nach dem Update die Version %s statt %s",
+                               {now.value_or("?"), *plan.firmwareVersion}));
+            return StepEnd::Ok();
           }))
         return false;
     }
     if (plan.settings) {
       if (interrupted("settings")) return false;
-      if (!run.Step("settings", [&](std::string&) { return run.Of(device.Transfer(*plan.settings)); }))
+      if (!run.Step("settings", [&](std::optional<LogLine>&) {
+            return StepEnd::Of(device.Transfer(*plan.settings));
+          }))
         return false;
     }
     if (plan.id) {
       if (interrupted("id")) return false;
-      if (!run.Step("id", [&](std::string&) {
+      if (!run.Step("id", [&](std::optional<LogLine>&) {
             const Result<IdWritten> written = WriteDeviceId(device, *plan.id);
             // A write that failed may have changed one of the ID's two cells.
             if (written) idNow = *plan.id;
             else idNow.reset();
-            return run.Of(written);
+            return StepEnd::Of(written);
           }))
         return false;
     }
     for (const CalibrationCommand* command : plan.calibrate) {
       const std::string name = std::string("calibrate ") + command->name;
       if (interrupted(name)) return false;
-      if (!run.Step(name, [&](std::string&) {
-            if (!ConfirmCalibration(device, *command)) return Outcome::Refused();
-            return run.Of(Calibrate(device, *command, {.confirmed = true}));
+      if (!run.Step(name, [&](std::optional<LogLine>&) {
+            if (!ConfirmCalibration(device, *command)) return StepEnd::Refused();
+            return StepEnd::Of(Calibrate(device, *command, {.confirmed = true}));
           }))
         return false;
     }
     if (plan.verify) {
       if (interrupted("verify")) return false;
-      if (!run.Step("verify", [&](std::string&) {
+      if (!run.Step("verify", [&](std::optional<LogLine>&) {
             const Result<VersionInfo> version = device.QueryVersion();
-            if (!version) return run.Of(version);
+            if (!version) return StepEnd::Of(version);
             idNow = version->deviceId;
             const Result<ReadOutData> readOut = device.ReadOut();
-            if (!readOut) return run.Of(readOut);
+            if (!readOut) return StepEnd::Of(readOut);
             // The calibrations write cells of the setup themselves (windows, the DAC's ends):
             // after them the recipe's block is no longer what the device should show.
             if (plan.settings && plan.calibrate.empty() && readOut->setup != *plan.settings)
-              return Outcome::FailedQuietly("the device's setup is not the recipe's");
+              return StepEnd::Failed(
+                  LogLine::Msg("die Einstellungen des Geräts sind nicht die des Rezepts"));
             if (plan.id && readOut->live.DeviceId != *plan.id)
-              return Outcome::FailedQuietly("the device's ID is " +
-                                            std::to_string(readOut->live.DeviceId) + ", not " +
-                                            std::to_string(*plan.id));
-            return Outcome::Ok();
+              return StepEnd::Failed(LogLine::Msg("die ID des Geräts ist %d, nicht %d",
+                                                  {static_cast<long long>(readOut->live.DeviceId),
+                                                   static_cast<long long>(*plan.id)}));
+            return StepEnd::Ok();
           }))
         return false;
     }
     if (interrupted("disconnect")) return false;
-    return run.Step("disconnect", [&](std::string&) { return run.Of(device.Disconnect()); });
+    return run.Step("disconnect",
+                    [&](std::optional<LogLine>&) { return StepEnd::Of(device.Disconnect()); });
   }();
 
   record.idAfter = idNow;
@@ -174,6 +200,7 @@ DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogu
   device.backup = keep;
   record.pass = ok;
   record.end = UtcNow();
+  if (shownReason) *shownReason = shown;
   return record;
 }
 

@@ -31,8 +31,11 @@ struct ProvisionPlan {
 // The run's record (its port, times, steps, backup, pass or fail; idAfter the ID the device
 // holds when the run ends, as far as its answers and confirmed writes show). The device's
 // questions go to its policy, which the caller has answered beforehand. stop is asked between
-// the steps: when it says so, the run ends there as an interrupted failure.
+// the steps: when it says so, the run ends there as an interrupted failure. The record's
+// reasons are English, whatever the client's language: the report is read by scripts and
+// other programs, and its reasons read the same from every station. shownReason, when given,
+// gets the failure's reason in the catalogue's language, for the client's own line.
 DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogue& catalogue,
-                       const std::function<bool()>& stop);
+                       const std::function<bool()>& stop, std::string* shownReason = nullptr);
 
 }  // namespace tq58

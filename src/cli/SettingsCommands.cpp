@@ -42,10 +42,10 @@ int Send(CtlContext& c, const SendArguments& a, bool transfer) {
   const std::optional<SettingsFile> file = ReadSettingsFile(a.file, &fault);
   if (!file && fault != SettingsFileFault::Unreadable)
     return Unusable(c, SettingsFileFaultLine(c.catalogue, a.file, fault));
-  if (!file) return Unusable(c, "cannot read " + a.file);
+  if (!file) return Unusable(c, Format(c.catalogue.Lookup("%s lässt sich nicht lesen"), {a.file}));
   // What the editor cannot hold goes out as the editor makes it; said before the device is
   // touched, so that a script sees it whatever happens next.
-  const std::vector<std::string> outOfRange = OutOfRange(file->cells);
+  const std::vector<std::string> outOfRange = OutOfRange(c.catalogue, file->cells);
   for (const std::string& line : outOfRange)
     c.env.err << "tq58ctl: " << a.file << ": " << line << "\n";
   c.json.Text("file", a.file);
@@ -91,7 +91,10 @@ int Send(CtlContext& c, const SendArguments& a, bool transfer) {
 int ListBackups(CtlContext& c) {
   const BackupStore store(BackupFolder(c.env, c.options));
   const std::vector<BackupEntry> entries = store.List();
-  if (entries.empty()) c.env.err << "tq58ctl: no backups in " << Utf8FromPath(store.dir()) << "\n";
+  if (entries.empty())
+    c.env.err << "tq58ctl: "
+              << Format(c.catalogue.Lookup("keine Sicherungen in %s"), {Utf8FromPath(store.dir())})
+              << "\n";
   cJSON* list = cJSON_AddArrayToObject(c.json.root(), "backups");
   for (const BackupEntry& e : entries) {
     if (!c.options.json)
@@ -147,13 +150,16 @@ struct IdArguments {
 
 int Id(CtlContext& c, const IdArguments& a) {
   const std::optional<std::int32_t> id = StrToInt(a.id);
-  if (!id) return Unusable(c, "the ID '" + a.id + "' is not an integer");
+  if (!id)
+    return Unusable(c, Format(c.catalogue.Lookup("die ID '%s' ist keine ganze Zahl"), {a.id}));
   // No device ID lies outside 16 bits: such an ID is a wrong input, not one the catalogue
   // happens not to hold, whether it is written or only looked up.
   if (*id < 0 || *id > HighestId)
-    return Unusable(c, "the ID " + a.id + " lies outside 0 to 65535");
+    return Unusable(c, Format(c.catalogue.Lookup("die ID %s liegt außerhalb von 0 bis 65535"),
+                              {a.id}));
   const std::optional<std::string> json = ReadWholeFile(a.catalogue);
-  if (!json) return Unusable(c, "cannot read " + a.catalogue);
+  if (!json)
+    return Unusable(c, Format(c.catalogue.Lookup("%s lässt sich nicht lesen"), {a.catalogue}));
   // A file that is no catalogue at all is said as such, with its line, as the station says it.
   if (const std::optional<CatalogueFault> fault = CheckCatalogueText(*json))
     return Unusable(c, a.catalogue + (fault->line > 0 ? ":" + std::to_string(fault->line) : "") +
@@ -171,7 +177,8 @@ int Id(CtlContext& c, const IdArguments& a) {
   c.json.Text("legend", entry.legend);
   c.json.Text("date", entry.date);
   if (result != 0) {
-    c.json.Error("not-found", "the ID is not in the catalogue (result " + std::to_string(result) + ")");
+    c.json.Error("not-found", Format(c.catalogue.Lookup("die ID steht nicht im Katalog (Ergebnis %d)"),
+                                     {static_cast<long long>(result)}));
     return ExitFailed;
   }
   if (!a.write) return ExitOk;

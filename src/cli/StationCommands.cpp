@@ -43,12 +43,13 @@ constexpr Millis BusLook = 100;
 struct Job {
   std::unique_ptr<Device> device;
   DeviceRecord record;
+  std::string shownReason;  // the record's reason in the client's language
   std::atomic<bool> done{false};
   std::jthread thread;
 };
 
 int Fault(CtlContext& c, const RecipeFault& fault) {
-  std::string text = FaultText(fault);
+  std::string text = FaultText(fault, c.catalogue);
   if (!fault.outOfRange.empty()) {
     // The settings file's values the station would not write as they stand.
     text = fault.file + ": " +
@@ -145,10 +146,17 @@ class CountedLines final : public std::streambuf {
   std::string line_;
 };
 
-std::string RecordLineText(const DeviceRecord& r) {
-  std::string line = r.pass ? "pass" : "fail";
-  if (!r.pass) line += " at " + r.failedStep + ": " + r.reason;
-  return line;
+// A device's last line: passed, or the step it failed at (its name as the report has it) and
+// why.
+std::string RecordLineText(const Catalogue& catalogue, const Job& j) {
+  if (j.record.pass) return catalogue.Lookup("bestanden");
+  return Format(catalogue.Lookup("nicht bestanden bei %s: %s"),
+                {j.record.failedStep, j.shownReason});
+}
+
+std::string CountText(const Catalogue& catalogue, long long passed, long long failed) {
+  return Format(catalogue.Lookup("Station: %lld bestanden, %lld nicht bestanden"),
+                {passed, failed});
 }
 
 int Station(CtlContext& c, const StationArgs& a) {
@@ -178,10 +186,11 @@ int Station(CtlContext& c, const StationArgs& a) {
     if (!c.console.Confirm(c.catalogue.Lookup("Soll die Station mit diesem Rezept starten ?"),
                            detail, &c.catalogue)) {
       if (!c.console.CanAsk()) {
-        c.json.Error("usage", "no terminal to ask on (use --yes)");
+        c.json.Error("usage", c.catalogue.Lookup("kein Terminal, auf dem gefragt werden kann "
+                                                 "(--yes antwortet mit Ja)"));
         return ExitUsage;
       }
-      c.json.Error("refused", "the question was answered No");
+      c.json.Error("refused", c.catalogue.Lookup("die Frage wurde mit Nein beantwortet"));
       return ExitFailed;
     }
   }
@@ -195,7 +204,7 @@ int Station(CtlContext& c, const StationArgs& a) {
   ReportFile report;
   if (!a.report.empty()) {
     std::string error;
-    if (!report.Open(PathFromUtf8(a.report), error)) {
+    if (!report.Open(PathFromUtf8(a.report), error, c.catalogue)) {
       c.env.err << "tq58ctl: " << error << "\n";
       c.json.Error("cannot-write", error);
       return ExitUsage;
@@ -240,9 +249,10 @@ int Station(CtlContext& c, const StationArgs& a) {
       {
         const CtlClient client(*j.device, c.catalogue, c.console, log);
         j.device->SetQuestionPolicy(&confirmed);
-        j.record = Provision(*j.device, plan, c.catalogue, [&stop] { return stop.load() || Interrupted(); });
+        j.record = Provision(*j.device, plan, c.catalogue,
+                             [&stop] { return stop.load() || Interrupted(); }, &j.shownReason);
       }
-      log << RecordLineText(j.record) << '\n';
+      log << RecordLineText(c.catalogue, j) << '\n';
       j.device->link().Close();  // on its own thread, beside the others' runs
       {
         const std::lock_guard<std::mutex> lock(ended);
@@ -263,12 +273,13 @@ int Station(CtlContext& c, const StationArgs& a) {
       if (j.thread.joinable()) j.thread.join();
       (j.record.pass ? passed : failed) += 1;
       if (report.isOpen() && !report.Append(j.record))
-        c.env.err << "tq58ctl: cannot write " << a.report << "\n";
+        c.env.err << "tq58ctl: "
+                  << Format(c.catalogue.Lookup("%s lässt sich nicht schreiben"), {a.report})
+                  << "\n";
       cJSON_AddItemToArray(records, cJSON_Parse(RecordLine(j.record).c_str()));
       if (terminal) {
         const std::lock_guard<std::mutex> lock(c.console.outputLock());
-        countedLines.SetCount("station: " + std::to_string(passed) + " pass, " +
-                              std::to_string(failed) + " fail");
+        countedLines.SetCount(CountText(c.catalogue, passed, failed));
       }
       const std::uint32_t portId = it->first;
       it = running.erase(it);
@@ -313,7 +324,7 @@ int Station(CtlContext& c, const StationArgs& a) {
   }
   c.json.Number("pass", static_cast<double>(passed));
   c.json.Number("fail", static_cast<double>(failed));
-  log << "station: " << passed << " pass, " << failed << " fail\n";
+  log << CountText(c.catalogue, passed, failed) << '\n';
   // Ctrl-C is the station's way to end: the status says whether every device passed.
   return failed == 0 ? ExitOk : ExitFailed;
 }

@@ -16,6 +16,7 @@
 #include "cli/Interrupt.h"
 #include "cli/ReadReport.h"
 #include "library/Continuous.h"
+#include "locale/Format.h"
 #include "locale/Utf8Path.h"
 
 namespace tq58 {
@@ -28,6 +29,13 @@ struct WatchOptions {
   long long count = 0;  // 0: until stopped
 };
 
+// Said on the error stream and, with --json, as the error's reason.
+void CannotWrite(CtlContext& c, const std::string& file) {
+  const std::string reason = Format(c.catalogue.Lookup("%s lässt sich nicht schreiben"), {file});
+  c.env.err << "tq58ctl: " << reason << "\n";
+  c.json.Error("cannot-write", reason);
+}
+
 int Watch(CtlContext& c, const WatchOptions& o) {
   const InterruptScope interrupt;
   const CtlClient client(c.device, c.catalogue, c.console, c.log);
@@ -39,8 +47,7 @@ int Watch(CtlContext& c, const WatchOptions& o) {
   const CsvOrigin origin{clock.Now(), std::chrono::system_clock::now()};
   CsvRecorder recorder;
   if (o.csv && !recorder.Open(PathFromUtf8(*o.csv), origin)) {
-    c.env.err << "tq58ctl: cannot write " << *o.csv << "\n";
-    c.json.Error("cannot-write", *o.csv);
+    CannotWrite(c, *o.csv);
     return ExitUsage;
   }
   const Result<Connection> connected = c.device.Connect();
@@ -68,8 +75,7 @@ int Watch(CtlContext& c, const WatchOptions& o) {
       });
   recorder.Close();
   if (fileFailed) {
-    c.env.err << "tq58ctl: cannot write " << *o.csv << "\n";
-    c.json.Error("cannot-write", *o.csv);
+    CannotWrite(c, *o.csv);
     return ExitFailed;
   }
   return ExitStatus(taken, c);

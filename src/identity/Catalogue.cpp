@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "locale/Gettext.h"
 #include "storage/Files.h"
 
 namespace tq58 {
@@ -66,8 +67,9 @@ std::optional<CatalogueFault> CheckCatalogueText(const std::string& json) {
 
 const char* CatalogueFaultMessage(CatalogueFault::Kind kind) {
   switch (kind) {
-    case CatalogueFault::Kind::NotJson: return "Der ID-Katalog ist kein JSON";
-    case CatalogueFault::Kind::NoIdList: return "Der ID-Katalog enthält keine Liste \"IDS\"";
+    case CatalogueFault::Kind::NotJson: return MessageId("Der ID-Katalog ist kein JSON");
+    case CatalogueFault::Kind::NoIdList:
+      return MessageId("Der ID-Katalog enthält keine Liste \"IDS\"");
   }
   return "?";
 }

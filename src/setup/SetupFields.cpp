@@ -102,20 +102,22 @@ std::array<std::uint8_t, SetupBlockSize> AsEdited(
   return edited;
 }
 
-std::vector<std::string> OutOfRange(std::span<const std::uint8_t, SetupBlockSize> cells) {
+std::vector<std::string> OutOfRange(const Catalogue& catalogue,
+                                    std::span<const std::uint8_t, SetupBlockSize> cells) {
   std::vector<std::string> lines;
   const std::array<std::uint8_t, SetupBlockSize> edited = AsEdited(cells);
   for (const SetupField& field : SetupFields()) {
     const int value = FieldValue(field, cells);
     if (CorrectField(field, value).corrected) continue;
-    const std::string sent = std::to_string(FieldValue(field, edited));
+    const long long sent = FieldValue(field, edited);
     if (field.isList() && !field.Contains(value))
-      lines.push_back(std::string(field.name) + " " + std::to_string(value) +
-                      " has no item; sent as " + sent);
+      lines.push_back(Format(catalogue.Lookup("%s %d hat keinen Eintrag; gesendet als %d"),
+                             {std::string(field.name), static_cast<long long>(value), sent}));
     else if (!field.isList() && !field.Contains(AsPosition(value)))
-      lines.push_back(std::string(field.name) + " " + std::to_string(value) + " lies outside " +
-                      std::to_string(field.min) + " to " + std::to_string(field.max) +
-                      "; sent as " + sent);
+      lines.push_back(
+          Format(catalogue.Lookup("%s %d liegt außerhalb von %d bis %d; gesendet als %d"),
+                 {std::string(field.name), static_cast<long long>(value),
+                  static_cast<long long>(field.min), static_cast<long long>(field.max), sent}));
   }
   return lines;
 }

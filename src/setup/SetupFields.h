@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "locale/Gettext.h"
 #include "setup/SetupBlock.h"
 
 namespace tq58 {
@@ -156,8 +157,9 @@ Corrected CorrectField(const SetupField& field, int value);
 // Cells without a field are kept.
 std::array<std::uint8_t, SetupBlockSize> AsEdited(std::span<const std::uint8_t, SetupBlockSize> cells);
 // One line for each field whose value lies outside the editor's range or has no item, with
-// the value it goes out as: "W1Hyst 2 lies outside 4 to 80; sent as 4". A value that is
-// corrected is not named here: the correction says so itself.
-std::vector<std::string> OutOfRange(std::span<const std::uint8_t, SetupBlockSize> cells);
+// the value it goes out as, in the catalogue's language: "W1Hyst 2 lies outside 4 to 80; sent
+// as 4". A value that is corrected is not named here: the correction says so itself.
+std::vector<std::string> OutOfRange(const Catalogue& catalogue,
+                                    std::span<const std::uint8_t, SetupBlockSize> cells);
 
 }  // namespace tq58

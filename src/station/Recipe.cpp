@@ -18,32 +18,33 @@ constexpr std::int64_t HighestId = 0xFFFF;
 
 int LineOf(const toml::source_region& source) { return static_cast<int>(source.begin.line); }
 
-RecipeFault Fault(const std::filesystem::path& file, int line, std::string reason) {
+RecipeFault Fault(const std::filesystem::path& file, int line, LogLine reason) {
   return RecipeFault{Utf8FromPath(file), line, std::move(reason), {}};
 }
 
-std::string TypeName(const toml::node& node) {
+// What a value is, said in a fault: a text of its own, looked up as the fault is shown.
+Msgid TypeName(const toml::node& node) {
   switch (node.type()) {
     case toml::node_type::table:
-      return "a table";
+      return {MessageId("eine Tabelle")};
     case toml::node_type::array:
-      return "a list";
+      return {MessageId("eine Liste")};
     case toml::node_type::string:
-      return "a text";
+      return {MessageId("ein Text")};
     case toml::node_type::integer:
-      return "an integer";
+      return {MessageId("eine ganze Zahl")};
     case toml::node_type::floating_point:
-      return "a number with a fraction";
+      return {MessageId("eine Zahl mit Nachkommastellen")};
     case toml::node_type::boolean:
-      return "true or false";
+      return {MessageId("true oder false")};
     case toml::node_type::date:
     case toml::node_type::time:
     case toml::node_type::date_time:
-      return "a date or time";
+      return {MessageId("ein Datum oder eine Uhrzeit")};
     case toml::node_type::none:
       break;
   }
-  return "nothing";
+  return {MessageId("nichts")};
 }
 
 // The recipe's keys as they are read, each with the line of its key.
@@ -54,7 +55,7 @@ struct Reader {
   // order of their names, not of their lines.)
   std::vector<RecipeFault> faults;
 
-  void Fail(int line, std::string reason) {
+  void Fail(int line, LogLine reason) {
     faults.push_back(Fault(recipePath, line, std::move(reason)));
   }
   std::optional<RecipeFault> First() const {
@@ -62,19 +63,21 @@ struct Reader {
     return *std::min_element(faults.begin(), faults.end(),
                              [](const RecipeFault& a, const RecipeFault& b) { return a.line < b.line; });
   }
+  // expected: a message identifier.
   void WrongType(const toml::key& key, const toml::node& value, const char* expected) {
-    Fail(LineOf(value.source()), "'" + std::string(key.str()) + "' must be " + expected +
-                                     ", not " + TypeName(value));
+    Fail(LineOf(value.source()), LogLine::Msg("'%s' muss %s sein, nicht %s",
+                                              {std::string(key.str()), Msgid{expected},
+                                               TypeName(value)}));
   }
 
   std::optional<std::filesystem::path> Path(const toml::key& key, const toml::node& value) {
     const std::optional<std::string> text = value.value_exact<std::string>();
     if (!text) {
-      WrongType(key, value, "a file name in quotes");
+      WrongType(key, value, MessageId("ein Dateiname in Anführungszeichen"));
       return std::nullopt;
     }
     if (text->empty()) {
-      Fail(LineOf(value.source()), "'" + std::string(key.str()) + "' names no file");
+      Fail(LineOf(value.source()), LogLine::Msg("'%s' nennt keine Datei", {std::string(key.str())}));
       return std::nullopt;
     }
     const std::filesystem::path path = PathFromUtf8(*text);
@@ -84,10 +87,10 @@ struct Reader {
 
 }  // namespace
 
-std::string FaultText(const RecipeFault& fault) {
+std::string FaultText(const RecipeFault& fault, const Catalogue& catalogue) {
   std::string text = fault.file;
   if (fault.line > 0) text += ":" + std::to_string(fault.line);
-  return text + ": " + fault.reason;
+  return text + ": " + Render(fault.reason, catalogue);
 }
 
 std::string FirmwareVersionText(std::uint8_t version) {
@@ -115,7 +118,9 @@ std::variant<Recipe, RecipeFault> ParseRecipe(std::string_view text,
   try {
     table = toml::parse(text, Utf8FromPath(recipePath));
   } catch (const toml::parse_error& error) {
-    return Fault(recipePath, LineOf(error.source()), std::string(error.description()));
+    // toml++'s own words, as a library's message stands.
+    return Fault(recipePath, LineOf(error.source()),
+                 LogLine::Plain(std::string(error.description())));
   }
 
   Reader r{recipePath, recipePath.parent_path(), {}};
@@ -135,40 +140,41 @@ std::variant<Recipe, RecipeFault> ParseRecipe(std::string_view text,
       firmwareVersionLine = line;
       const std::optional<std::string> version = value.value_exact<std::string>();
       if (!version)
-        r.WrongType(key, value, "a version text in quotes, such as \"1.3\"");
+        r.WrongType(key, value, MessageId("ein Versionstext in Anführungszeichen wie \"1.3\""));
       else if (!FirmwareVersionNumber(*version))
         r.Fail(LineOf(value.source()),
-               "'firmware_version' \"" + *version + "\" is no version such as \"1.3\"");
+               LogLine::Msg("'firmware_version' \"%s\" ist keine Version wie \"1.3\"", {*version}));
       else
         recipe.firmwareVersion = *version;
     } else if (name == "id") {
       idLine = line;
       const std::optional<std::int64_t> id = value.value_exact<std::int64_t>();
       if (!id)
-        r.WrongType(key, value, "an integer");
+        r.WrongType(key, value, MessageId("eine ganze Zahl"));
       else if (*id < 0 || *id > HighestId)
         r.Fail(LineOf(value.source()),
-               "'id' " + std::to_string(*id) + " lies outside 0 to 65535");
+               LogLine::Msg("'id' %lld liegt außerhalb von 0 bis 65535", {static_cast<long long>(*id)}));
       else
         recipe.id = static_cast<std::uint16_t>(*id);
     } else if (name == "calibrate") {
       const toml::array* list = value.as_array();
       if (list == nullptr) {
-        r.WrongType(key, value, "a list of calibration names, such as [\"REF\"]");
+        r.WrongType(key, value, MessageId("eine Liste von Kalibriernamen wie [\"REF\"]"));
         continue;
       }
       for (const toml::node& element : *list) {
         const std::optional<std::string> function = element.value_exact<std::string>();
         if (!function) {
           r.Fail(LineOf(element.source()),
-                 "'calibrate' holds " + TypeName(element) + " instead of a calibration name");
+                 LogLine::Msg("'calibrate' enthält %s statt eines Kalibriernamens", {TypeName(element)}));
           break;
         }
         const CalibrationCommand* command = FindCalibrationCommand(*function);
         if (command == nullptr) {
           r.Fail(LineOf(element.source()),
-                 "'calibrate': no calibration \"" + *function +
-                     "\" (W1, W2, W3, DAC_MIN, DAC_MAX or REF)");
+                 LogLine::Msg("'calibrate': keine Kalibrierung \"%s\" (W1, W2, W3, DAC_MIN, "
+                              "DAC_MAX oder REF)",
+                              {*function}));
           break;
         }
         recipe.calibrate.push_back(command);
@@ -176,27 +182,28 @@ std::variant<Recipe, RecipeFault> ParseRecipe(std::string_view text,
     } else if (name == "verify") {
       const std::optional<bool> verify = value.value_exact<bool>();
       if (!verify)
-        r.WrongType(key, value, "true or false");
+        r.WrongType(key, value, MessageId("true oder false"));
       else
         recipe.verify = *verify;
     } else {
-      r.Fail(line, "unknown key '" + std::string(name) + "'");
+      r.Fail(line, LogLine::Msg("unbekannter Schlüssel '%s'", {std::string(name)}));
     }
   }
   if (std::optional<RecipeFault> fault = r.First()) return *fault;
 
   if (recipe.firmwareVersion && !recipe.firmware)
-    return Fault(recipePath, firmwareVersionLine, "'firmware_version' without 'firmware'");
+    return Fault(recipePath, firmwareVersionLine,
+                 LogLine::Msg("'firmware_version' ohne 'firmware'"));
   if (recipe.catalogue && !recipe.id)
-    return Fault(recipePath, catalogueLine, "'catalogue' without 'id'");
+    return Fault(recipePath, catalogueLine, LogLine::Msg("'catalogue' ohne 'id'"));
   if (recipe.id && !recipe.catalogue)
-    return Fault(recipePath, idLine, "'id' without 'catalogue'");
+    return Fault(recipePath, idLine, LogLine::Msg("'id' ohne 'catalogue'"));
   return recipe;
 }
 
 std::variant<Recipe, RecipeFault> ReadRecipe(const std::filesystem::path& path) {
   const std::optional<std::string> text = ReadWholeFile(Utf8FromPath(path));
-  if (!text) return Fault(path, 0, "cannot read the recipe");
+  if (!text) return Fault(path, 0, LogLine::Msg("das Rezept lässt sich nicht lesen"));
   return ParseRecipe(*text, path);
 }
 
@@ -207,24 +214,16 @@ std::optional<RecipeFault> CheckFirmware(const std::filesystem::path& file,
   const std::string name = Utf8FromPath(file);
   MemoryRegion region;
   // The firmware's one check, as `tq58ctl flash` and `hex-check` make it.
-  if (const std::optional<FirmwareFileFault> fault = ReadFirmwareFile(name, region)) {
-    switch (fault->kind) {
-      case FirmwareFileFault::Kind::WrongName:
-        return Fault(file, 0, "not a firmware file: its name must contain TQ58 and end in .hex");
-      case FirmwareFileFault::Kind::CannotOpen:
-        return Fault(file, 0, "cannot open the firmware file");
-      case FirmwareFileFault::Kind::NoMemory:
-        return Fault(file, 0, "no memory for the firmware image");
-      case FirmwareFileFault::Kind::NotIntelHex:
-        return Fault(file, fault->line, "not an Intel HEX file: " + fault->readerError);
-    }
-  }
+  // Its reason as those commands give it.
+  if (const std::optional<FirmwareFileFault> fault = ReadFirmwareFile(name, region))
+    return Fault(file, fault->kind == FirmwareFileFault::Kind::NotIntelHex ? fault->line : 0,
+                 FirmwareFileFaultReason(*fault));
   const int blocks = std::min(BlockCount(region),
                               static_cast<int>(region.buffer.size() / BootloaderBlockSize));
   if (blocks == 0)
     return Fault(file, 0,
-                 "holds no data for the application area (addresses 0 to " +
-                     std::to_string(ApplicationAreaSize - 1) + ")");
+                 LogLine::Msg("enthält keine Daten für den Anwendungsbereich (Adressen 0 bis %lld)",
+                              {static_cast<long long>(ApplicationAreaSize - 1)}));
   found.firmwareHighest = region.highest;
   found.firmwareBlocks = blocks;
   return std::nullopt;
@@ -237,18 +236,19 @@ std::optional<RecipeFault> CheckSettings(const std::filesystem::path& file,
   if (!settings) {
     switch (fileFault) {
       case SettingsFileFault::NotText:
-        return Fault(file, 0, "not a settings file: it is not a text file");
+        return Fault(file, 0, LogLine::Msg("keine Einstellungsdatei: sie ist keine Textdatei"));
       case SettingsFileFault::NoSection:
-        return Fault(file, 0, "not a settings file: it holds no section [settings]");
+        return Fault(file, 0,
+                     LogLine::Msg("keine Einstellungsdatei: sie enthält keinen Abschnitt [settings]"));
       case SettingsFileFault::Unreadable:
         break;
     }
-    return Fault(file, 0, "cannot read the settings file");
+    return Fault(file, 0, LogLine::Msg("die Einstellungsdatei lässt sich nicht lesen"));
   }
   // What the editor would make of the block is not what the recipe says: every field it
   // changes is named.
   const SetupCells edited = AsEdited(settings->cells);
-  RecipeFault fault = Fault(file, 0, "");
+  RecipeFault fault = Fault(file, 0, LogLine::Plain(""));
   for (const SetupField& field : SetupFields()) {
     const int value = FieldValue(field, settings->cells);
     const int sent = FieldValue(field, edited);
@@ -266,19 +266,14 @@ std::optional<RecipeFault> CheckSettings(const std::filesystem::path& file,
 std::optional<RecipeFault> CheckCatalogue(const std::filesystem::path& file, std::uint16_t id,
                                           CheckedRecipe& found) {
   const std::optional<std::string> json = ReadWholeFile(Utf8FromPath(file));
-  if (!json) return Fault(file, 0, "cannot read the ID catalogue");
+  if (!json) return Fault(file, 0, LogLine::Msg("der ID-Katalog lässt sich nicht lesen"));
   // The catalogue's one check, as `tq58ctl id` makes it.
-  if (const std::optional<CatalogueFault> fault = CheckCatalogueText(*json)) {
-    switch (fault->kind) {
-      case CatalogueFault::Kind::NotJson:
-        return Fault(file, fault->line, "the ID catalogue is no JSON");
-      case CatalogueFault::Kind::NoIdList:
-        return Fault(file, fault->line, "the ID catalogue holds no list \"IDS\"");
-    }
-  }
+  if (const std::optional<CatalogueFault> fault = CheckCatalogueText(*json))
+    return Fault(file, fault->line, LogLine::Msg(CatalogueFaultMessage(fault->kind)));
   CatalogueEntry entry;
   if (LookupCatalogueText(*json, id, entry) != 0)
-    return Fault(file, 0, "the ID " + std::to_string(id) + " is not in the catalogue");
+    return Fault(file, 0,
+                 LogLine::Msg("die ID %lld steht nicht im Katalog", {static_cast<long long>(id)}));
   found.catalogueEntry = entry;
   return std::nullopt;
 }

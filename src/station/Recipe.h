@@ -25,6 +25,7 @@
 
 #include "identity/Catalogue.h"
 #include "library/Calibration.h"
+#include "library/LogLine.h"
 #include "library/Types.h"
 #include "storage/SettingsFile.h"
 
@@ -45,11 +46,12 @@ struct Recipe {
 };
 
 // Why a recipe, or a file it names, cannot be used. line is 1-based; 0 when the fault is the
-// file's as a whole (it cannot be read, it is not a firmware file by its name).
+// file's as a whole (it cannot be read, it is not a firmware file by its name). The reason is
+// a message identifier with its arguments, said in the client's language.
 struct RecipeFault {
   std::string file;
   int line = 0;
-  std::string reason;
+  LogLine reason;
   // A settings file whose block the editor would change before it goes out: each field it
   // changes, with the file's value and the editor's range (a list's: its item numbers), or
   // the value a correction makes of it. The reason is empty then; the client says it.
@@ -62,8 +64,9 @@ struct RecipeFault {
   std::vector<Field> outOfRange;
 };
 
-// "FILE:LINE: REASON", or "FILE: REASON" without a line.
-std::string FaultText(const RecipeFault& fault);
+// "FILE:LINE: REASON", or "FILE: REASON" without a line; the reason in the catalogue's
+// language.
+std::string FaultText(const RecipeFault& fault, const Catalogue& catalogue = BuiltInEnglish());
 
 // The version text of the device's firmware number: 13 is "1.3".
 std::string FirmwareVersionText(std::uint8_t version);

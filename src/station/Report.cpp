@@ -15,6 +15,7 @@
 #include <ctime>
 #include <memory>
 
+#include "locale/Format.h"
 #include "locale/Utf8Path.h"
 
 namespace tq58 {
@@ -134,7 +135,8 @@ bool ReportFile::isOpen() const {
   return fd_ >= 0;
 }
 
-bool ReportFile::Open(const std::filesystem::path& path, std::string& error) {
+bool ReportFile::Open(const std::filesystem::path& path, std::string& error,
+                      const Catalogue& catalogue) {
   const std::lock_guard<std::mutex> lock(mutex_);
   if (fd_ >= 0) {
     CloseFile(fd_);
@@ -143,12 +145,14 @@ bool ReportFile::Open(const std::filesystem::path& path, std::string& error) {
   path_ = path;
   const int fd = OpenForAppend(path);
   if (fd < 0) {
-    error = "cannot open " + Utf8FromPath(path) + " for appending: " + std::strerror(errno);
+    error = Format(catalogue.Lookup("%s lässt sich nicht zum Anhängen öffnen: %s"),
+                   {Utf8FromPath(path), std::string(std::strerror(errno))});
     return false;
   }
   long long size = 0;
   if (!RegularFileSize(fd, size)) {
-    error = Utf8FromPath(path) + " is not a file the report can be appended to";
+    error = Format(catalogue.Lookup("%s ist keine Datei, an die der Bericht angehängt werden kann"),
+                   {Utf8FromPath(path)});
     CloseFile(fd);
     return false;
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "link/Calendar.h"  // UtcTimeText, the form of start and end
+#include "locale/Gettext.h"
 
 namespace tq58 {
 
@@ -52,9 +53,10 @@ class ReportFile {
   ReportFile& operator=(const ReportFile&) = delete;
 
   // Opens (or creates) the file for appending; what it holds stays. False with the reason in
-  // `error` when it cannot be opened. A file whose last line has no line end (a write cut
+  // `error`, in the catalogue's language, when it cannot be opened. A file whose last line has no line end (a write cut
   // short) gets one before the first record, so that every record is a line of its own.
-  bool Open(const std::filesystem::path& path, std::string& error);
+  bool Open(const std::filesystem::path& path, std::string& error,
+            const Catalogue& catalogue = BuiltInEnglish());
   bool isOpen() const;
   const std::filesystem::path& path() const { return path_; }
 

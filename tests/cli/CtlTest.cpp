@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "../support/TempDir.h"
 #include "CtlRun.h"
 #include "cli/Console.h"
 #include "cli/Ctl.h"
@@ -131,16 +132,36 @@ TEST(CtlTest, TheLogIsEnglishAsTheWindowsUnlessGermanIsAsked) {
   EXPECT_EQ(Ctl({"--lang", "fr", "--simulate", "version"}).status, ExitUsage);
 }
 
+// The reason of the JSON error object on the output; empty without one.
+std::string JsonErrorReason(const std::string& out) {
+  const std::unique_ptr<cJSON, decltype(&cJSON_Delete)> json(cJSON_Parse(out.c_str()),
+                                                             cJSON_Delete);
+  const cJSON* reason =
+      cJSON_GetObjectItem(cJSON_GetObjectItem(json.get(), "error"), "reason");
+  return cJSON_IsString(reason) ? reason->valuestring : "";
+}
+
 // tq58ctl's own texts (the report's headings and items, doctor's lines, the prompt, the
-// refusal, a failure's reason) follow --lang as the log does: a German line with --lang de,
-// the English one by default.
+// refusal, a failure's reason, a usage error, the station's and the summary's lines) follow
+// --lang as the log does: a German line with --lang de, the English one by default.
 TEST(CtlTest, ItsOwnTextsAreInTheChosenLanguage) {
   struct Case {
     std::vector<std::string> args;
     std::string input;  // answered on a terminal when there is input
-    std::string german, english;  // a line of the output, or a part of the error stream
+    // A line of the output, or a part of the error stream; with --json, the error's reason.
+    std::string german, english;
   };
-  const Case cases[] = {
+  const test::TempDir folder;
+  const std::string plain = folder.Write("plain.toml", "verify = true\n");
+  const std::string unknown = folder.Write("unknown.toml", "verify = true\nflash = true\n");
+  const std::string typed = folder.Write("typed.toml", "id = '4711'\ncatalogue = 'ids.json'\n");
+  const std::string asking = folder.Write("asking.toml", "calibrate = ['REF']\n");
+  const std::string ids = folder.Write("ids.json", R"({"IDS": [{"ID": 4711}]})");
+  const std::string gone = folder.File("gone.json");
+  const std::string hex = folder.File("TQ58_gone.hex");
+  const std::string noReport = folder.File("no/such/folder/report.jsonl");
+  const std::string dir = folder.path().string();
+  const std::vector<Case> cases = {
       {{"read"}, "", "Einstellungen:", "Setup:"},
       {{"read"}, "", "Messwerte:", "Live values:"},
       {{"read"}, "", "  OutputNONC:     Schließer NO", "  OutputNONC:     NO (norm.open)"},
@@ -164,8 +185,71 @@ TEST(CtlTest, ItsOwnTextsAreInTheChosenLanguage) {
        "",
        "tq58ctl: Der Adapter mit Port-ID 7 lässt sich nicht öffnen",
        "tq58ctl: the adapter with port ID 7 cannot be opened"},
+      // The station's lines, its recipe's faults, its refusal and its report's.
+      {{"station", plain, "--count", "1"}, "", "[1] bestanden", "[1] pass"},
+      {{"station", plain, "--count", "2"},
+       "",
+       "Station: 2 bestanden, 0 nicht bestanden",
+       "station: 2 pass, 0 fail"},
+      {{"--fault", "silent", "station", plain, "--count", "1"},
+       "",
+       "[1] nicht bestanden bei connect: NICHT verbunden(1) !",
+       "[1] fail at connect: NOT connected (1) !"},
+      {{"station", unknown},
+       "",
+       "tq58ctl: " + unknown + ":2: unbekannter Schlüssel 'flash'",
+       "tq58ctl: " + unknown + ":2: unknown key 'flash'"},
+      {{"station", typed},
+       "",
+       "typed.toml:1: 'id' muss eine ganze Zahl sein, nicht ein Text",
+       "typed.toml:1: 'id' must be an integer, not a text"},
+      {{"station", asking, "--json"},
+       "",
+       "kein Terminal, auf dem gefragt werden kann (--yes antwortet mit Ja)",
+       "no terminal to ask on (use --yes)"},
+      {{"station", plain, "--report", noReport, "--count", "1"},
+       "",
+       "tq58ctl: " + noReport + " lässt sich nicht zum Anhängen öffnen: ",
+       "tq58ctl: cannot open " + noReport + " for appending: "},
+      // Several adapters' summary, and a usage error before any of them is touched.
+      {{"--port", "all", "counter"}, "", "Port 1: Gerät 4660: OK", "port 1: device 4660: OK"},
+      {{"--port", "1,2", "save", "x.ini", "--json"},
+       "",
+       "save läuft auf einem Adapter: --port eine Port-ID geben",
+       "save runs on one adapter: give --port one port ID"},
+      {{}, "", "tq58ctl: ein Befehl ist nötig", "tq58ctl: a command is required"},
+      // The refusal as a script sees it.
+      {{"poke", "1", "2", "--json"},
+       "",
+       "die Frage wurde mit Nein beantwortet",
+       "the question was answered No"},
+      // id's faults.
+      {{"id", ids, "abc", "--json"},
+       "",
+       "die ID 'abc' ist keine ganze Zahl",
+       "the ID 'abc' is not an integer"},
+      {{"id", ids, "70000"},
+       "",
+       "tq58ctl: die ID 70000 liegt außerhalb von 0 bis 65535",
+       "tq58ctl: the ID 70000 lies outside 0 to 65535"},
+      {{"id", gone, "1"},
+       "",
+       "tq58ctl: " + gone + " lässt sich nicht lesen",
+       "tq58ctl: cannot read " + gone},
+      {{"id", ids, "4712", "--json"},
+       "",
+       "die ID steht nicht im Katalog (Ergebnis -1)",
+       "the ID is not in the catalogue (result -1)"},
+      // Files that cannot be written or read.
+      {{"watch", "--csv", dir, "--count", "1", "--json"},
+       "",
+       dir + " lässt sich nicht schreiben",
+       "cannot write " + dir},
+      {{"hex-check", hex}, "", "tq58ctl: " + hex + ": lässt sich nicht lesen",
+       "tq58ctl: " + hex + ": cannot be read"},
   };
   for (const Case& c : cases) {
+    const bool json = std::find(c.args.begin(), c.args.end(), "--json") != c.args.end();
     for (const bool german : {true, false}) {
       const std::vector<std::string> args = Simulated(c.args);
       const CtlRun run =
@@ -173,6 +257,10 @@ TEST(CtlTest, ItsOwnTextsAreInTheChosenLanguage) {
       const std::string& expected = german ? c.german : c.english;
       SCOPED_TRACE(::testing::PrintToString(c.args) + (german ? " de\n" : " en\n") + run.out +
                    run.err);
+      if (json) {
+        EXPECT_EQ(JsonErrorReason(run.out), expected);
+        continue;
+      }
       const std::vector<std::string> lines = run.OutLines();
       EXPECT_TRUE(std::find(lines.begin(), lines.end(), expected) != lines.end() ||
                   run.err.find(expected) != std::string::npos);

@@ -107,10 +107,10 @@ TEST(SettingsCommandsTest, SendNamesTheValuesTheEditorBringsIntoRange) {
   const CtlRun run = Ctl(InGerman(Simulated({"--yes", "--trace", "send", file})));
   EXPECT_EQ(run.status, ExitOk) << run.out << run.err;
   EXPECT_THAT(run.ErrLines(),
-              IsSupersetOf({"tq58ctl: " + file + ": W1Hyst 2 lies outside 4 to 80; sent as 4",
-                            "tq58ctl: " + file + ": Zyklen 9 has no item; sent as 255",
+              IsSupersetOf({"tq58ctl: " + file + ": W1Hyst 2 liegt außerhalb von 4 bis 80; gesendet als 4",
+                            "tq58ctl: " + file + ": Zyklen 9 hat keinen Eintrag; gesendet als 255",
                             "tq58ctl: " + file +
-                                ": DAC_Max 51400 lies outside 0 to 1023; sent as 0"}));
+                                ": DAC_Max 51400 liegt außerhalb von 0 bis 1023; gesendet als 0"}));
   EXPECT_THAT(run.OutLines(), IsSupersetOf({std::string("Send:4 - Read:4"),
                                             std::string("Send:255 - Read:255")}));
   // A file the editor holds as it is names nothing.

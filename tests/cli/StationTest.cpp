@@ -169,6 +169,44 @@ TEST(StationTest, AFirmwareOfTheRecipesVersionIsNotFlashedAgain) {
   cJSON_Delete(records[0]);
 }
 
+// The screen's lines follow --lang; the report, read by scripts and other programs, gives its
+// reasons in the same words whatever the language of the station that wrote it.
+TEST(StationTest, TheReportsReasonsAreTheSameInEveryLanguage) {
+  struct Said {
+    std::string skipped, failed;  // the reasons in the report
+    std::vector<std::string> out;
+  };
+  const auto run = [](bool german) {
+    const StationFiles f;
+    f.folder.Write("line4.toml", "firmware = 'TQ58_V14.hex'\nfirmware_version = '1.3'\n");
+    Said said;
+    for (const bool fail : {false, true}) {
+      std::vector<std::string> args = f.Station(1, fail ? std::vector<std::string>{"silent"}
+                                                         : std::vector<std::string>{},
+                                                {"--count", "1"});
+      if (german) args = InGerman(args);
+      const StationRun r = RunStation(args);
+      const std::vector<std::string> lines = r.run.OutLines();
+      said.out.insert(said.out.end(), lines.begin(), lines.end());
+    }
+    const std::vector<cJSON*> records = Records(f.report);
+    EXPECT_EQ(records.size(), 2u);
+    if (records.size() == 2) {
+      said.skipped = Text(cJSON_GetArrayItem(cJSON_GetObjectItem(records[0], "steps"), 1), "reason");
+      said.failed = Text(records[1], "reason");
+    }
+    for (cJSON* record : records) cJSON_Delete(record);
+    return said;
+  };
+  const Said german = run(true), english = run(false);
+  EXPECT_NE(english.skipped, "");
+  EXPECT_NE(english.failed, "");
+  EXPECT_EQ(german.skipped, english.skipped);
+  EXPECT_EQ(german.failed, english.failed);
+  EXPECT_THAT(english.out, ::testing::Contains("[1] fail at connect: " + english.failed));
+  EXPECT_THAT(german.out, ::testing::Contains("[1] nicht bestanden bei connect: NICHT verbunden(1) !"));
+}
+
 TEST(StationTest, ADeviceUnpluggedMidwayFailsAndIsTakenAgainWhenItComesBack) {
   const StationFiles f;
   const StationRun r = RunStation(f.Station(3, {"unplug-after=4000@2", "replug-after=90000@2"},

@@ -27,6 +27,9 @@ Recipe Parsed(const std::variant<Recipe, RecipeFault>& result) {
   return recipe != nullptr ? *recipe : Recipe{};
 }
 
+// A fault's reason as the English catalogue says it.
+std::string Reason(const RecipeFault& fault) { return Render(fault.reason, BuiltInEnglish()); }
+
 std::vector<std::string> Names(const Recipe& recipe) {
   std::vector<std::string> names;
   for (const CalibrationCommand* command : recipe.calibrate) names.push_back(command->name);
@@ -130,15 +133,16 @@ TEST(StationRecipeTest, AFaultNamesTheRecipeAndTheLine) {
     const RecipeFault* fault = std::get_if<RecipeFault>(&result);
     ASSERT_NE(fault, nullptr);
     EXPECT_EQ(fault->file, RecipePath.string());
-    EXPECT_EQ(fault->line, c.line) << fault->reason;
-    EXPECT_FALSE(fault->reason.empty());
-    EXPECT_NE(fault->reason.find(c.reason), std::string::npos) << fault->reason;
+    EXPECT_EQ(fault->line, c.line) << Reason(*fault);
+    EXPECT_FALSE(Reason(*fault).empty());
+    EXPECT_NE(Reason(*fault).find(c.reason), std::string::npos) << Reason(*fault);
   }
 }
 
 TEST(StationRecipeTest, FaultTextNamesFileAndLine) {
-  EXPECT_EQ(FaultText({"r.toml", 4, "unknown key 'x'", {}}), "r.toml:4: unknown key 'x'");
-  EXPECT_EQ(FaultText({"TQ58.hex", 0, "cannot open the firmware file", {}}),
+  EXPECT_EQ(FaultText({"r.toml", 4, LogLine::Msg("unbekannter Schlüssel '%s'", {"x"}), {}}),
+            "r.toml:4: unknown key 'x'");
+  EXPECT_EQ(FaultText({"TQ58.hex", 0, LogLine::Msg("die Firmware-Datei kann nicht geöffnet werden"), {}}),
             "TQ58.hex: cannot open the firmware file");
 }
 
@@ -321,8 +325,8 @@ TEST_F(StationCheckTest, EachFaultNamesItsFileAndLine) {
     const std::optional<RecipeFault> fault = CheckRecipe(recipe, &checked);
     ASSERT_TRUE(fault);
     EXPECT_EQ(fault->file, c.file);
-    EXPECT_EQ(fault->line, c.line) << fault->reason;
-    EXPECT_NE(fault->reason.find(c.reason), std::string::npos) << fault->reason;
+    EXPECT_EQ(fault->line, c.line) << Reason(*fault);
+    EXPECT_NE(Reason(*fault).find(c.reason), std::string::npos) << Reason(*fault);
   }
 }
 
