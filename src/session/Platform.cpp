@@ -3,15 +3,18 @@
 
 #include "session/Platform.h"
 
+#include <iostream>
+
 #include "link/libftdi/LibFtdi.h"
 #include "link/libftdi/LibUsbBackend.h"
 #include "storage/qt/QtPreferences.h"
 
 namespace tq58 {
 
-std::unique_ptr<AdapterPorts> MakeRealAdapters(Clock& clock, bool openHintsOnStderr) {
-  return openHintsOnStderr ? std::make_unique<LibFtdi>(clock)
-                           : std::make_unique<LibFtdi>(clock, MakeLibUsbBackend(), nullptr);
+std::unique_ptr<AdapterPorts> MakeRealAdapters(Clock& clock, bool openHintsOnStderr,
+                                               const Catalogue& catalogue) {
+  return std::make_unique<LibFtdi>(clock, MakeLibUsbBackend(),
+                                   openHintsOnStderr ? &std::cerr : nullptr, catalogue);
 }
 
 std::unique_ptr<PreferencesStore> MakePlatformPreferences(bool simulated) {

@@ -12,12 +12,15 @@
 
 #include "link/Clock.h"
 #include "link/Port.h"
+#include "locale/Gettext.h"
 #include "storage/PreferencesStore.h"
 
 namespace tq58 {
 
-// The adapters on the bus. openHintsOnStderr: a failed open is also explained on stderr.
-std::unique_ptr<AdapterPorts> MakeRealAdapters(Clock& clock, bool openHintsOnStderr);
+// The adapters on the bus. openHintsOnStderr: a failed open is also explained on stderr. The
+// explanation is in the catalogue's language; the catalogue outlives the adapters.
+std::unique_ptr<AdapterPorts> MakeRealAdapters(Clock& clock, bool openHintsOnStderr,
+                                               const Catalogue& catalogue);
 
 // The user's stored preferences; a simulated session keeps its own, apart from the real one's.
 std::unique_ptr<PreferencesStore> MakePlatformPreferences(bool simulated);

@@ -15,9 +15,10 @@
 namespace tq58 {
 
 // Without the library nothing lists and an open says what to install.
-std::unique_ptr<AdapterPorts> MakeRealAdapters(Clock& clock, bool openHintsOnStderr) {
+std::unique_ptr<AdapterPorts> MakeRealAdapters(Clock& clock, bool openHintsOnStderr,
+                                               const Catalogue& catalogue) {
   return std::make_unique<D2xxAdapters>(clock, ProgramD2xxLibrary(),
-                                        openHintsOnStderr ? &std::cerr : nullptr);
+                                        openHintsOnStderr ? &std::cerr : nullptr, catalogue);
 }
 
 std::unique_ptr<PreferencesStore> MakePlatformPreferences(bool simulated) {

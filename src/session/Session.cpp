@@ -77,7 +77,7 @@ Session::Session(const SessionOptions& options)
     bench_ = bench.get();
     ports_ = std::move(bench);
   } else {
-    ports_ = MakeRealAdapters(*clock_, options.openHintsOnStderr);
+    ports_ = MakeRealAdapters(*clock_, options.openHintsOnStderr, catalogue_);
   }
   if (options.logFile) log_ = std::make_unique<LogFile>(*options.logFile);
   device_ = std::make_unique<Device>(*ports_, *clock_);

@@ -345,6 +345,19 @@ TEST_F(AdapterDiagnosisTest, LibFtdiExplainsAFailedOpenAsTheDoctorDoes) {
     EXPECT_EQ(ftd.LastOpenHint(), diagnosis.findings[0].Line());
     EXPECT_EQ(diagnostics.str(), "tq58: " + diagnosis.findings[0].Line() + "\n");
 
+    // In the session's language: German for tq58ctl --lang de, its texts as they stand.
+    Catalogue german;
+    german.UseLanguage("de");
+    auto germanBus = std::make_unique<FakeBus>(clock);
+    state(*germanBus->Attach(Device(0x6001, 0x0600, 1, {3}, "A50285BI")), *germanBus);
+    std::ostringstream germanDiagnostics;
+    LibFtdi inGerman(clock, std::move(germanBus), &germanDiagnostics, german);
+    ASSERT_EQ(inGerman.List(4), portIds);
+    EXPECT_EQ(inGerman.Open(portIds[0], 2400), nullptr);
+    EXPECT_EQ(inGerman.LastOpenHint(), diagnosis.findings[0].Line(german));
+    EXPECT_NE(inGerman.LastOpenHint(), ftd.LastOpenHint());
+    EXPECT_EQ(germanDiagnostics.str(), "tq58: " + diagnosis.findings[0].Line(german) + "\n");
+
     // A new list starts without it.
     ASSERT_EQ(ftd.List(4), portIds);
     EXPECT_EQ(ftd.LastOpenHint(), "");

@@ -316,6 +316,18 @@ TEST_F(D2xxTest, AFailedOpenSaysWhyPerThreadUntilTheNextList) {
     EXPECT_EQ(diagnostics.str(), "tq58: " + hint + "\ntq58: " + hint + "\n");
     adapters.List(4);
     EXPECT_EQ(adapters.LastOpenHint(), "");
+
+    // In the session's language: German for tq58ctl --lang de, its texts as they stand.
+    Catalogue german;
+    german.UseLanguage("de");
+    D2xxAdapters inGerman{clock, FakeD2xx(), nullptr, german};
+    EXPECT_EQ(inGerman.Open(PortIdFromText("FTX1"), 2400), nullptr);
+    EXPECT_EQ(inGerman.LastOpenHint().rfind(
+                  "Adapter " + std::to_string(PortIdFromText("FTX1")) + " (FT-X, Seriennummer FTX1): ",
+                  0),
+              0u)
+        << inGerman.LastOpenHint();
+    EXPECT_NE(inGerman.LastOpenHint().find(" -- Abhilfe: "), std::string::npos);
   }
 }
 
@@ -538,6 +550,13 @@ TEST_F(D2xxTest, WithoutTheLibraryNothingListsAndOpenAndDoctorSayInstallTheDrive
   EXPECT_NE(hint.find(" -- fix: install FTDI's D2XX driver"), std::string::npos) << hint;
   EXPECT_EQ(diagnostics.str(), "tq58: " + hint + "\n");
   EXPECT_EQ(none.PollBusEvents(), std::vector<BusEvent>{});
+  // In the session's language.
+  Catalogue german;
+  german.UseLanguage("de");
+  D2xxAdapters inGerman(clock, missing, nullptr, german);
+  EXPECT_EQ(inGerman.Open(PortIdFromText("A1"), 2400), nullptr);
+  EXPECT_EQ(inGerman.LastOpenHint(), D2xxLibraryMissingHint(missing, german));
+  EXPECT_NE(inGerman.LastOpenHint(), hint);
   const D2xxDiagnosis diagnosis = DiagnoseD2xx(missing);
   EXPECT_EQ(diagnosis.lines, std::vector<std::string>{hint});
   EXPECT_TRUE(diagnosis.ready.empty());

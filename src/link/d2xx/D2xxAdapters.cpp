@@ -130,8 +130,9 @@ std::string D2xxOpenFailureHint(const D2xxDevice& device, d2xx::Status status,
                 args);
 }
 
-D2xxAdapters::D2xxAdapters(Clock& clock, D2xxLibrary library, std::ostream* diagnostics)
-    : clock_(clock), library_(std::move(library)), diagnostics_(diagnostics) {}
+D2xxAdapters::D2xxAdapters(Clock& clock, D2xxLibrary library, std::ostream* diagnostics,
+                           const Catalogue& catalogue)
+    : clock_(clock), library_(std::move(library)), diagnostics_(diagnostics), catalogue_(catalogue) {}
 
 D2xxAdapters::~D2xxAdapters() = default;
 
@@ -159,7 +160,7 @@ std::unique_ptr<OpenPort> D2xxAdapters::Open(std::uint32_t portId, int baudRate)
   const std::lock_guard<std::mutex> lock(mutex_);
   openHints_.erase(std::this_thread::get_id());
   if (!library_.api) {
-    ReportOpenFailure(D2xxLibraryMissingHint(library_));
+    ReportOpenFailure(D2xxLibraryMissingHint(library_, catalogue_));
     return nullptr;
   }
   const std::vector<D2xxDevice> listed =
@@ -171,7 +172,7 @@ std::unique_ptr<OpenPort> D2xxAdapters::Open(std::uint32_t portId, int baudRate)
   d2xx::Handle handle = nullptr;
   const d2xx::Status status = library_.api->open(device->index, &handle);
   if (status != d2xx::Ok || handle == nullptr) {
-    ReportOpenFailure(D2xxOpenFailureHint(*device, status));
+    ReportOpenFailure(D2xxOpenFailureHint(*device, status, catalogue_));
     return nullptr;
   }
   auto port = std::make_unique<D2xxPort>(clock_, *library_.api, handle);

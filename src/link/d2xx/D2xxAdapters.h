@@ -89,7 +89,10 @@ class D2xxAdapters final : public AdapterPorts {
  public:
   // Read time-outs (the library's own) and the pauses of a closing port run on `clock`; a
   // failed open is also explained on `diagnostics` when it is not null.
-  D2xxAdapters(Clock& clock, D2xxLibrary library, std::ostream* diagnostics);
+  // The explanation is in the catalogue's language (the session's, which must outlive this
+  // object).
+  D2xxAdapters(Clock& clock, D2xxLibrary library, std::ostream* diagnostics,
+               const Catalogue& catalogue = BuiltInEnglish());
   ~D2xxAdapters() override;
   D2xxAdapters(const D2xxAdapters&) = delete;
   D2xxAdapters& operator=(const D2xxAdapters&) = delete;
@@ -121,6 +124,7 @@ class D2xxAdapters final : public AdapterPorts {
   Clock& clock_;
   const D2xxLibrary library_;
   std::ostream* diagnostics_;
+  const Catalogue& catalogue_;
   // Guards everything below, and the library's device list.
   mutable std::mutex mutex_;
   std::map<std::thread::id, std::string> openHints_;

@@ -19,8 +19,9 @@ namespace tq58 {
 
 LibFtdi::LibFtdi(Clock& clock) : LibFtdi(clock, MakeLibUsbBackend(), &std::cerr) {}
 
-LibFtdi::LibFtdi(Clock& clock, std::unique_ptr<UsbBackend> backend, std::ostream* diagnostics)
-    : clock_(clock), backend_(std::move(backend)), diagnostics_(diagnostics) {}
+LibFtdi::LibFtdi(Clock& clock, std::unique_ptr<UsbBackend> backend, std::ostream* diagnostics,
+                 const Catalogue& catalogue)
+    : clock_(clock), backend_(std::move(backend)), diagnostics_(diagnostics), catalogue_(catalogue) {}
 
 LibFtdi::~LibFtdi() = default;
 
@@ -112,11 +113,12 @@ std::unique_ptr<OpenPort> LibFtdi::Open(std::uint32_t portId, int baudRate) {
   if (!opened.port) {
     // Only a failure looks further (sysfs, the other programs' open files).
     ReportOpenFailure(
-        OpenFailureFinding(*backend_, device->usb, opened, backend_->Use(device->usb)).Line());
+        OpenFailureFinding(*backend_, device->usb, opened, backend_->Use(device->usb))
+            .Line(catalogue_));
     return nullptr;
   }
   if (const int latency = opened.port->SetLatencyTimer(LatencyMs); latency < 0) {
-    ReportOpenFailure(LatencyRefusedFinding(device->usb, latency).Line());
+    ReportOpenFailure(LatencyRefusedFinding(device->usb, latency).Line(catalogue_));
     opened.port->Close();
     return nullptr;
   }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "link/Clock.h"
+#include "locale/Gettext.h"
 #include "link/Port.h"
 #include "link/libftdi/UsbBackend.h"
 
@@ -28,8 +29,10 @@ class LibFtdi final : public AdapterPorts {
   // The USB bus through libftdi1; open failures are explained on std::cerr. Read time-outs
   // and the pauses of a closing port run on `clock`.
   explicit LibFtdi(Clock& clock);
-  // Any backend; diagnostics may be null.
-  LibFtdi(Clock& clock, std::unique_ptr<UsbBackend> backend, std::ostream* diagnostics);
+  // Any backend; diagnostics may be null. A failed open is explained in the catalogue's
+  // language (the session's, which must outlive this object).
+  LibFtdi(Clock& clock, std::unique_ptr<UsbBackend> backend, std::ostream* diagnostics,
+          const Catalogue& catalogue = BuiltInEnglish());
   ~LibFtdi() override;
   LibFtdi(const LibFtdi&) = delete;
   LibFtdi& operator=(const LibFtdi&) = delete;
@@ -84,6 +87,7 @@ class LibFtdi final : public AdapterPorts {
   mutable std::mutex mutex_;
   std::unique_ptr<UsbBackend> backend_;
   std::ostream* diagnostics_;
+  const Catalogue& catalogue_;
   std::vector<Listed> listed_;
   // The last failed open's finding, by the thread that made it.
   std::map<std::thread::id, std::string> openHints_;
