@@ -188,8 +188,8 @@ Outcome AdjustmentOutcome(const Result<Adjusted>& result, const Catalogue& catal
   if (!result) return OutcomeOf(result, catalogue);
   const Adjusted& adjusted = result.value();
   if (adjusted.steps.empty())
-    return Outcome::FailedQuietly("the start value lies above " +
-                                  std::to_string(AdjustmentLastStep()));
+    return Outcome::FailedQuietly(Format(catalogue.Lookup("der Startwert liegt über %d"),
+                                         {static_cast<long long>(AdjustmentLastStep())}));
   if (!adjusted.reached)
     return Outcome::Failed(catalogue.Lookup("Fehler beim Abgleich, Abgleichwert nicht erreicht !!!"));
   for (const std::optional<Result<Calibrated>>* run : {&adjusted.dacMax, &adjusted.reference})

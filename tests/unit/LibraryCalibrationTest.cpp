@@ -294,6 +294,17 @@ TEST(LibraryAdjustment, UnreachedAndStartAboveTheLastStep) {
   }
 }
 
+// A start above the last step made no step: said in the client's language.
+TEST(LibraryAdjustment, AStartAboveTheLastStepIsSaidInTheCataloguesLanguage) {
+  const std::string last = std::to_string(AdjustmentLastStep());
+  Catalogue german;
+  german.UseLanguage("de");
+  const Result<Adjusted> noStep = Adjusted{};
+  EXPECT_EQ(AdjustmentOutcome(noStep, german).reason(), "der Startwert liegt über " + last);
+  EXPECT_EQ(AdjustmentOutcome(noStep, BuiltInEnglish()).reason(),
+            "the start value lies above " + last);
+}
+
 TEST(LibraryAdjustment, AReadOutThatFailedMeasuredNothing) {
   Bench b;
   // The three attempts of the first step's read-out bring bad checksums: target 0 is not

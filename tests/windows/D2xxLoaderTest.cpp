@@ -47,7 +47,7 @@ TEST(D2xxLoaderTest, TheSessionsRealAdaptersAreTheLoadedLibrarys) {
   const D2xxLibrary& library = ProgramD2xxLibrary();
   EXPECT_EQ(&library, &ProgramD2xxLibrary());  // loaded once
   VirtualClock clock;
-  const auto adapters = MakeRealAdapters(clock, false);
+  const auto adapters = MakeRealAdapters(clock, false, BuiltInEnglish());
   // No adapter has this PortId, library or not.
   EXPECT_EQ(adapters->Open(0xFFFFFFFEu, 2400), nullptr);
   if (library.api) {
