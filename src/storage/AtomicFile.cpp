@@ -5,6 +5,7 @@
 #include <optional>
 #include <random>
 
+#include "locale/Format.h"
 #include "locale/Utf8Path.h"
 
 #ifdef _WIN32
@@ -30,11 +31,11 @@ namespace {
 // names no file (empty, a folder's name ending in a separator). With followLink, a symbolic
 // link names the file it points to: that file is replaced, and the link stays.
 std::optional<std::filesystem::path> TargetFile(const std::string& path, bool followLink,
-                                                std::string& error) {
+                                                std::string& error, const Catalogue& catalogue) {
   std::error_code ec;
   std::filesystem::path target = std::filesystem::absolute(PathFromUtf8(path), ec);
   if (ec || !target.has_filename()) {
-    error = "cannot write " + path + ": not a file name";
+    error = Format(catalogue.Lookup("%s lässt sich nicht schreiben: kein Dateiname"), {path});
     return std::nullopt;
   }
   if (followLink && std::filesystem::is_symlink(target, ec)) {
@@ -57,8 +58,11 @@ namespace fs = std::filesystem;
 
 constexpr int NameAttempts = 100;
 
-std::string Reason(const std::string& what, DWORD error) {
-  return what + ": " + std::system_category().message(static_cast<int>(error));
+// format: an identifier with the path and the system's own reason.
+std::string Reason(const Catalogue& catalogue, const char* format, const fs::path& path,
+                   DWORD error) {
+  return Format(catalogue.Lookup(format),
+                {Utf8FromPath(path), std::system_category().message(static_cast<int>(error))});
 }
 
 // A name beside the file, not in use yet: created exclusively.
@@ -90,11 +94,12 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 // The bytes in a new temporary file beside the target, flushed to the disk and closed; on a
 // failure the file is gone again and `error` says why.
 bool WriteTemporary(const fs::path& target, std::string_view bytes, fs::path& temporary,
-                    std::string& error) {
+                    std::string& error, const Catalogue& catalogue) {
   DWORD failure = 0;
   const HANDLE file = CreateTemporary(target, temporary, failure);
   if (file == INVALID_HANDLE_VALUE) {
-    error = Reason("cannot create a file in " + Utf8FromPath(target.parent_path()), failure);
+    error = Reason(catalogue, MessageId("in %s lässt sich keine Datei anlegen: %s"), target.parent_path(),
+                   failure);
     return false;
   }
   bool ok = WriteAll(file, bytes) && FlushFileBuffers(file);
@@ -105,25 +110,26 @@ bool WriteTemporary(const fs::path& target, std::string_view bytes, fs::path& te
   }
   if (!ok) {
     DeleteFileW(temporary.c_str());
-    error = Reason("cannot write " + Utf8FromPath(target), failure);
+    error = Reason(catalogue, MessageId("%s lässt sich nicht schreiben: %s"), target, failure);
   }
   return ok;
 }
 
 }  // namespace
 
-bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error) {
-  const std::optional<fs::path> named = TargetFile(path, true, error);
+bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error,
+                 const Catalogue& catalogue) {
+  const std::optional<fs::path> named = TargetFile(path, true, error, catalogue);
   if (!named) return false;
   const fs::path& target = *named;
 
   fs::path temporary;
-  if (!WriteTemporary(target, bytes, temporary, error)) return false;
+  if (!WriteTemporary(target, bytes, temporary, error, catalogue)) return false;
   if (!MoveFileExW(temporary.c_str(), target.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD failure = GetLastError();
     DeleteFileW(temporary.c_str());
-    error = Reason("cannot write " + Utf8FromPath(target), failure);
+    error = Reason(catalogue, MessageId("%s lässt sich nicht schreiben: %s"), target, failure);
     return false;
   }
   return true;
@@ -131,18 +137,19 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& e
 
 // The file written beside its name first, then moved there without replacing anything: of two
 // writers one wins, whole.
-NewFile CreateNewFile(const std::string& path, std::string_view bytes, std::string& error) {
-  const std::optional<fs::path> named = TargetFile(path, false, error);
+NewFile CreateNewFile(const std::string& path, std::string_view bytes, std::string& error,
+                      const Catalogue& catalogue) {
+  const std::optional<fs::path> named = TargetFile(path, false, error, catalogue);
   if (!named) return NewFile::Failed;
   const fs::path target = *named;
   fs::path temporary;
-  if (!WriteTemporary(target, bytes, temporary, error)) return NewFile::Failed;
+  if (!WriteTemporary(target, bytes, temporary, error, catalogue)) return NewFile::Failed;
   if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
     return NewFile::Written;
   const DWORD failure = GetLastError();
   DeleteFileW(temporary.c_str());
   if (failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS) return NewFile::Taken;
-  error = Reason("cannot write " + Utf8FromPath(target), failure);
+  error = Reason(catalogue, MessageId("%s lässt sich nicht schreiben: %s"), target, failure);
   return NewFile::Failed;
 }
 
@@ -154,8 +161,10 @@ namespace fs = std::filesystem;
 
 constexpr int NameAttempts = 100;
 
-std::string Reason(const std::string& what, int error) {
-  return what + ": " + std::strerror(error);
+// format: an identifier with the path and the system's own reason.
+std::string Reason(const Catalogue& catalogue, const char* format, const fs::path& path,
+                   int error) {
+  return Format(catalogue.Lookup(format), {Utf8FromPath(path), std::string(std::strerror(error))});
 }
 
 // A hidden name beside the file, not in use yet: opened exclusively.
@@ -188,11 +197,12 @@ bool WriteAll(int fd, std::string_view bytes) {
 // given (a file we may replace but not chmod keeps ours). False with the reason in error and
 // nothing left behind.
 bool WriteTemporary(const fs::path& target, std::string_view bytes, const mode_t* mode,
-                    fs::path& temporary, std::string& error) {
+                    fs::path& temporary, std::string& error, const Catalogue& catalogue) {
   int failure = 0;
   const int fd = CreateTemporary(target, temporary, failure);
   if (fd < 0) {
-    error = Reason("cannot create a file in " + Utf8FromPath(target.parent_path()), failure);
+    error = Reason(catalogue, MessageId("in %s lässt sich keine Datei anlegen: %s"), target.parent_path(),
+                   failure);
     return false;
   }
   if (mode) (void)::fchmod(fd, *mode & 07777);
@@ -204,7 +214,7 @@ bool WriteTemporary(const fs::path& target, std::string_view bytes, const mode_t
   }
   if (!ok) {
     ::unlink(temporary.c_str());
-    error = Reason("cannot write " + Utf8FromPath(target), failure);
+    error = Reason(catalogue, MessageId("%s lässt sich nicht schreiben: %s"), target, failure);
   }
   return ok;
 }
@@ -220,32 +230,35 @@ void SyncFolder(const fs::path& target) {
 
 }  // namespace
 
-bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error) {
-  const std::optional<fs::path> named = TargetFile(path, true, error);
+bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error,
+                 const Catalogue& catalogue) {
+  const std::optional<fs::path> named = TargetFile(path, true, error, catalogue);
   if (!named) return false;
   const fs::path& target = *named;
 
   struct stat old {};
   const bool keepMode = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   fs::path temporary;
-  if (!WriteTemporary(target, bytes, keepMode ? &old.st_mode : nullptr, temporary, error))
+  if (!WriteTemporary(target, bytes, keepMode ? &old.st_mode : nullptr, temporary, error,
+                      catalogue))
     return false;
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
     const int failure = errno;
     ::unlink(temporary.c_str());
-    error = Reason("cannot write " + Utf8FromPath(target), failure);
+    error = Reason(catalogue, MessageId("%s lässt sich nicht schreiben: %s"), target, failure);
     return false;
   }
   SyncFolder(target);
   return true;
 }
 
-NewFile CreateNewFile(const std::string& path, std::string_view bytes, std::string& error) {
-  const std::optional<fs::path> named = TargetFile(path, false, error);
+NewFile CreateNewFile(const std::string& path, std::string_view bytes, std::string& error,
+                      const Catalogue& catalogue) {
+  const std::optional<fs::path> named = TargetFile(path, false, error, catalogue);
   if (!named) return NewFile::Failed;
   const fs::path target = *named;
   fs::path temporary;
-  if (!WriteTemporary(target, bytes, nullptr, temporary, error)) return NewFile::Failed;
+  if (!WriteTemporary(target, bytes, nullptr, temporary, error, catalogue)) return NewFile::Failed;
   // A hard link never replaces what has the name: of two writers one wins, whole.
   NewFile result = NewFile::Written;
   bool moved = false;  // the temporary file itself took the name
@@ -273,7 +286,8 @@ NewFile CreateNewFile(const std::string& path, std::string_view bytes, std::stri
     }
   }
   if (!moved) ::unlink(temporary.c_str());
-  if (result == NewFile::Failed) error = Reason("cannot write " + Utf8FromPath(target), failure);
+  if (result == NewFile::Failed)
+    error = Reason(catalogue, MessageId("%s lässt sich nicht schreiben: %s"), target, failure);
   if (result == NewFile::Written) SyncFolder(target);
   return result;
 }

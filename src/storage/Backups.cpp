@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "link/Calendar.h"
+#include "locale/Format.h"
 #include "locale/Utf8Path.h"
 #include "storage/AtomicFile.h"
 #include "version/ProgramVersion.h"
@@ -122,11 +123,12 @@ BackupStore::BackupStore(fs::path dir, WallClock now, std::size_t keep)
     : dir_(std::move(dir)), now_(std::move(now)), keep_(keep) {}
 
 std::optional<fs::path> BackupStore::Save(std::uint16_t deviceId, const SettingsFile& file,
-                                          std::string& error) const {
+                                          std::string& error, const Catalogue& catalogue) const {
   std::error_code ec;
   fs::create_directories(dir_, ec);
   if (ec) {
-    error = "cannot create " + Utf8FromPath(dir_) + ": " + ec.message();
+    error = Format(catalogue.Lookup("%s lässt sich nicht anlegen: %s"),
+                   {Utf8FromPath(dir_), ec.message()});
     return std::nullopt;
   }
   // Within one millisecond the serial follows the highest one there, so that the newest
@@ -141,12 +143,13 @@ std::optional<fs::path> BackupStore::Save(std::uint16_t deviceId, const Settings
   const std::string bytes = SettingsFileBytes({}, file);
   for (;; ++serial) {
     if (serial > MaxSerial) {
-      error = "cannot write a backup in " + Utf8FromPath(dir_) +
-              ": every name of this millisecond is taken";
+      error = Format(catalogue.Lookup("in %s lässt sich keine Sicherung schreiben: jeder Name "
+                                      "dieser Millisekunde ist vergeben"),
+                     {Utf8FromPath(dir_)});
       return std::nullopt;
     }
     const fs::path path = dir_ / BackupFileName(deviceId, stamp, serial);
-    switch (CreateNewFile(Utf8FromPath(path), bytes, error)) {
+    switch (CreateNewFile(Utf8FromPath(path), bytes, error, catalogue)) {
       case NewFile::Written:
         Prune(deviceId);
         return path;
@@ -191,7 +194,7 @@ void KeepBackups(Device& device, BackupStore store, const Catalogue& catalogue) 
     file.cells = cells;
     file.legend = catalogue.Lookup("Sicherung vor dem Schreiben");
     std::string error;
-    const std::optional<fs::path> saved = store.Save(deviceId, file, error);
+    const std::optional<fs::path> saved = store.Save(deviceId, file, error, catalogue);
     return saved ? BackupResult{true, saved->string()} : BackupResult{false, error};
   };
 }

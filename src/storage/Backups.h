@@ -57,9 +57,11 @@ class BackupStore {
                        std::size_t keep = BackupsKept);
 
   // Saves the file as the device's newest backup (the folder made when missing), then drops
-  // the device's oldest beyond the number kept. The file's path, or nothing with the reason.
+  // the device's oldest beyond the number kept. The file's path, or nothing with the reason
+  // in the catalogue's language.
   std::optional<std::filesystem::path> Save(std::uint16_t deviceId, const SettingsFile& file,
-                                            std::string& error) const;
+                                            std::string& error,
+                                            const Catalogue& catalogue = BuiltInEnglish()) const;
   // Every backup in the folder, oldest first; files of other names are left out.
   std::vector<BackupEntry> List() const;
   const std::filesystem::path& dir() const { return dir_; }

@@ -144,7 +144,7 @@ Outcome SaveSettings(const Catalogue& catalogue, const SettingsFile& values,
     existing = *bytes;
   }
   std::string error;
-  if (!ReplaceFile(path, SettingsFileBytes(existing, values, &codePageLost), error))
+  if (!ReplaceFile(path, SettingsFileBytes(existing, values, &codePageLost), error, catalogue))
     return Outcome::FailedQuietly(error);
   return Outcome::Ok();
 }

@@ -8,6 +8,7 @@
 #include <barrier>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -273,6 +274,45 @@ TEST_F(BackupStoreTest, AFolderThatCannotBeMadeIsAFailureWithItsReason) {
   EXPECT_FALSE(store.Save(4660, Setup(0), error));
   EXPECT_THAT(error, ::testing::HasSubstr("cannot create"));
   EXPECT_TRUE(store.List().empty());
+}
+
+// A file or a backup that cannot be written says so in the catalogue's language, with the
+// system's own words for the cause.
+TEST_F(BackupStoreTest, WhatCannotBeWrittenIsSaidInTheCataloguesLanguage) {
+  Catalogue german;
+  german.UseLanguage("de");
+  const std::string missing = (dir.path() / "no" / "such" / "folder").string();
+  const std::string folderName = dir.path().string() + "/";
+  struct Case {
+    std::function<bool(std::string&, const Catalogue&)> write;
+    std::string german, english;  // the start of the reason
+  };
+  const Case cases[] = {
+      {[&](std::string& e, const Catalogue& c) { return ReplaceFile(folderName, "x", e, c); },
+       folderName + " lässt sich nicht schreiben: kein Dateiname",
+       "cannot write " + folderName + ": not a file name"},
+      {[&](std::string& e, const Catalogue& c) {
+         return ReplaceFile(missing + "/x.ini", "x", e, c);
+       },
+       "in " + missing + " lässt sich keine Datei anlegen: ", "cannot create a file in " + missing + ": "},
+      {[&](std::string& e, const Catalogue& c) {
+         return CreateNewFile(missing + "/x.ini", "x", e, c) == NewFile::Written;
+       },
+       "in " + missing + " lässt sich keine Datei anlegen: ", "cannot create a file in " + missing + ": "},
+      {[&](std::string& e, const Catalogue& c) {
+         dir.Write("backups", "a file where the folder should be");
+         return Store().Save(4660, Setup(0), e, c).has_value();
+       },
+       (dir.path() / "backups").string() + " lässt sich nicht anlegen: ",
+       "cannot create " + (dir.path() / "backups").string() + ": "},
+  };
+  for (const Case& c : cases) {
+    for (const bool inGerman : {true, false}) {
+      std::string error;
+      EXPECT_FALSE(c.write(error, inGerman ? german : BuiltInEnglish()));
+      EXPECT_EQ(error.rfind(inGerman ? c.german : c.english, 0), 0u) << error;
+    }
+  }
 }
 
 }  // namespace

@@ -156,10 +156,11 @@ TEST(CatalogueTest, EveryEnglishTextKeepsItsPlaceholdersBreaksAndExclamations) {
   // be saved into, the ID catalogue's two faults, the firmware file's four, the lost adapter, the
   // two answers to Ctrl-C during an update, the transfer's mismatched cell, and tq58ctl's own (its
   // report, doctor's, its questions', the USB and D2XX diagnoses', the D2XX loader's and the device
-  // library's failures; and the rest of tq58ctl's 54: its usage errors and refusal, the summary of
+  // library's failures; and the rest of tq58ctl's 59: its usage errors and refusal, the summary of
   // several adapters, the commands' faults, the station's lines, its report's and its recipe's,
-  // the adjustment's start above its last step).
-  EXPECT_EQ(mo->entries().size(), 356u);
+  // the adjustment's start above its last step, the five of a file or a backup that cannot be
+  // written).
+  EXPECT_EQ(mo->entries().size(), 361u);
   for (const auto& [id, english] : mo->entries()) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Conversions(english), Conversions(id));
