@@ -221,11 +221,14 @@ std::vector<std::uint32_t> SimBench::List(int max) {
 
 std::unique_ptr<OpenPort> SimBench::Open(std::uint32_t portId, int baudRate) {
   const Held held(*this);
-  const std::vector<SimAdapter*> listed = Listed();
-  const auto found = std::find_if(listed.begin(), listed.end(),
-                                  [portId](SimAdapter* a) { return a->Config().portId == portId; });
-  if (found == listed.end()) return nullptr;
-  SimAdapter& adapter = **found;
+  // Only this adapter's plug schedule is brought up to the caller's time: with devices on
+  // threads of their own, each on its own timeline, another device's open must not pull out
+  // an adapter whose own run has not yet reached its unplug time.
+  SimAdapter* found = Find(portId);
+  if (!found) return nullptr;
+  found->CheckUnplugTime();
+  if (!found->Plugged() || !DeviceCanBeBehind(found->Config().chip)) return nullptr;
+  SimAdapter& adapter = *found;
   const std::uint32_t opening = adapter.Open();
   if (opening == 0) return nullptr;
   SimLineSetup setup;

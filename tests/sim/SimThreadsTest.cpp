@@ -151,5 +151,24 @@ TEST(SimThreadsTest, AnUnplugOnTheScheduleHappensInTheTimeOfTheThreadThatReaches
   EXPECT_EQ(clock.Now(), Start);
 }
 
+
+TEST(SimThreadsTest, AnotherDevicesOpenDoesNotBringAboutAnUnplugAheadOfItsOwnTime) {
+  VirtualClock clock{Start};
+  const std::unique_ptr<SimBench> bench = MakeSimulatedBench(clock, 2);
+  bench->Adapter(1).UnplugAt(Start + 5'000);  // port 2
+  // Port 1's device is far ahead on its own timeline when it opens its adapter (as after a
+  // whole update), while port 2's has not yet begun.
+  std::thread ahead([&] {
+    const ClockThread own(clock, Start + 10'000);
+    EXPECT_NE(bench->Open(1, 2400), nullptr);
+  });
+  ahead.join();
+  std::thread behind([&] {
+    const ClockThread own(clock, Start);
+    EXPECT_NE(bench->Open(2, 2400), nullptr) << "unplugged in another device's time";
+  });
+  behind.join();
+}
+
 }  // namespace
 }  // namespace tq58
