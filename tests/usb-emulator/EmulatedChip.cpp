@@ -143,6 +143,7 @@ void EmulatedChip::BuildEeprom() {
     std::fill(eeprom_.begin(), eeprom_.end(), 0xFF);
     return;
   }
+  if (!ftx) eeprom_[0x01] = 0x40;  // the FT232R's endpoints are 64 bytes
   PutWord(eeprom_, 0x02, kVendorId);
   PutWord(eeprom_, 0x04, ProductId());
   PutWord(eeprom_, 0x06, ftx ? 0x1000 : 0x0600);

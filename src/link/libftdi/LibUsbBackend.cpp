@@ -3,6 +3,7 @@
 #include <ftdi.h>
 #include <libusb.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 
@@ -79,11 +80,33 @@ class FtdiPort final : public UsbPort {
   ftdi_context* ctx_;
 };
 
+// The checksum the chip keeps in the EEPROM's last word, over every word before it (on the
+// FT-X without its user area, words 0x12 to 0x3F).
+bool EepromChecksumHolds(const unsigned char* image, int size, bool ftx) {
+  std::uint16_t sum = 0xAAAA;
+  for (int word = 0; word < size / 2 - 1; ++word) {
+    if (ftx && word == 0x12) word = 0x40;
+    const auto value = static_cast<std::uint16_t>(image[2 * word] | (image[2 * word + 1] << 8));
+    sum = static_cast<std::uint16_t>(sum ^ value);
+    sum = static_cast<std::uint16_t>((sum << 1) | (sum >> 15));
+  }
+  return sum == static_cast<std::uint16_t>(image[size - 2] | (image[size - 1] << 8));
+}
+
 int FtdiPort::ReadCbusFunctions(CbusFunctions& functions) {
   if (ftdi_read_eeprom(ctx_) < 0) return EepromUnreadable;
   // An EEPROM of all 0xFF has no size; libftdi's decode would read before its buffer.
   int size = 0;
   if (ftdi_get_eeprom_value(ctx_, CHIP_SIZE, &size) < 0 || size <= 0) return EepromBlank;
+  std::array<unsigned char, 256> image{};
+  if (size > static_cast<int>(image.size()) ||
+      ftdi_get_eeprom_buf(ctx_, image.data(), static_cast<int>(image.size())) < 0)
+    return EepromUnreadable;
+  // libftdi gives the FT232R's EEPROM its size whatever it holds, so a blank one gets here.
+  if (std::all_of(image.begin(), image.begin() + size, [](unsigned char b) { return b == 0xFF; }))
+    return EepromBlank;
+  // libftdi's decode would print a wrong checksum on the program's standard error.
+  if (!EepromChecksumHolds(image.data(), size, ctx_->type == TYPE_230X)) return EepromInvalid;
   if (ftdi_eeprom_decode(ctx_, 0) < 0) return EepromInvalid;
   constexpr std::array<ftdi_eeprom_value, 4> kCbus{CBUS_FUNCTION_0, CBUS_FUNCTION_1,
                                                    CBUS_FUNCTION_2, CBUS_FUNCTION_3};
