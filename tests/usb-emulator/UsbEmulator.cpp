@@ -99,7 +99,7 @@ void UsbEmulator::Plug(int index) {
         "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(adapter.port);
     adapter.plugged = true;
     ++adapter.generation;
-    adapter.stallNextIn = adapter.holdNextIn = false;
+    adapter.inStalled = adapter.holdNextIn = false;
     nodes_[node] = {index, adapter.generation};
     adapter.chip->PowerOn();
     text = DeviceText(adapter, devnum);
@@ -154,9 +154,14 @@ std::string UsbEmulator::Node(int index) const {
   return adapters_.at(static_cast<std::size_t>(index))->node;
 }
 
-void UsbEmulator::StallNextIn(int index) {
+void UsbEmulator::StallIn(int index) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  adapters_.at(static_cast<std::size_t>(index))->stallNextIn = true;
+  adapters_.at(static_cast<std::size_t>(index))->inStalled = true;
+}
+
+int UsbEmulator::HaltsCleared(int index) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return adapters_.at(static_cast<std::size_t>(index))->haltsCleared;
 }
 
 void UsbEmulator::HoldNextIn(int index) {
@@ -249,9 +254,17 @@ bool UsbEmulator::HandleIoctl(UMockdevIoctlClient* client) {
       g_object_unref(caps);
       return true;
     }
+    case USBDEVFS_CLEAR_HALT: {
+      UMockdevIoctlData* endpoint =
+          umockdev_ioctl_data_resolve(arg, 0, sizeof(unsigned int), nullptr);
+      if (*reinterpret_cast<unsigned int*>(endpoint->data) == EndpointIn) adapter->inStalled = false;
+      ++adapter->haltsCleared;
+      umockdev_ioctl_client_complete(client, 0, 0);
+      g_object_unref(endpoint);
+      return true;
+    }
     case USBDEVFS_CLAIMINTERFACE:
     case USBDEVFS_RELEASEINTERFACE:
-    case USBDEVFS_CLEAR_HALT:
     case USBDEVFS_RESET:
     case USBDEVFS_RESETEP:
     case USBDEVFS_SETCONFIGURATION:
@@ -318,8 +331,7 @@ void UsbEmulator::Submit(Adapter& adapter, int index, UMockdevIoctlClient* clien
   } else if (block->type == USBDEVFS_URB_TYPE_BULK && block->endpoint == EndpointOut) {
     actual = chip.BulkOut(bytes, length);
   } else if (block->type == USBDEVFS_URB_TYPE_BULK && block->endpoint == EndpointIn) {
-    if (adapter.stallNextIn) {
-      adapter.stallNextIn = false;
+    if (adapter.inStalled) {
       status = -EPIPE;
     } else if (adapter.holdNextIn) {
       adapter.holdNextIn = false;

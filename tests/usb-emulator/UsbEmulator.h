@@ -63,8 +63,10 @@ class UsbEmulator {
   }
 
   // --- faults
-  // The next bulk IN request completes with a stalled endpoint (-EPIPE).
-  void StallNextIn(int adapter);
+  // The IN endpoint stalls: every bulk IN request completes with -EPIPE until the host clears
+  // the halt (USBDEVFS_CLEAR_HALT).
+  void StallIn(int adapter);
+  int HaltsCleared(int adapter) const;
   // The next bulk IN request stays in flight until it is discarded or the adapter leaves.
   void HoldNextIn(int adapter);
   // Waits (at most a few seconds of real time) until a held IN request is in flight.
@@ -81,7 +83,8 @@ class UsbEmulator {
     bool plugged = false;
     std::string node;
     std::string syspath;
-    bool stallNextIn = false;
+    bool inStalled = false;
+    int haltsCleared = 0;
     bool holdNextIn = false;
   };
   struct NodeOwner {

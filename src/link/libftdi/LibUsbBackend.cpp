@@ -53,10 +53,19 @@ class FtdiPort final : public UsbPort {
     ctx_->usb_read_timeout = readMs;
     ctx_->usb_write_timeout = writeMs;
   }
+  // A stalled bulk endpoint stays stalled until the host clears it; libftdi leaves that to
+  // its caller. Cleared, the read counts as one that found nothing, the write is tried again.
   int ReadData(std::uint8_t* buffer, int size) override {
-    return ftdi_read_data(ctx_, buffer, size);
+    const int n = ftdi_read_data(ctx_, buffer, size);
+    if (n != LIBUSB_ERROR_PIPE) return n;
+    return libusb_clear_halt(ctx_->usb_dev, static_cast<unsigned char>(ctx_->out_ep)) == 0 ? 0
+                                                                                          : n;
   }
   int WriteData(const std::uint8_t* data, int size) override {
+    const int n = ftdi_write_data(ctx_, data, size);
+    if (n != LIBUSB_ERROR_PIPE ||
+        libusb_clear_halt(ctx_->usb_dev, static_cast<unsigned char>(ctx_->in_ep)) != 0)
+      return n;
     return ftdi_write_data(ctx_, data, size);
   }
   int FlushRx() override { return ftdi_tciflush(ctx_); }
@@ -118,6 +127,7 @@ int FtdiPort::ReadCbusFunctions(CbusFunctions& functions) {
 UsbDeviceInfo Describe(ftdi_context* ctx, libusb_device* dev) {
   UsbDeviceInfo info;
   info.bus = libusb_get_bus_number(dev);
+  info.address = libusb_get_device_address(dev);
   std::array<std::uint8_t, 8> ports{};
   const int depth = libusb_get_port_numbers(dev, ports.data(), static_cast<int>(ports.size()));
   if (depth > 0) info.ports.assign(ports.begin(), ports.begin() + depth);

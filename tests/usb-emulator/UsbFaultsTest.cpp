@@ -1,0 +1,187 @@
+// The faults only a real USB stack has, through libusb and libftdi1 against the emulated
+// adapters: the adapter gone while a read is in flight, a stalled endpoint, a reply that comes
+// in short packets or in several packets of one transfer, and adapters arriving, leaving and
+// coming back as libusb's hot-plug tells of them.
+
+#include <libusb.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "UsbEmulator.h"
+#include "library/Device.h"
+#include "link/PortId.h"
+#include "link/libftdi/LibFtdi.h"
+#include "link/libftdi/LibUsbBackend.h"
+
+namespace tq58::usbemu {
+namespace {
+
+ChipConfig Chip(const std::string& serial) {
+  ChipConfig config;
+  config.serial = serial;
+  return config;
+}
+
+// Frames the device echoes and then ignores: their checksum is wrong.
+std::vector<std::uint8_t> IgnoredFrames(int count) {
+  std::vector<std::uint8_t> bytes;
+  for (int i = 0; i < count; ++i) {
+    const auto parameter = static_cast<std::uint8_t>(i);
+    bytes.insert(bytes.end(), {parameter, 0x10, static_cast<std::uint8_t>(parameter + 0x11)});
+  }
+  return bytes;
+}
+
+class UsbFaults : public ::testing::Test {
+ protected:
+  UsbEmulator usb;
+  std::ostringstream diagnostics;
+  LibFtdi ftd{usb.Clock(), MakeLibUsbBackend(), &diagnostics};
+
+  std::unique_ptr<OpenPort> Open(const std::string& serial) {
+    std::unique_ptr<OpenPort> port = ftd.Open(PortIdFromText(serial), 2400);
+    EXPECT_NE(port, nullptr) << diagnostics.str();
+    return port;
+  }
+  // Restarts the device behind the port in its configuration mode, where it echoes.
+  void ToConfigurationMode(OpenPort& port) {
+    ASSERT_TRUE(port.DriveCbus(0xC0 | 0x08));  // CBUS2 low, CBUS3 high
+    usb.Clock().Sleep(5);
+    ASSERT_TRUE(port.DriveCbus(0x40 | 0x04));  // CBUS2 up: the restart
+    usb.Clock().Sleep(30);                      // its start-up
+    usb.With(0, [](EmulatedChip& chip) { ASSERT_EQ(chip.Device()->Mode(), SimMode::Configuration); });
+  }
+};
+
+TEST_F(UsbFaults, AdapterGoneWhileAReadIsInFlightFailsTheReadAndEveryCallAfter) {
+  usb.Add(Chip("FTA1B2C3"));
+  std::unique_ptr<OpenPort> port = Open("FTA1B2C3");
+  ASSERT_NE(port, nullptr);
+  usb.HoldNextIn(0);
+  int read = 0;
+  std::thread reader([&] {
+    std::array<std::uint8_t, 8> buffer{};
+    read = port->Read(buffer.data(), 8);
+  });
+  ASSERT_TRUE(usb.WaitForHeldIn(0));
+  usb.Unplug(0);
+  reader.join();
+  EXPECT_EQ(read, -1);
+  std::array<std::uint8_t, 3> frame{0xF0, 0xFF, 0xEF};
+  EXPECT_LT(port->Write(frame.data(), 3), 0);
+  EXPECT_EQ(port->Unsent(), std::nullopt);
+  EXPECT_FALSE(port->DriveCbus(0x40));
+  port.reset();
+  EXPECT_EQ(ftd.List(8), std::vector<std::uint32_t>{});
+}
+
+TEST_F(UsbFaults, AStalledInEndpointIsClearedAndTheReplyStillComes) {
+  usb.Add(Chip("FTA1B2C3"));
+  const std::unique_ptr<OpenPort> port = Open("FTA1B2C3");
+  ASSERT_NE(port, nullptr);
+  ToConfigurationMode(*port);
+  const std::vector<std::uint8_t> frames = IgnoredFrames(2);
+  ASSERT_EQ(port->Write(frames.data(), static_cast<int>(frames.size())), 0);
+  usb.StallIn(0);
+  std::vector<std::uint8_t> echo(frames.size());
+  EXPECT_EQ(port->Read(echo.data(), static_cast<int>(echo.size())),
+            static_cast<int>(frames.size()));
+  EXPECT_EQ(echo, frames);
+  EXPECT_EQ(usb.HaltsCleared(0), 1);
+  EXPECT_EQ(usb.UnknownRequests(), std::vector<unsigned long>{});
+}
+
+TEST_F(UsbFaults, RepliesComeWholeFromShortPacketsAndFromSeveralPacketsOfOneTransfer) {
+  for (const int perTransfer : {1, 5, 62}) {
+    SCOPED_TRACE(perTransfer);
+    const int adapter = usb.Add(Chip("SPLIT" + std::to_string(perTransfer)));
+    std::unique_ptr<OpenPort> port = Open("SPLIT" + std::to_string(perTransfer));
+    ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(port->DriveCbus(0xC0 | 0x08));
+    usb.Clock().Sleep(5);
+    ASSERT_TRUE(port->DriveCbus(0x40 | 0x04));
+    usb.Clock().Sleep(30);
+    usb.With(adapter, [&](EmulatedChip& chip) { chip.LimitPacketData(perTransfer); });
+    // 150 bytes of echo, all waiting in the chip before the first read: with 62 a transfer
+    // that is three packets, each with its status bytes.
+    const std::vector<std::uint8_t> frames = IgnoredFrames(50);
+    ASSERT_EQ(port->Write(frames.data(), static_cast<int>(frames.size())), 0);
+    usb.Clock().Sleep(2 * 150 * 5);
+    std::vector<std::uint8_t> echo(frames.size());
+    EXPECT_EQ(port->Read(echo.data(), static_cast<int>(echo.size())),
+              static_cast<int>(frames.size()));
+    EXPECT_EQ(echo, frames);
+    usb.Unplug(adapter);
+  }
+}
+
+// A libusb context of the test's own that waits, in libusb's own time-outs, for hot-plug news:
+// once it has heard of a change, LibFtdi's context has it queued or about to be.
+class HotplugWaiter {
+ public:
+  HotplugWaiter() {
+    libusb_init(&ctx_);
+    libusb_hotplug_register_callback(
+        ctx_, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT, 0, 0x0403,
+        LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, &HotplugWaiter::Heard, this, &handle_);
+  }
+  ~HotplugWaiter() {
+    libusb_hotplug_deregister_callback(ctx_, handle_);
+    libusb_exit(ctx_);
+  }
+  HotplugWaiter(const HotplugWaiter&) = delete;
+  HotplugWaiter& operator=(const HotplugWaiter&) = delete;
+
+  void WaitABit() {
+    timeval wait{0, 50000};
+    libusb_handle_events_timeout_completed(ctx_, &wait, nullptr);
+  }
+
+ private:
+  static int LIBUSB_CALL Heard(libusb_context*, libusb_device*, libusb_hotplug_event, void*) {
+    return 0;
+  }
+  libusb_context* ctx_ = nullptr;
+  libusb_hotplug_callback_handle handle_ = 0;
+};
+
+class UsbHotplug : public UsbFaults {
+ protected:
+  HotplugWaiter waiter;
+  // Polls until `count` events have come (or libusb has had ample time).
+  std::vector<BusEvent> PollFor(std::size_t count) {
+    std::vector<BusEvent> events;
+    for (int i = 0; i < 100 && events.size() < count; ++i) {
+      const std::vector<BusEvent> more = ftd.PollBusEvents();
+      events.insert(events.end(), more.begin(), more.end());
+      if (events.size() < count) waiter.WaitABit();
+    }
+    return events;
+  }
+};
+
+TEST_F(UsbHotplug, SeesAdaptersArriveLeaveAndComeBackBetweenTwoPolls) {
+  usb.Add(Chip("FIRST"));
+  EXPECT_EQ(ftd.PollBusEvents(), std::vector<BusEvent>{});  // takes the bus as it is
+  const std::uint32_t first = PortIdFromText("FIRST"), second = PortIdFromText("SECOND");
+  usb.Add(Chip("SECOND"));
+  EXPECT_EQ(PollFor(1), (std::vector<BusEvent>{{BusEvent::Kind::Arrived, second}}));
+  usb.Unplug(0);
+  EXPECT_EQ(PollFor(1), (std::vector<BusEvent>{{BusEvent::Kind::Left, first}}));
+  // Out and in again before the next poll: a port still open on it is dead, so it is news.
+  usb.Unplug(1);
+  usb.Plug(1);
+  EXPECT_EQ(PollFor(2), (std::vector<BusEvent>{{BusEvent::Kind::Left, second},
+                                               {BusEvent::Kind::Arrived, second}}));
+  usb.Plug(0);
+  EXPECT_EQ(PollFor(1), (std::vector<BusEvent>{{BusEvent::Kind::Arrived, first}}));
+}
+
+}  // namespace
+}  // namespace tq58::usbemu
