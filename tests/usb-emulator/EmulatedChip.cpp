@@ -290,6 +290,7 @@ TransferResult EmulatedChip::Standard(const ControlSetup& setup, std::uint8_t* d
     if (type == 1) answer.assign(all.begin(), all.begin() + 18);
     if (type == 2) answer.assign(all.begin() + 18, all.end());
     if (type == 3) answer = StringDescriptor(setup.value & 0xFF);
+    if (type == 3 && (setup.value & 0xFF) == 3) ++serialReads_;
     if (answer.empty()) return -EPIPE;
   } else if (setup.request == kGetConfiguration) {
     answer = {0x01};

@@ -144,6 +144,8 @@ class EmulatedChip {
   // Bytes the host sent that have gone on the line.
   std::vector<std::uint8_t> SentToDevice() const;
   int InRequests() const { return inRequests_; }
+  // How often the host has read the serial number: once for each adapter in each bus scan.
+  int SerialReads() const { return serialReads_; }
 
   // --- faults
   // Every further IN packet carries at most this many data bytes (1..62).
@@ -181,6 +183,7 @@ class EmulatedChip {
   std::array<std::uint8_t, 4> cbusAtPowerOn_{};
   int packetData_ = PacketSize - 2;
   int inRequests_ = 0;
+  int serialReads_ = 0;
 };
 
 // The baud rate a divisor encodes (wValue, wIndex of the request) on the FT232R and FT-X.

@@ -177,13 +177,23 @@ bool UsbEmulator::WaitForHeldIn(int index) {
   });
 }
 
+bool UsbEmulator::WaitForSerialReads(int index, int reads) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return answered_.wait_for(lock, std::chrono::seconds(30), [&] {
+    return adapters_.at(static_cast<std::size_t>(index))->chip->SerialReads() >= reads;
+  });
+}
+
 std::vector<unsigned long> UsbEmulator::UnknownRequests() const {
   const std::lock_guard<std::mutex> lock(mutex_);
   return unknown_;
 }
 
 int UsbEmulator::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self) {
-  return static_cast<UsbEmulator*>(self)->HandleIoctl(client) ? TRUE : FALSE;
+  auto* emulator = static_cast<UsbEmulator*>(self);
+  const bool handled = emulator->HandleIoctl(client);
+  emulator->answered_.notify_all();
+  return handled ? TRUE : FALSE;
 }
 
 void UsbEmulator::OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self) {

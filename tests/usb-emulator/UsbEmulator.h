@@ -72,6 +72,10 @@ class UsbEmulator {
   // Waits (at most a few seconds of real time) until a held IN request is in flight.
   bool WaitForHeldIn(int adapter);
 
+  // Waits (at most half a minute of real time) until the adapter has answered `reads` reads of
+  // its serial number in all: a program's bus scans, each of which reads it once.
+  bool WaitForSerialReads(int adapter, int reads);
+
   // The usbdevfs requests that were answered "not supported", in the order they came.
   std::vector<unsigned long> UnknownRequests() const;
 
@@ -110,6 +114,7 @@ class UsbEmulator {
   UMockdevIoctlBase* handler_ = nullptr;
   mutable std::mutex mutex_;
   std::condition_variable heldChanged_;
+  std::condition_variable answered_;  // after every request
   std::vector<std::unique_ptr<Adapter>> adapters_;
   std::map<std::string, NodeOwner> nodes_;
   // Completed transfers not reaped yet, per client (one open file of a node).
