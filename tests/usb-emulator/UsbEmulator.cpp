@@ -100,6 +100,7 @@ void UsbEmulator::Plug(int index) {
     adapter.plugged = true;
     ++adapter.generation;
     adapter.inStalled = adapter.holdNextIn = false;
+    adapter.claimedBy = nullptr;
     nodes_[node] = {index, adapter.generation};
     adapter.chip->PowerOn();
     text = DeviceText(adapter, devnum);
@@ -204,6 +205,8 @@ void UsbEmulator::OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, vo
     for (UMockdevIoctlData* urb : found->second) g_object_unref(urb);
     emulator->done_.erase(found);
   }
+  for (const auto& adapter : emulator->adapters_)
+    if (adapter->claimedBy == client) adapter->claimedBy = nullptr;
   auto& held = emulator->held_;
   for (auto it = held.begin(); it != held.end();) {
     if (it->client == client) {
@@ -274,12 +277,22 @@ bool UsbEmulator::HandleIoctl(UMockdevIoctlClient* client) {
       return true;
     }
     case USBDEVFS_CLAIMINTERFACE:
+    case USBDEVFS_DISCONNECT_CLAIM:
+      if (adapter->claimedBy && adapter->claimedBy != client) {
+        umockdev_ioctl_client_complete(client, -1, EBUSY);
+        return true;
+      }
+      adapter->claimedBy = client;
+      umockdev_ioctl_client_complete(client, 0, 0);
+      return true;
     case USBDEVFS_RELEASEINTERFACE:
+      if (adapter->claimedBy == client) adapter->claimedBy = nullptr;
+      umockdev_ioctl_client_complete(client, 0, 0);
+      return true;
     case USBDEVFS_RESET:
     case USBDEVFS_RESETEP:
     case USBDEVFS_SETCONFIGURATION:
     case USBDEVFS_SETINTERFACE:
-    case USBDEVFS_DISCONNECT_CLAIM:
       umockdev_ioctl_client_complete(client, 0, 0);
       return true;
     case USBDEVFS_GETDRIVER:

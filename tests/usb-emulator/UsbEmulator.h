@@ -87,6 +87,8 @@ class UsbEmulator {
     bool plugged = false;
     std::string node;
     std::string syspath;
+    // The open file that has claimed the interface; another one's claim is refused (EBUSY).
+    UMockdevIoctlClient* claimedBy = nullptr;
     bool inStalled = false;
     int haltsCleared = 0;
     bool holdNextIn = false;

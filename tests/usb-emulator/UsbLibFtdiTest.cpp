@@ -136,6 +136,18 @@ TEST_F(UsbLibFtdi, TalksToSeveralAdaptersEachWithItsOwnDevice) {
   }
 }
 
+TEST_F(UsbLibFtdi, AnAdapterOpenAlreadyIsNotOpenedTwiceAndSaysWhy) {
+  std::unique_ptr<OpenPort> port = OpenOnly("FTA1B2C3");
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(ftd.Open(PortIdFromText("FTA1B2C3"), 2400), nullptr);
+  // The interface is claimed: libftdi's -5, said as doctor says it, with the node to look at.
+  const std::string hint = ftd.LastOpenHint();
+  EXPECT_NE(hint.find("another program has claimed it"), std::string::npos) << hint;
+  EXPECT_NE(hint.find(usb.Node(0)), std::string::npos) << hint;
+  port.reset();
+  EXPECT_NE(ftd.Open(PortIdFromText("FTA1B2C3"), 2400), nullptr) << diagnostics.str();
+}
+
 TEST_F(UsbLibFtdi, UnplugFailsTheOpenPortAndReplugBringsTheAdapterBack) {
   std::unique_ptr<OpenPort> port = OpenOnly("FTA1B2C3");
   ASSERT_NE(port, nullptr);
