@@ -3,8 +3,6 @@
 // in short packets or in several packets of one transfer, and adapters arriving, leaving and
 // coming back as libusb's hot-plug tells of them.
 
-#include <libusb.h>
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "HotplugWaiter.h"
 #include "UsbEmulator.h"
 #include "library/Device.h"
 #include "link/PortId.h"
@@ -120,36 +119,6 @@ TEST_F(UsbFaults, RepliesComeWholeFromShortPacketsAndFromSeveralPacketsOfOneTran
     usb.Unplug(adapter);
   }
 }
-
-// A libusb context of the test's own that waits, in libusb's own time-outs, for hot-plug news:
-// once it has heard of a change, LibFtdi's context has it queued or about to be.
-class HotplugWaiter {
- public:
-  HotplugWaiter() {
-    libusb_init(&ctx_);
-    libusb_hotplug_register_callback(
-        ctx_, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT, 0, 0x0403,
-        LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, &HotplugWaiter::Heard, this, &handle_);
-  }
-  ~HotplugWaiter() {
-    libusb_hotplug_deregister_callback(ctx_, handle_);
-    libusb_exit(ctx_);
-  }
-  HotplugWaiter(const HotplugWaiter&) = delete;
-  HotplugWaiter& operator=(const HotplugWaiter&) = delete;
-
-  void WaitABit() {
-    timeval wait{0, 50000};
-    libusb_handle_events_timeout_completed(ctx_, &wait, nullptr);
-  }
-
- private:
-  static int LIBUSB_CALL Heard(libusb_context*, libusb_device*, libusb_hotplug_event, void*) {
-    return 0;
-  }
-  libusb_context* ctx_ = nullptr;
-  libusb_hotplug_callback_handle handle_ = 0;
-};
 
 class UsbHotplug : public UsbFaults {
  protected:
