@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "UsbEmulator.h"
@@ -129,10 +130,18 @@ TEST_F(UsbLibFtdi, TalksToSeveralAdaptersEachWithItsOwnDevice) {
     devices.push_back(std::make_unique<Device>(ftd, usb.Clock()));
     devices.back()->link().SelectPort(PortIdFromText("SERIAL" + std::to_string(i)));
   }
+  // Each device on a thread of its own, all at once, as the program runs several adapters.
+  std::vector<std::optional<Result<ReadOutData>>> reads(ids.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    threads.emplace_back([&, i] {
+      if (devices[i]->Connect({false}).ok()) reads[i] = devices[i]->ReadOut();
+    });
+  for (std::thread& thread : threads) thread.join();
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    const Result<Connection> connected = devices[i]->Connect({false});
-    ASSERT_TRUE(connected.ok()) << i << ": " << connected.failure().reason.text;
-    EXPECT_EQ(connected->deviceId, ids[i]);
+    ASSERT_TRUE(reads[i].has_value()) << i << " did not connect";
+    ASSERT_TRUE(reads[i]->ok()) << i << ": " << reads[i]->failure().reason.text;
+    EXPECT_EQ(reads[i]->value().deviceId, ids[i]);
   }
 }
 
