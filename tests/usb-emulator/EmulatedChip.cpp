@@ -211,6 +211,7 @@ void EmulatedChip::PowerOn() {
   flow_ = 0;
   latency_ = 16;
   bitMode_ = 0;
+  inStalled_ = outStalled_ = false;
   outputs_ = 0;
   levels_ = 0;
   cbusAtPowerOn_ = CbusFunctions();
@@ -295,7 +296,11 @@ TransferResult EmulatedChip::Standard(const ControlSetup& setup, std::uint8_t* d
   } else if (setup.request == kGetConfiguration) {
     answer = {0x01};
   } else if (setup.request == kGetStatus) {
-    answer = {0x00, 0x00};
+    constexpr std::uint8_t kRecipientEndpoint = 0x02;
+    const bool endpoint = (setup.requestType & 0x1F) == kRecipientEndpoint;
+    answer = {static_cast<std::uint8_t>(
+                  endpoint && Stalled(static_cast<std::uint8_t>(setup.index)) ? 0x01 : 0x00),
+              0x00};
   } else {
     return -EPIPE;
   }
@@ -381,7 +386,23 @@ TransferResult EmulatedChip::Vendor(const ControlSetup& setup, std::uint8_t* dat
   return static_cast<int>(n);
 }
 
+void EmulatedChip::Stall(std::uint8_t endpoint) {
+  if (endpoint == EndpointIn) inStalled_ = true;
+  if (endpoint == EndpointOut) outStalled_ = true;
+}
+
+bool EmulatedChip::Stalled(std::uint8_t endpoint) const {
+  return (endpoint == EndpointIn && inStalled_) || (endpoint == EndpointOut && outStalled_);
+}
+
+void EmulatedChip::ClearHalt(std::uint8_t endpoint) {
+  ++haltsCleared_;
+  if (endpoint == EndpointIn) inStalled_ = false;
+  if (endpoint == EndpointOut) outStalled_ = false;
+}
+
 TransferResult EmulatedChip::BulkOut(const std::uint8_t* data, int length) {
+  if (outStalled_) return -EPIPE;
   Sync();
   line_.HostSend(data, static_cast<std::size_t>(length), Now());
   // The request completes once the chip's transmit buffer holds the rest.
@@ -393,6 +414,7 @@ TransferResult EmulatedChip::BulkOut(const std::uint8_t* data, int length) {
 }
 
 TransferResult EmulatedChip::BulkIn(std::uint8_t* buffer, int capacity) {
+  if (inStalled_) return -EPIPE;
   ++inRequests_;
   Sync();
   // With nothing to send the chip answers when its latency timer runs out.

@@ -148,6 +148,12 @@ class EmulatedChip {
   int SerialReads() const { return serialReads_; }
 
   // --- faults
+  // A bulk endpoint (EndpointIn, EndpointOut) stalls: its requests fail (-EPIPE) and GET_STATUS
+  // shows its halt until the host clears it (ClearHalt, from USBDEVFS_CLEAR_HALT).
+  void Stall(std::uint8_t endpoint);
+  bool Stalled(std::uint8_t endpoint) const;
+  void ClearHalt(std::uint8_t endpoint);
+  int HaltsCleared() const { return haltsCleared_; }
   // Every further IN packet carries at most this many data bytes (1..62).
   void LimitPacketData(int bytes) { packetData_ = bytes; }
 
@@ -184,6 +190,8 @@ class EmulatedChip {
   int packetData_ = PacketSize - 2;
   int inRequests_ = 0;
   int serialReads_ = 0;
+  bool inStalled_ = false, outStalled_ = false;
+  int haltsCleared_ = 0;
 };
 
 // The baud rate a divisor encodes (wValue, wIndex of the request) on the FT232R and FT-X.

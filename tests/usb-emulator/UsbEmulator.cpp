@@ -99,7 +99,7 @@ void UsbEmulator::Plug(int index) {
         "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(adapter.port);
     adapter.plugged = true;
     ++adapter.generation;
-    adapter.inStalled = adapter.holdNextIn = false;
+    adapter.holdNextIn = false;
     adapter.claimedBy = nullptr;
     nodes_[node] = {index, adapter.generation};
     adapter.chip->PowerOn();
@@ -153,16 +153,6 @@ bool UsbEmulator::Plugged(int index) const {
 std::string UsbEmulator::Node(int index) const {
   const std::lock_guard<std::mutex> lock(mutex_);
   return adapters_.at(static_cast<std::size_t>(index))->node;
-}
-
-void UsbEmulator::StallIn(int index) {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  adapters_.at(static_cast<std::size_t>(index))->inStalled = true;
-}
-
-int UsbEmulator::HaltsCleared(int index) const {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  return adapters_.at(static_cast<std::size_t>(index))->haltsCleared;
 }
 
 void UsbEmulator::HoldNextIn(int index) {
@@ -270,8 +260,8 @@ bool UsbEmulator::HandleIoctl(UMockdevIoctlClient* client) {
     case USBDEVFS_CLEAR_HALT: {
       UMockdevIoctlData* endpoint =
           umockdev_ioctl_data_resolve(arg, 0, sizeof(unsigned int), nullptr);
-      if (*reinterpret_cast<unsigned int*>(endpoint->data) == EndpointIn) adapter->inStalled = false;
-      ++adapter->haltsCleared;
+      adapter->chip->ClearHalt(
+          static_cast<std::uint8_t>(*reinterpret_cast<unsigned int*>(endpoint->data)));
       umockdev_ioctl_client_complete(client, 0, 0);
       g_object_unref(endpoint);
       return true;
@@ -352,11 +342,10 @@ void UsbEmulator::Submit(Adapter& adapter, int index, UMockdevIoctlClient* clien
       actual = result;
     }
   } else if (block->type == USBDEVFS_URB_TYPE_BULK && block->endpoint == EndpointOut) {
-    actual = chip.BulkOut(bytes, length);
+    const TransferResult result = chip.BulkOut(bytes, length);
+    (result < 0 ? status : actual) = result;
   } else if (block->type == USBDEVFS_URB_TYPE_BULK && block->endpoint == EndpointIn) {
-    if (adapter.inStalled) {
-      status = -EPIPE;
-    } else if (adapter.holdNextIn) {
+    if (adapter.holdNextIn) {
       adapter.holdNextIn = false;
       held_.push_back({index, client, urb});
       heldChanged_.notify_all();
@@ -364,7 +353,8 @@ void UsbEmulator::Submit(Adapter& adapter, int index, UMockdevIoctlClient* clien
       if (buffer) g_object_unref(buffer);
       return;
     } else {
-      actual = chip.BulkIn(bytes, length);
+      const TransferResult result = chip.BulkIn(bytes, length);
+      (result < 0 ? status : actual) = result;
     }
   } else {
     umockdev_ioctl_client_complete(client, -1, EINVAL);

@@ -63,10 +63,8 @@ class UsbEmulator {
   }
 
   // --- faults
-  // The IN endpoint stalls: every bulk IN request completes with -EPIPE until the host clears
-  // the halt (USBDEVFS_CLEAR_HALT).
-  void StallIn(int adapter);
-  int HaltsCleared(int adapter) const;
+
+  // (A stalled endpoint: EmulatedChip::Stall, through With.)
   // The next bulk IN request stays in flight until it is discarded or the adapter leaves.
   void HoldNextIn(int adapter);
   // Waits (at most a few seconds of real time) until a held IN request is in flight.
@@ -89,8 +87,6 @@ class UsbEmulator {
     std::string syspath;
     // The open file that has claimed the interface; another one's claim is refused (EBUSY).
     UMockdevIoctlClient* claimedBy = nullptr;
-    bool inStalled = false;
-    int haltsCleared = 0;
     bool holdNextIn = false;
   };
   struct NodeOwner {

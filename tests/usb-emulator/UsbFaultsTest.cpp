@@ -49,12 +49,14 @@ class UsbFaults : public ::testing::Test {
     return port;
   }
   // Restarts the device behind the port in its configuration mode, where it echoes.
-  void ToConfigurationMode(OpenPort& port) {
+  void ToConfigurationMode(OpenPort& port, int adapter = 0) {
     ASSERT_TRUE(port.DriveCbus(0xC0 | 0x08));  // CBUS2 low, CBUS3 high
     usb.Clock().Sleep(5);
     ASSERT_TRUE(port.DriveCbus(0x40 | 0x04));  // CBUS2 up: the restart
     usb.Clock().Sleep(30);                      // its start-up
-    usb.With(0, [](EmulatedChip& chip) { ASSERT_EQ(chip.Device()->Mode(), SimMode::Configuration); });
+    usb.With(adapter, [](EmulatedChip& chip) {
+      ASSERT_EQ(chip.Device()->Mode(), SimMode::Configuration);
+    });
   }
 };
 
@@ -80,19 +82,26 @@ TEST_F(UsbFaults, AdapterGoneWhileAReadIsInFlightFailsTheReadAndEveryCallAfter) 
   EXPECT_EQ(ftd.List(8), std::vector<std::uint32_t>{});
 }
 
-TEST_F(UsbFaults, AStalledInEndpointIsClearedAndTheReplyStillComes) {
-  usb.Add(Chip("FTA1B2C3"));
-  const std::unique_ptr<OpenPort> port = Open("FTA1B2C3");
-  ASSERT_NE(port, nullptr);
-  ToConfigurationMode(*port);
-  const std::vector<std::uint8_t> frames = IgnoredFrames(2);
-  ASSERT_EQ(port->Write(frames.data(), static_cast<int>(frames.size())), 0);
-  usb.StallIn(0);
-  std::vector<std::uint8_t> echo(frames.size());
-  EXPECT_EQ(port->Read(echo.data(), static_cast<int>(echo.size())),
-            static_cast<int>(frames.size()));
-  EXPECT_EQ(echo, frames);
-  EXPECT_EQ(usb.HaltsCleared(0), 1);
+TEST_F(UsbFaults, AStalledEndpointIsClearedAndTheExchangeGoesOn) {
+  for (const bool in : {true, false}) {
+    SCOPED_TRACE(in ? "IN" : "OUT");
+    const int adapter = usb.Add(Chip(in ? "STALLIN" : "STALLOUT"));
+    const std::unique_ptr<OpenPort> port = Open(in ? "STALLIN" : "STALLOUT");
+    ASSERT_NE(port, nullptr);
+    ToConfigurationMode(*port, adapter);
+    const std::vector<std::uint8_t> frames = IgnoredFrames(2);
+    const auto stall = [&](std::uint8_t endpoint) {
+      usb.With(adapter, [&](EmulatedChip& chip) { chip.Stall(endpoint); });
+    };
+    if (!in) stall(EndpointOut);
+    ASSERT_EQ(port->Write(frames.data(), static_cast<int>(frames.size())), 0);
+    if (in) stall(EndpointIn);
+    std::vector<std::uint8_t> echo(frames.size());
+    EXPECT_EQ(port->Read(echo.data(), static_cast<int>(echo.size())),
+              static_cast<int>(frames.size()));
+    EXPECT_EQ(echo, frames);
+    usb.With(adapter, [](EmulatedChip& chip) { EXPECT_EQ(chip.HaltsCleared(), 1); });
+  }
   EXPECT_EQ(usb.UnknownRequests(), std::vector<unsigned long>{});
 }
 

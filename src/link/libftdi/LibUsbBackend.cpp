@@ -62,10 +62,10 @@ class FtdiPort final : public UsbPort {
                                                                                           : n;
   }
   int WriteData(const std::uint8_t* data, int size) override {
+    // libftdi says -1 for every failed write; the endpoint's own status tells a stall.
     const int n = ftdi_write_data(ctx_, data, size);
-    if (n != LIBUSB_ERROR_PIPE ||
-        libusb_clear_halt(ctx_->usb_dev, static_cast<unsigned char>(ctx_->in_ep)) != 0)
-      return n;
+    const auto out = static_cast<unsigned char>(ctx_->in_ep);
+    if (n >= 0 || !Halted(out) || libusb_clear_halt(ctx_->usb_dev, out) != 0) return n;
     return ftdi_write_data(ctx_, data, size);
   }
   int FlushRx() override { return ftdi_tciflush(ctx_); }
@@ -86,6 +86,18 @@ class FtdiPort final : public UsbPort {
   int Close() override { return ftdi_usb_close(ctx_); }
 
  private:
+  // GET_STATUS of the endpoint: bit 0 is its halt.
+  bool Halted(unsigned char endpoint) {
+    std::array<unsigned char, 2> status{};
+    return libusb_control_transfer(
+               ctx_->usb_dev,
+               static_cast<std::uint8_t>(static_cast<int>(LIBUSB_ENDPOINT_IN) |
+                                         static_cast<int>(LIBUSB_RECIPIENT_ENDPOINT)),
+               LIBUSB_REQUEST_GET_STATUS, 0, endpoint, status.data(),
+               static_cast<std::uint16_t>(status.size()), 1000) == 2 &&
+           (status[0] & 0x01) != 0;
+  }
+
   ftdi_context* ctx_;
 };
 
