@@ -2,7 +2,8 @@
 // USB bus with FT232R adapters, each with a simulated TQ58 behind it, and runs the program on
 // it under umockdev's preload library (which this program runs under too), so that libusb and
 // libftdi1 in the program (tq58ctl, or the end-to-end cases that start it) find the adapters
-// as real ones. Exits with the program's status.
+// as real ones. Exits with the program's status, or 3 when the program's libusb made a request
+// the emulator does not know.
 //   tq58_usb_bench [--adapters N] [--ftx] [--out K] [--eeprom K=STATE] [--step STEP]...
 //                  -- PROGRAM [ARGUMENTS...]
 // The adapters' serial numbers are TQ58USB1, TQ58USB2, ...; TQ58_TEST_PORT is set to the first
@@ -188,6 +189,12 @@ int main(int argc, char** argv) {
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   if (!stepsDone) return 2;
+  // Every request the program's libusb made must be one the emulator knows.
+  const std::vector<unsigned long> unknown = usb.UnknownRequests();
+  for (const unsigned long request : unknown)
+    std::fprintf(stderr, "%s: the emulated adapters do not know usbdevfs request 0x%lx\n",
+                 argv[0], request);
+  if (!unknown.empty()) return 3;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   std::fprintf(stderr, "%s: %s ended by signal %d\n", argv[0], argv[first], WTERMSIG(status));
   return 128 + WTERMSIG(status);
