@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QLineSeries>
 #include <memory>
 #include <vector>
 
@@ -104,9 +103,14 @@ BENCHMARK(BM_HourIntoChartWindow)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-// One read-out at the end of the hour: 30 minutes of samples on screen, the oldest dropped.
-void BM_ReadOutIntoFullChart(benchmark::State& state) {
+// One read-out and the redraw after it, some five minutes of read-outs in turn: the hour's
+// first (from an empty chart) or its last (30 minutes of samples on screen, the oldest dropped
+// as each comes). The two should cost the same.
+constexpr int MeasuredReadOuts = 400;
+
+void BM_ReadOutIntoChart(benchmark::State& state) {
   const std::vector<ChartSample>& hour = HourOfReadOuts();
+  const std::size_t first = state.range(0) == 0 ? 0 : hour.size() - MeasuredReadOuts;
   VirtualClock clock;
   const std::unique_ptr<SimBench> bench = MakeSimulatedBench(clock);
   test::ScriptedHost host;
@@ -115,17 +119,21 @@ void BM_ReadOutIntoFullChart(benchmark::State& state) {
   ChartWindow window(app, history);
   window.SetSpan(LongestChartSpan);
   window.show();
-  for (const ChartSample& s : hour) window.Add(s);
+  for (std::size_t i = 0; i < first; ++i) window.Add(hour[i]);
   QCoreApplication::processEvents();
-  const Millis period = hour.back().t - hour[hour.size() - 2].t;
-  ChartSample next = hour.back();
+  std::size_t next = first;
   for (auto _ : state) {
-    next.t += period;
-    window.Add(next);
+    window.Add(hour[next++]);
     QCoreApplication::processEvents();
   }
-  state.counters["points_per_series"] = static_cast<double>(window.series().adc->count());
+  state.counters["samples_on_screen"] = static_cast<double>(window.history().samples().size());
 }
-BENCHMARK(BM_ReadOutIntoFullChart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadOutIntoChart)
+    ->ArgName("at_end")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(MeasuredReadOuts)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,5 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(result == 0 || result == -1);
   if (result == -1)
     Require(entry.type == preset.type && entry.tk == preset.tk && entry.legend == preset.legend);
+  // The check before a lookup: a text it refuses finds nothing and leaves every field, the date
+  // too; the line it names lies in the text.
+  if (const std::optional<tq58::CatalogueFault> fault = tq58::CheckCatalogueText(json)) {
+    Require(result == -1);
+    Require(fault->line >= 0 &&
+            fault->line <= static_cast<int>(std::count(json.begin(), json.end(), '\n')) + 1);
+    if (fault->kind == tq58::CatalogueFault::Kind::NotJson) Require(entry.date == preset.date);
+  }
   return 0;
 }

@@ -221,6 +221,12 @@ void SimAdapter::PlugAt(Millis t) {
   plugTimes_.insert(std::upper_bound(plugTimes_.begin(), plugTimes_.end(), t), t);
 }
 
+std::optional<Millis> SimAdapter::NextPlugTime() const {
+  std::optional<Millis> next = unplugAt_;
+  if (!plugTimes_.empty() && (!next || plugTimes_.front() < *next)) next = plugTimes_.front();
+  return next;
+}
+
 std::vector<SimPlugChange> SimAdapter::TakePlugChanges() {
   std::vector<SimPlugChange> changes;
   changes.swap(plugChanges_);

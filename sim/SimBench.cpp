@@ -187,6 +187,28 @@ std::vector<BusEvent> SimBench::PollBusEvents() {
   return events;
 }
 
+void SimBench::AwaitBus(Clock& clock, Millis step) {
+  if (!clock.Jumps()) {
+    clock.Sleep(step);
+    return;
+  }
+  std::optional<Millis> next;
+  {
+    const Held held(*this);
+    // What is due happens first, so every time still set lies ahead.
+    for (auto& a : adapters_) a->CheckUnplugTime();
+    for (const auto& a : adapters_) {
+      const std::optional<Millis> at = a->NextPlugTime();
+      if (at && (!next || *at < *next)) next = at;
+    }
+  }
+  if (next) {
+    clock.SleepUntil(*next);
+    return;
+  }
+  outside_->Sleep(step);
+}
+
 std::vector<std::uint32_t> SimBench::List(int max) {
   const Held held(*this);
   std::vector<std::uint32_t> portIds;

@@ -14,7 +14,10 @@
 //
 // Bus events. Every plug and unplug of a listed chip's adapter (at a set time, at a write, or
 // by a test's call) is reported once by PollBusEvents, in the order of the moments they
-// happened; a change whose time has come happens at the latest in that call.
+// happened; a change whose time has come happens at the latest in that call. On virtual time
+// AwaitBus moves the clock at once to the next change set for a time; with none set, nothing
+// happens on the bench by itself, so it waits `step` outside the bench (real time, unless set
+// otherwise) for a call from outside, Ctrl-C or a test's plug, and the clock stands still.
 //
 // Threads. The bench keeps the port contract (link/Port.h): List, Open and PollBusEvents may
 // be called from any thread at any time, each open port by one thread at a time. One lock
@@ -62,6 +65,10 @@ class SimBench final : public AdapterPorts {
   std::vector<std::uint32_t> List(int max) override;
   std::unique_ptr<OpenPort> Open(std::uint32_t portId, int baudRate) override;
   std::vector<BusEvent> PollBusEvents() override;
+  void AwaitBus(Clock& clock, Millis step) override;
+  // The time AwaitBus waits out when nothing is set to happen on the bench: real time unless
+  // a test gives a clock of its own.
+  void SetOutsideClock(Clock& outside) { outside_ = &outside; }
 
  private:
   class SimPort;
@@ -83,6 +90,7 @@ class SimBench final : public AdapterPorts {
     explicit UnlockingClock(SimBench& bench) : bench_(bench) {}
     Millis Now() const override { return bench_.clock_.Now(); }
     void SleepUntil(Millis t) override;
+    bool Jumps() const override { return bench_.clock_.Jumps(); }
 
    private:
     SimBench& bench_;
@@ -94,6 +102,8 @@ class SimBench final : public AdapterPorts {
 
   Clock& clock_;
   UnlockingClock adapterClock_;
+  SteadyClock realTime_;
+  Clock* outside_ = &realTime_;
   mutable std::mutex mutex_;
   // The thread that holds mutex_; none while nobody does.
   mutable std::atomic<std::thread::id> holder_;

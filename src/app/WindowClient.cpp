@@ -1,11 +1,13 @@
 #include "app/WindowClient.h"
 
 #include <array>
+#include <vector>
 
 #include "app/App.h"
 #include "app/SetupEditor.h"
 #include "library/Calibration.h"
 #include "library/Firmware.h"
+#include "locale/Format.h"
 
 namespace tq58 {
 
@@ -20,6 +22,17 @@ std::array<Control*, 17> DeviceControlsOnConnect(MainForm& f) {
           &f.bbAbgleichRef, &f.bbAbgleich1, &f.bbAbgleich2, &f.bbAbgleich3,  &f.bbReadVersion,
           &f.bbSendID,      &f.bInfo,       &f.bID_typ,     &f.gbSetupWindows, &f.gbGlobal,
           &f.bbAbgleich,    &f.gbDAC};
+}
+
+// What the window refuses while the adjustment runs (every control behind the one-operation
+// guard, the memory editor's included); the target, the averaging and the editor stay usable.
+std::vector<Control*> HeldWhileAdjusting(App& app) {
+  MainForm& f = app.form;
+  return {&f.bbSearchCom,  &f.cbCom,        &f.bbConnect,   &f.bbDisconnect, &f.bbReadVersion,
+          &f.bbRead,       &f.sbAbfrage,    &f.bbSend,      &f.bbAbgleich1,  &f.bbAbgleich2,
+          &f.bbAbgleich3,  &f.bbDAC_Min,    &f.bbDAC_Max,   &f.bbAbgleichRef, &f.bbAbgleich,
+          &f.bInfo,        &f.bbUpdate,     &f.bbLoad,      &f.bbSave,       &f.bbSendID,
+          &f.bID_typ,      &f.edPfadID,     &app.form2.bWrite, &app.form2.bRead};
 }
 
 void ShowLiveValues(App& app, const ReadOutReply& r) {
@@ -72,6 +85,7 @@ void WindowClient::OnAdapterOpened(bool open) {
 void WindowClient::OnBegin(Operation operation) {
   MainForm& f = app_.form;
   // The calibrations and the adjustment leave the memo as it is; their read-outs colour it.
+  if (operation == Operation::Adjustment) AdjustmentBegins();
   if (operation == Operation::Calibration || operation == Operation::Adjustment) return;
   switch (operation) {
     case Operation::Version:
@@ -112,6 +126,7 @@ void WindowClient::OnBegin(Operation operation) {
 void WindowClient::OnEnd(Operation operation) {
   MainForm& f = app_.form;
   if (operation == Operation::Connect) connecting_ = false;
+  if (operation == Operation::Adjustment) AdjustmentEnds();
   // Whatever the connect's version query found, the device's controls are given.
   if (operation == Operation::Version && connecting_)
     for (Control* c : DeviceControlsOnConnect(f)) c->setEnabled(true);
@@ -144,6 +159,7 @@ void WindowClient::OnProgress(Operation operation, int done, int total) {
   // beyond it).
   if (operation == Operation::Adjustment) {
     app_.form.udOn.setPosition(done);
+    AdjustmentStepStarts(done, total);
     return;
   }
   // The memory editor's and the ID group's buttons are disabled while their cells go out or
@@ -238,6 +254,60 @@ void WindowClient::OnProgrammed(const BootloaderRun& run) {
   }
   f.pbAktiv.setVisible(false);
   f.pbAktiv.setBarColour(Colour::Blue);
+}
+
+void WindowClient::AdjustmentBegins() {
+  adjusting_ = true;
+  adjustmentStart_ = -1;
+  adjustmentMeasured_ = false;
+  adjustmentCaption_ = app_.form.gbAbgleich.caption();
+  for (Control* c : HeldWhileAdjusting(app_)) c->setHeld(true);
+}
+
+// Steps are counted from the first pulse width tried: "step 3 of at most 37". The window is
+// drawn while a step's read-out begins, so the caption names the step under way and the last
+// measurement made.
+void WindowClient::AdjustmentStepStarts(int pulseWidth, int lastStep) {
+  if (adjustmentStart_ < 0) adjustmentStart_ = pulseWidth;
+  adjustmentLast_ = lastStep;
+  adjustmentStep_ = pulseWidth - adjustmentStart_ + 1;
+  ProgressBar& bar = app_.form.pbAktiv;
+  bar.setMax(lastStep - adjustmentStart_ + 1);
+  bar.setPosition(adjustmentStep_ - 1);
+  bar.setVisible(true);
+  ShowAdjustment();
+}
+
+void WindowClient::OnAdjustmentStep(const AdjustmentStep& step, int target) {
+  if (!adjusting_ || adjustmentStart_ < 0) return;
+  adjustmentMeasured_ = true;
+  lastMeasurement_ = step.measured;
+  lastTarget_ = target;
+  app_.form.pbAktiv.setPosition(step.pulseWidth - adjustmentStart_ + 1);
+  ShowAdjustment();
+}
+
+void WindowClient::ShowAdjustment() {
+  const long long step = adjustmentStep_;
+  const long long steps = adjustmentLast_ - adjustmentStart_ + 1;
+  std::string caption;
+  if (!adjustmentMeasured_)
+    caption = Format(app_._("Abgleich: Schritt %d von höchstens %d"), {step, steps});
+  else if (lastMeasurement_)
+    caption = Format(app_._("Abgleich: Schritt %d von höchstens %d, zuletzt ADC %d, Ziel %d"),
+                     {step, steps, static_cast<long long>(*lastMeasurement_),
+                      static_cast<long long>(lastTarget_)});
+  else
+    caption = Format(app_._("Abgleich: Schritt %d von höchstens %d, zuletzt keine Messung"),
+                     {step, steps});
+  app_.form.gbAbgleich.setCaption(caption);
+}
+
+void WindowClient::AdjustmentEnds() {
+  adjusting_ = false;
+  app_.form.pbAktiv.setVisible(false);
+  app_.form.gbAbgleich.setCaption(adjustmentCaption_);
+  for (Control* c : HeldWhileAdjusting(app_)) c->setHeld(false);
 }
 
 bool WindowClient::Ask(const Question& question) {

@@ -5,6 +5,8 @@
 // Every App has one from the start; tq58ctl prints the memo it fills.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "library/Events.h"
 
@@ -27,6 +29,7 @@ class WindowClient final : public DeviceObserver, public QuestionPolicy {
   void OnAdapterOpened(bool open) override;
   void OnWarning() override;
   void OnCalibration(const CalibrationCommand& command, bool running) override;
+  void OnAdjustmentStep(const AdjustmentStep& step, int target) override;
   void OnVersion(const Result<VersionInfo>& result) override;
   void OnReadOut(const Result<ReadOutData>& result, const ReadOutOptions& options) override;
   void OnUpdateMode() override;
@@ -37,8 +40,26 @@ class WindowClient final : public DeviceObserver, public QuestionPolicy {
   bool Ask(const Question& question) override;
 
  private:
+  // The adjustment's progress in its group's caption and the progress bar, and the controls
+  // whose clicks it refuses held meanwhile.
+  void AdjustmentBegins();
+  void AdjustmentStepStarts(int pulseWidth, int lastStep);
+  void ShowAdjustment();
+  void AdjustmentEnds();
+
   App& app_;
   bool connecting_ = false;
+  // The adjustment running: its first pulse width (-1 until its first step), its last, the
+  // step under way, the last measurement (none: its read-out failed) with its target, and the
+  // group's caption before it.
+  bool adjusting_ = false;
+  int adjustmentStart_ = -1;
+  int adjustmentLast_ = 0;
+  int adjustmentStep_ = 0;
+  bool adjustmentMeasured_ = false;
+  std::optional<int> lastMeasurement_;
+  int lastTarget_ = 0;
+  std::string adjustmentCaption_;
 };
 
 // The version labels, the device ID and its edit.

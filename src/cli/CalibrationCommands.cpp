@@ -14,19 +14,22 @@ namespace tq58 {
 
 namespace {
 
-cJSON* CalibratedObject(const Result<Calibrated>& calibrated) {
+// What the calibration brought, also when it failed: the byte the device acknowledged with, when
+// one came. Within another object (the adjustment's) a failure names its kind; the command's own
+// object has its error member.
+cJSON* CalibratedObject(const Result<Calibrated>& calibrated, bool withFailure = true) {
   cJSON* o = cJSON_CreateObject();
   cJSON_AddBoolToObject(o, "ok", calibrated.ok());
-  if (calibrated.ok()) {
-    cJSON_AddNumberToObject(o, "acknowledgement", calibrated->acknowledgement);
-    if (calibrated->readOut)
+  if (const Calibrated* learned = calibrated.learned()) {
+    cJSON_AddNumberToObject(o, "acknowledgement", learned->acknowledgement);
+    if (learned->readOut)
       cJSON_AddItemToObject(
           o, "readOut",
-          ReadReportObject(ReadReport{std::span<const std::uint8_t, 32>(calibrated->readOut->setup),
-                                      calibrated->readOut->live}));
-  } else {
-    cJSON_AddStringToObject(o, "failure", FailureKindName(calibrated.failure().kind));
+          ReadReportObject(ReadReport{std::span<const std::uint8_t, 32>(learned->readOut->setup),
+                                      learned->readOut->live}));
   }
+  if (!calibrated.ok() && withFailure)
+    cJSON_AddStringToObject(o, "failure", FailureKindName(calibrated.failure().kind));
   return o;
 }
 
@@ -39,7 +42,7 @@ int Calibration(CtlContext& c, const CalibrationCommand& command) {
   if (!connected) return ExitStatus(connected, c);
   const Result<Calibrated> calibrated = Calibrate(c.device, command, {.confirmed = true});
   c.json.Text("function", command.name);
-  if (calibrated) c.json.Adopt(CalibratedObject(calibrated));
+  c.json.Adopt(CalibratedObject(calibrated, false));
   return ExitStatus(calibrated, c);
 }
 
@@ -54,12 +57,17 @@ int Averaging(const Device& device) {
 int Adjustment(CtlContext& c, int start, int target) {
   const CtlClient client(c.device, c.catalogue, c.console, c.log);
   Device& device = c.device;
+  // Both calibrations' questions before anything is touched: nobody waits at a terminal in the
+  // middle of a run that has stepped the device already. Each answer applies where its
+  // calibration falls.
+  const AdjustmentAnswers answers = AskAdjustmentQuestions(device);
   const Result<Connection> connected = device.Connect();
   if (!connected) return ExitStatus(connected, c);
   AdjustmentOptions options;
   options.start = start;
   options.target = target;
   options.averagingNow = [&device] { return Averaging(device); };
+  options.answered = answers;
   const Result<Adjusted> adjusted = Adjust(device, options);
   if (adjusted) {
     const Adjusted& a = adjusted.value();
@@ -76,7 +84,10 @@ int Adjustment(CtlContext& c, int start, int target) {
     if (a.dacMax) c.json.Object("dacMax", CalibratedObject(*a.dacMax));
     if (a.reference) c.json.Object("reference", CalibratedObject(*a.reference));
   }
-  return ExitStatus(AdjustmentOutcome(adjusted, c.catalogue), c);
+  const Outcome outcome = AdjustmentOutcome(adjusted, c.catalogue);
+  // A calibration the user declined leaves the device unadjusted: not a success to a script.
+  if (outcome.ok() && (!answers.dacMax || !answers.reference)) return ExitStatus(Outcome::Refused(), c);
+  return ExitStatus(outcome, c);
 }
 
 }  // namespace

@@ -62,6 +62,9 @@ using Command = std::function<int(CtlContext&)>;
 // Adds a sub-command; its own options go on the CLI::App it returns.
 using AddCommand = std::function<CLI::App*(const char* name, const char* help, Command run)>;
 
+// A command line or an input that cannot be used: the message on the error stream and in the
+// JSON object (kind usage); ExitUsage.
+int UsageError(CtlContext& c, const std::string& message);
 // The exit status of an operation's outcome; a failure the log does not show is said on the
 // error stream.
 int ExitStatus(const Outcome& outcome, CtlEnvironment& env);

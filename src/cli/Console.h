@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "locale/Gettext.h"
+
 namespace tq58 {
 
 class Console {
@@ -15,8 +17,10 @@ class Console {
       : in_(in), err_(err), interactive_(interactive), assumeYes_(assumeYes) {}
 
   // The detail goes before the question, line by line, also when --yes answers it. True for
-  // Yes.
-  bool Confirm(const std::string& text, const std::string& detail = std::string());
+  // Yes. The prompt and the refusal are in the catalogue's language; without one they stand
+  // as written (German), as every text before a language is chosen.
+  bool Confirm(const std::string& text, const std::string& detail = std::string(),
+               const Catalogue* catalogue = nullptr);
 
   // Whether a question can be answered at all: by --yes or on the terminal.
   bool CanAsk() const { return assumeYes_ || interactive_; }
@@ -29,7 +33,7 @@ class Console {
   std::mutex& outputLock() { return output_; }
 
  private:
-  bool Ask(const std::string& text, const std::string& detail);
+  bool Ask(const std::string& text, const std::string& detail, const Catalogue& catalogue);
 
   std::istream& in_;
   std::ostream& err_;

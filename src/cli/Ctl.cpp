@@ -15,6 +15,15 @@ namespace tq58 {
 
 namespace {
 
+// --json among the arguments, before a "--" that ends the options.
+bool AsksForJson(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") return false;
+    if (arg == "--json") return true;
+  }
+  return false;
+}
+
 // session: the backend as the command line chose it.
 int Run(const Command& command, const std::optional<PortChoice>& several,
         const CtlOptions& options, SessionOptions session, CtlEnvironment& env) {
@@ -46,7 +55,9 @@ int Run(const Command& command, const std::optional<PortChoice>& several,
   if (options.json) {
     if (status != ExitOk && !json.hasError())
       json.Error(status == ExitUsage ? "usage" : "failed", "exit status " + std::to_string(status));
-    if (!json.streamed() || json.hasError()) env.out << json.Print();
+    // A stream of objects is JSON Lines to its end: its error is a line as well.
+    if (json.streamed() && json.hasError()) env.out << json.PrintLine();
+    if (!json.streamed()) env.out << json.Print();
   }
   if (env.inspect) env.inspect(s);
   return status;
@@ -56,6 +67,12 @@ int Run(const Command& command, const std::optional<PortChoice>& several,
 
 std::filesystem::path BackupFolder(const CtlEnvironment& env, const CtlOptions& options) {
   return env.backupDir.value_or(DefaultBackupDirectory(options.simulate));
+}
+
+int UsageError(CtlContext& c, const std::string& message) {
+  c.env.err << "tq58ctl: " << message << "\n";
+  c.json.Error("usage", message);
+  return ExitUsage;
 }
 
 int ExitStatus(const Outcome& outcome, CtlEnvironment& env) {
@@ -70,9 +87,15 @@ int ExitStatus(const Outcome& outcome, CtlContext& c) {
 }
 
 int ExitStatus(const Failure& failure, CtlContext& c) {
+  // A question answered No, said as every refusal is.
+  if (failure.kind == Failure::Kind::Refused) return ExitStatus(Outcome::Refused(), c);
   const std::string reason = Render(failure.reason, c.catalogue);
-  c.json.Error(FailureKindName(failure.kind), reason);
-  if (failure.kind == Failure::Kind::Refused) return ExitFailed;
+  // The failure's detail below its line, in the log and in the error.
+  std::vector<std::string> detail;
+  for (const LogLine& line : failure.detail) detail.push_back(Render(line, c.catalogue));
+  for (const std::string& line : detail) c.log << line << '\n';
+  c.log << std::flush;
+  c.json.Error(FailureKindName(failure.kind), reason, detail);
   return ExitStatus(failure.logged ? Outcome::Failed(reason) : Outcome::FailedQuietly(reason),
                     c.env);
 }
@@ -127,12 +150,28 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
   AddWatchCommands(add, options);
   AddStationCommands(add, options);
 
+  // A command line that cannot be run says why on the error stream and, when it asks for JSON
+  // (even one that could not be parsed to its end), in one object of kind usage on the output.
+  const bool json = AsksForJson(args);
+  const auto usage = [&env, json](const std::string& message) {
+    if (json) {
+      JsonOut object;
+      object.Error("usage", message);
+      env.out << object.Print();
+    }
+    return ExitUsage;
+  };
+  const auto unusable = [&env, &usage](const std::string& message) {
+    env.err << "tq58ctl: " << message << "\n";
+    return usage(message);
+  };
+
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     cli.parse(reversed);
   } catch (const CLI::ParseError& e) {
     const int code = cli.exit(e, env.out, env.err);
-    return code == 0 ? ExitOk : ExitUsage;
+    return code == 0 ? ExitOk : usage(e.what());
   }
 
   const BackendChoice choice = backend.Choose();
@@ -140,34 +179,24 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
     env.out << SimFaultHelp();
     return ExitOk;
   }
-  if (choice.status == BackendChoice::Status::NeedsSimulate) {
-    env.err << "tq58ctl: " << choice.error << "\n";
-    return ExitUsage;
-  }
+  if (choice.status == BackendChoice::Status::NeedsSimulate) return unusable(choice.error);
   if (!command) {
     env.err << "tq58ctl: a command is required\n" << cli.help();
-    return ExitUsage;
+    return usage("a command is required");
   }
   // A fault not understood is reported once a command is there to run.
-  if (choice.status == BackendChoice::Status::BadFault) {
-    env.err << "tq58ctl: " << choice.error << "\n";
-    return ExitUsage;
-  }
+  if (choice.status == BackendChoice::Status::BadFault) return unusable(choice.error);
   std::optional<PortChoice> several;
   if (!portText.empty()) {
     std::string error;
     const std::optional<PortChoice> ports = ParsePortChoice(portText, error);
-    if (!ports) {
-      env.err << "tq58ctl: " << error << "\n";
-      return ExitUsage;
-    }
+    if (!ports) return unusable(error);
     if (commandName == "station") {
       // The station runs each adapter it is given on a device of its own.
       if (!ports->all) options.ports = ports->ids;
     } else if (ports->several()) {
       if (!RunsOnSeveralPorts(commandName)) {
-        env.err << "tq58ctl: " << commandName << " runs on one adapter: give --port one port ID\n";
-        return ExitUsage;
+        return unusable(commandName + " runs on one adapter: give --port one port ID");
       }
       several = ports;
     } else {

@@ -15,7 +15,9 @@ CtlClient::~CtlClient() {
 }
 
 void CtlClient::Print(const std::string& line) {
-  log_ << line << '\n';
+  // Each line as it happens, also when the output is a pipe or a file (which the C library
+  // would otherwise fill before it writes).
+  log_ << line << '\n' << std::flush;
   last_ = line;
 }
 
@@ -28,7 +30,8 @@ void CtlClient::OnLog(const LogLine& line) {
 void CtlClient::OnTrace(const std::string& line) { Print(line); }
 
 bool CtlClient::Ask(const Question& question) {
-  return console_.Confirm(Render(question.text, catalogue_), RenderDetail(question, catalogue_));
+  return console_.Confirm(Render(question.text, catalogue_), RenderDetail(question, catalogue_),
+                          &catalogue_);
 }
 
 }  // namespace tq58

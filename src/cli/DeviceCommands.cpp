@@ -60,7 +60,7 @@ int Ports(CtlContext& c, const PortsOptions& o) {
         c.env.out << line.PrintLine() << std::flush;
       }
     }
-    if (o.count == 0 || seen < o.count) clock.SleepUntil(clock.Now() + Step);
+    if (o.count == 0 || seen < o.count) device.link().Ports().AwaitBus(clock, Step);
   }
   return ExitOk;
 }
@@ -68,10 +68,11 @@ int Ports(CtlContext& c, const PortsOptions& o) {
 int Connect(CtlContext& c) {
   const CtlClient client(c.device, c.catalogue, c.console, c.log);
   const Result<Connection> connected = c.device.Connect();
-  if (connected.ok()) {
-    c.json.Number("deviceId", connected->deviceId);
-    if (connected->version) c.json.Object("version", VersionObject(*connected->version));
-    if (connected->readOut) c.json.Object("readOut", ReadReportObject(ReportOf(*connected->readOut)));
+  // A failed connect says what it found before it failed, as its log does.
+  if (const Connection* found = connected.learned()) {
+    c.json.Number("deviceId", found->deviceId);
+    if (found->version) c.json.Object("version", VersionObject(*found->version));
+    if (found->readOut) c.json.Object("readOut", ReadReportObject(ReportOf(*found->readOut)));
   }
   return ExitStatus(connected, c);
 }
@@ -85,7 +86,7 @@ int Read(CtlContext& c) {
     if (c.options.json)
       c.json.Adopt(ReadReportObject(report));
     else
-      c.env.out << ReadReportText(report);
+      c.env.out << ReadReportText(report, c.catalogue);
   }
   return ExitStatus(connected, c);
 }

@@ -7,6 +7,7 @@
 #include "cli/Commands.h"
 #include "cli/Doctor.h"
 #include "link/Port.h"
+#include "locale/Format.h"
 
 namespace tq58 {
 
@@ -15,7 +16,7 @@ int DoctorReport(CtlContext& c, const std::vector<std::string>& lines, bool read
     for (const std::string& line : lines) c.env.out << line << '\n';
   c.json.Flag("ready", ready);
   c.json.Lines("report", lines);
-  if (!ready) c.json.Error("not-ready", "no adapter is ready");
+  if (!ready) c.json.Error("not-ready", c.catalogue.Lookup("kein Adapter ist bereit"));
   return ready ? ExitOk : ExitFailed;
 }
 
@@ -32,27 +33,32 @@ int Simulated(CtlContext& c) {
   for (int i = 0; i < count; ++i) {
     const std::uint32_t portId = portIds[static_cast<std::size_t>(i)];
     if (c.options.port && *c.options.port != portId) continue;
-    const std::string name = "adapter " + std::to_string(portId) + " (simulated)";
+    const std::string name =
+        Format(c.catalogue.Lookup("Adapter %lu (simuliert)"), {static_cast<long long>(portId)});
     if (!ports.Open(portId, AdapterBaudRate)) {  // opened and closed again
-      lines.push_back(name + ": it does not open -- fix: start the bench without the fault " +
-                      "that pulls it out");
+      lines.push_back(Format(c.catalogue.Lookup("%s: öffnet nicht -- Abhilfe: den Prüfstand "
+                                                "ohne den Fehler starten, der ihn abzieht"),
+                             {name}));
       continue;
     }
-    lines.push_back("ready: " + name);
+    lines.push_back(Format(c.catalogue.Lookup("bereit: %s"), {name}));
     ready = true;
   }
   if (count == 0)
-    lines.emplace_back(
-        "no simulated adapter on the bench -- fix: start the bench without the "
-        "fault that pulls them out");
+    lines.push_back(c.catalogue.Lookup(
+        "kein simulierter Adapter am Prüfstand -- Abhilfe: den Prüfstand ohne den Fehler "
+        "starten, der sie abzieht"));
   else if (c.options.port && lines.empty()) {
     // "1 and 2", "1, 2 and 3"
+    const std::string lastJoin = " " + c.catalogue.Lookup("und") + " ";
     std::string present;
     for (std::size_t i = 0; i < portIds.size(); ++i)
-      present += (i == 0 ? "" : i + 1 == portIds.size() ? " and " : ", ") +
+      present += (i == 0 ? "" : i + 1 == portIds.size() ? lastJoin : ", ") +
                  std::to_string(portIds[i]);
-    lines.push_back("no adapter with port ID " + std::to_string(*c.options.port) +
-                    " on the bench -- fix: the simulated adapters are port IDs " + present);
+    lines.push_back(Format(c.catalogue.Lookup("kein Adapter mit Port-ID %lu am Prüfstand -- "
+                                              "Abhilfe: die simulierten Adapter haben die "
+                                              "Port-IDs %s"),
+                           {static_cast<long long>(*c.options.port), present}));
   }
   return DoctorReport(c, lines, ready);
 }

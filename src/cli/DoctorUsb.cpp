@@ -5,14 +5,15 @@
 #include <vector>
 
 #include "cli/Doctor.h"
+#include "locale/Format.h"
 #include "link/libftdi/AdapterDiagnosis.h"
 #include "link/libftdi/LibUsbBackend.h"
 
 namespace tq58 {
 
 int DiagnoseRealAdapters(CtlContext& c) {
-  const AdapterDiagnosis diagnosis = DiagnoseAdapters(*MakeLibUsbBackend());
-  std::vector<std::string> lines = diagnosis.Lines();
+  const AdapterDiagnosis diagnosis = DiagnoseAdapters(*MakeLibUsbBackend(), c.catalogue);
+  std::vector<std::string> lines = diagnosis.Lines(c.catalogue);
   if (!c.options.port) return DoctorReport(c, lines, !diagnosis.ready.empty());
 
   const std::uint32_t portId = *c.options.port;
@@ -20,8 +21,9 @@ int DiagnoseRealAdapters(CtlContext& c) {
                     std::any_of(diagnosis.findings.begin(), diagnosis.findings.end(),
                                 [portId](const AdapterFinding& f) { return f.portId == portId; });
   if (!seen)
-    lines.push_back("no adapter with port ID " + std::to_string(portId) +
-                    " on the USB bus -- fix: plug it in; tq58ctl ports lists the port IDs");
+    lines.push_back(Format(c.catalogue.Lookup("kein Adapter mit Port-ID %lu am USB-Bus -- Abhilfe: "
+                                              "ihn einstecken; tq58ctl ports listet die Port-IDs"),
+                           {static_cast<long long>(portId)}));
   return DoctorReport(c, lines, diagnosis.Ready(portId));
 }
 

@@ -4,20 +4,22 @@
 #include <vector>
 
 #include "cli/Doctor.h"
+#include "locale/Format.h"
 #include "link/d2xx/D2xxDiagnosis.h"
 #include "link/d2xx/D2xxLoader.h"
 
 namespace tq58 {
 
 int DiagnoseRealAdapters(CtlContext& c) {
-  const D2xxDiagnosis diagnosis = DiagnoseD2xx(ProgramD2xxLibrary());
+  const D2xxDiagnosis diagnosis = DiagnoseD2xx(ProgramD2xxLibrary(), c.catalogue);
   std::vector<std::string> lines = diagnosis.lines;
   if (!c.options.port) return DoctorReport(c, lines, !diagnosis.ready.empty());
 
   const std::uint32_t portId = *c.options.port;
   if (!diagnosis.Listed(portId))
-    lines.push_back("no adapter with port ID " + std::to_string(portId) +
-                    " on the USB bus -- fix: plug it in; tq58ctl ports lists the port IDs");
+    lines.push_back(Format(c.catalogue.Lookup("kein Adapter mit Port-ID %lu am USB-Bus -- Abhilfe: "
+                                              "ihn einstecken; tq58ctl ports listet die Port-IDs"),
+                           {static_cast<long long>(portId)}));
   return DoctorReport(c, lines, diagnosis.Ready(portId));
 }
 

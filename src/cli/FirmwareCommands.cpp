@@ -9,6 +9,7 @@
 #include "cli/Commands.h"
 #include "cli/CtlClient.h"
 #include "cli/FlashProgress.h"
+#include "cli/Interrupt.h"
 #include "cli/Terminal.h"
 #include "library/Firmware.h"
 
@@ -42,7 +43,23 @@ class ProgressListening {
   FlashProgress& progress_;
 };
 
+// A file that is no firmware the update takes: said with its name, the line the HEX reader
+// stopped at and the reason, status 2.
+int BadFirmwareFile(CtlContext& c, const std::string& file, const FirmwareFileFault& fault) {
+  const std::string reason = file + (fault.line > 0 ? ":" + std::to_string(fault.line) : "") +
+                             ": " + Render(FirmwareFileFaultReason(fault), c.catalogue);
+  c.env.err << "tq58ctl: " << reason << "\n";
+  c.json.Error(FailureKindName(Failure::Kind::BadFile), reason);
+  if (fault.line > 0) c.json.Number("line", fault.line);
+  return ExitUsage;
+}
+
 int Flash(CtlContext& c, const FlashArgs& args) {
+  // The file first, before a question or a frame: a device restarted for a file that cannot
+  // be programmed would be left waiting for nothing.
+  MemoryRegion region;
+  if (const std::optional<FirmwareFileFault> fault = ReadFirmwareFile(args.file, region))
+    return BadFirmwareFile(c, args.file, *fault);
   const bool terminal = &c.log == &std::cout && OutputIsTerminal();
   const CtlClient client(c.device, c.catalogue, c.console, c.log, false);
   FlashProgress progress(c.catalogue, c.log, terminal);
@@ -53,7 +70,14 @@ int Flash(CtlContext& c, const FlashArgs& args) {
     const Result<Connection> connected = c.device.Connect({.readAll = false});
     if (!connected.ok()) return ExitStatus(connected, c);
   }
-  const FirmwareUpdate update = UpdateFirmwareFromFile(c.device, args.file);
+  FirmwareUpdate update;
+  {
+    // From the update-mode command on, Ctrl-C would leave a device that no longer works.
+    const InterruptScope interrupt;
+    progress.AnswerInterrupts(true);
+    update = UpdateFirmwareFromImage(c.device, args.file, region);
+    progress.AnswerInterrupts(false);
+  }
   const Outcome outcome = OutcomeOf(update.verdict, c.catalogue);
   if (update.programming) {
     const BootloaderRun& run = *update.programming;
@@ -64,6 +88,8 @@ int Flash(CtlContext& c, const FlashArgs& args) {
     if (run.failedBlock >= 0) c.json.Number("failedBlock", run.failedBlock);
   }
   c.json.Flag("updated", outcome.ok());
+  // The failure with its kind (an adapter pulled out is adapter-lost, not just failed).
+  if (!update.verdict.ok()) return ExitStatus(update.verdict.failure(), c);
   return ExitStatus(outcome, c);
 }
 
@@ -71,19 +97,26 @@ int Flash(CtlContext& c, const FlashArgs& args) {
 // would be sent.
 int HexCheck(CtlContext& c, const std::string& file) {
   MemoryRegion region;
-  std::vector<std::string> errors;
-  const ImageRead read = ReadApplicationImage(file, region, &errors);
-  if (read == ImageRead::CannotOpen || read == ImageRead::NoMemory) {
-    c.env.err << "tq58ctl: " << file << ": cannot be read\n";
-    c.json.Error("cannot-read", file + ": cannot be read");
-    return ExitUsage;
+  const std::optional<FirmwareFileFault> fault = ReadFirmwareFile(file, region);
+  // A file the update would not even read (its name, or it cannot be opened) has nothing to
+  // show; one the reader stopped in shows what it read up to the faulty line.
+  if (fault && fault->kind != FirmwareFileFault::Kind::NotIntelHex) {
+    if (fault->kind == FirmwareFileFault::Kind::CannotOpen) {
+      c.env.err << "tq58ctl: " << file << ": cannot be read\n";
+      c.json.Error("cannot-read", file + ": cannot be read");
+      return ExitUsage;
+    }
+    return BadFirmwareFile(c, file, *fault);
   }
   const uLong crc =
       crc32(crc32(0L, Z_NULL, 0), region.buffer.data(), static_cast<uInt>(region.buffer.size()));
-  const bool ok = read == ImageRead::Ok;
+  const bool ok = !fault;
   JsonOut& json = c.json;
   json.Number("result", ok ? 0 : -1);
-  if (!ok && !errors.empty()) json.Error("bad-file", errors.front());
+  if (!ok) {
+    json.Error("bad-file", fault->readerError);
+    json.Number("line", fault->line);
+  }
   json.Text("lowest", Hex32(region.lowest));
   json.Text("highest", Hex32(region.highest));
   json.Number("blocks", BlockCount(region));
@@ -91,7 +124,7 @@ int HexCheck(CtlContext& c, const std::string& file) {
   if (c.options.json) return ok ? ExitOk : ExitUsage;
   std::ostream& out = c.env.out;
   out << "result: " << (ok ? 0 : -1) << '\n';
-  if (!ok && !errors.empty()) out << "error: " << errors.front() << '\n';
+  if (!ok) out << "error: " << fault->readerError << '\n' << "line: " << fault->line << '\n';
   out << "lowest: " << Hex32(region.lowest) << '\n';
   out << "highest: " << Hex32(region.highest) << '\n';
   out << "blocks: " << BlockCount(region) << '\n';
@@ -115,9 +148,10 @@ void AddFirmwareCommands(const AddCommand& add, CtlOptions&) {
   auto file = std::make_shared<std::string>();
   add("hex-check",
       "read an Intel HEX file into the application area as the update would, without a device: "
-      "result, error, lowest, highest, blocks, crc32 (exit 0 for result 0, 2 otherwise)",
+      "result, error and line, lowest, highest, blocks, crc32 (exit 0 for result 0, 2 otherwise; a "
+      "name the update refuses is status 2 as well)",
       [file](CtlContext& c) { return HexCheck(c, *file); })
-      ->add_option("FILE", *file, "the Intel HEX file")
+      ->add_option("FILE", *file, "the Intel HEX file, named *TQ58*.hex")
       ->required();
 }
 

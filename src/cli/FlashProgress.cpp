@@ -2,7 +2,9 @@
 
 #include <ostream>
 
+#include "cli/Interrupt.h"
 #include "library/Firmware.h"
+#include "locale/Format.h"
 
 namespace tq58 {
 
@@ -35,7 +37,27 @@ FlashProgress::~FlashProgress() {
   if (drawn_) out_ << '\n' << std::flush;
 }
 
+void FlashProgress::AnswerInterrupts(bool on) {
+  answering_ = on;
+  answered_ = InterruptCount();
+}
+
+void FlashProgress::AnswerInterrupt() {
+  if (!answering_) return;
+  const unsigned presses = InterruptCount();
+  if (presses == answered_) return;
+  answered_ = presses;
+  std::string text = catalogue_.Lookup(
+      "Strg+C: Das Update wird NICHT unterbrochen, ein unterbrochenes Update hinterlässt ein "
+      "Gerät, das nicht mehr funktioniert.");
+  if (blocks_)
+    text += " " + Format(catalogue_.Lookup("Noch %d von %d Blöcken."),
+                         {static_cast<long long>(max_ - position_), static_cast<long long>(max_)});
+  Print(text);
+}
+
 void FlashProgress::OnLog(const LogLine& line) {
+  AnswerInterrupt();
   const std::string text = Render(line, catalogue_);
   if (terminal_ && blocks_ && Routine(line)) {
     status_ = text;
@@ -45,7 +67,10 @@ void FlashProgress::OnLog(const LogLine& line) {
   Print(text);
 }
 
-void FlashProgress::OnTrace(const std::string& line) { Print(line); }
+void FlashProgress::OnTrace(const std::string& line) {
+  AnswerInterrupt();
+  Print(line);
+}
 
 void FlashProgress::OnProgress(Operation operation, int done, int total) {
   if (operation != Operation::Update) return;
@@ -53,9 +78,11 @@ void FlashProgress::OnProgress(Operation operation, int done, int total) {
   position_ = done;
   max_ = total;
   if (terminal_) Draw();
+  AnswerInterrupt();
 }
 
 void FlashProgress::OnProgrammed(const BootloaderRun& run) {
+  AnswerInterrupt();
   // A run that stopped leaves its bar standing at the block where it stopped.
   if (!run.ranToItsEnd()) return;
   blocks_ = false;

@@ -3,6 +3,10 @@
 // blocks go out, a block's own lines (its label, the wait for its answer, "Block ok") are drawn
 // as one bar redrawn in place; every other line is printed above it as it comes. Off a terminal
 // every line is printed as it is.
+//
+// Ctrl-C does not stop an update (a device whose update was broken off no longer works).
+// While the progress answers it (AnswerInterrupts, under an InterruptScope), each press is
+// answered at the update's next event, a line that says so with the blocks still to go.
 
 #include <iosfwd>
 #include <string>
@@ -26,7 +30,11 @@ class FlashProgress final : public DeviceObserver {
   void OnProgress(Operation operation, int done, int total) override;
   void OnProgrammed(const BootloaderRun& run) override;
 
+  // From now on (true) or no longer (false), each Ctrl-C is answered.
+  void AnswerInterrupts(bool on);
+
  private:
+  void AnswerInterrupt();
   void Print(const std::string& line);
   void Draw();
   void Erase();
@@ -40,6 +48,8 @@ class FlashProgress final : public DeviceObserver {
   int max_ = 0;
   bool drawn_ = false;
   std::string status_;
+  bool answering_ = false;
+  unsigned answered_ = 0;  // the Ctrl-C presses answered
 };
 
 // The bar's line: "[#####...............]  12/232  Block ok".

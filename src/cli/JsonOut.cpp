@@ -42,13 +42,17 @@ void JsonOut::Object(const char* name, cJSON* object) {
   cJSON_AddItemToObject(root_.get(), name, object);
 }
 
-void JsonOut::Error(const std::string& kind, const std::string& reason) {
+void JsonOut::Error(const std::string& kind, const std::string& reason,
+                    const std::vector<std::string>& detail) {
   if (hasError_) return;
   hasError_ = true;
   errorReason_ = reason;
   cJSON* error = cJSON_AddObjectToObject(root_.get(), "error");
   cJSON_AddStringToObject(error, "kind", kind.c_str());
   cJSON_AddStringToObject(error, "reason", reason.c_str());
+  if (detail.empty()) return;
+  cJSON* lines = cJSON_AddArrayToObject(error, "detail");
+  for (const std::string& line : detail) cJSON_AddItemToArray(lines, cJSON_CreateString(line.c_str()));
 }
 
 std::string JsonOut::Print() const {

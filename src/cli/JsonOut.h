@@ -31,14 +31,16 @@ class JsonOut {
   // Adds object (which it takes) as the member name.
   void Object(const char* name, cJSON* object);
 
-  // The first failure counts: an operation that fails inside another says why.
-  void Error(const std::string& kind, const std::string& reason);
+  // The first failure counts: an operation that fails inside another says why. A detail (the
+  // failure's lines below its reason) goes into the error as "detail".
+  void Error(const std::string& kind, const std::string& reason,
+             const std::vector<std::string>& detail = {});
   bool hasError() const { return hasError_; }
   // The first error's reason; empty without one.
   const std::string& errorReason() const { return errorReason_; }
 
   // A command that prints objects of its own as it goes (one a line): the final object is
-  // printed only when it holds an error.
+  // printed only when it holds an error, and on one line as well.
   void SetStreamed() { streamed_ = true; }
   bool streamed() const { return streamed_; }
 

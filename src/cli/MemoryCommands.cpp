@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/CtlClient.h"
 #include "library/Cells.h"
+#include "locale/Format.h"
 
 namespace tq58 {
 
@@ -36,10 +37,12 @@ int Cells(CtlContext& c, std::uint8_t first, std::uint8_t last) {
     c.json.Numbers("silent", read->silent);
     if (read->silent.empty()) return ExitOk;
     // The log shows the silent cells; the reason says how many.
-    return ExitStatus(Outcome::FailedQuietly(std::to_string(read->silent.size()) + " of " +
-                                             std::to_string(read->count()) +
-                                             " cells gave no valid answer"),
-                      c);
+    return ExitStatus(
+        Outcome::FailedQuietly(Format(c.catalogue.Lookup("%lld von %lld Zellen gaben keine "
+                                                         "gültige Antwort"),
+                                      {static_cast<long long>(read->silent.size()),
+                                       static_cast<long long>(read->count())})),
+        c);
   });
 }
 

@@ -27,12 +27,15 @@ struct PortRun {
   std::optional<std::uint16_t> deviceId;
   std::string reason;
   std::string json;  // with --json, the command's object
+  Millis endedAt = 0;  // on the session's clock, with the adapter closed
 };
 
+// What the device last told of its ID: its version, its read-out, or the connect alone (the
+// commands that read no more, such as counter and cells).
 std::optional<std::uint16_t> DeviceIdOf(const Device& device) {
   if (device.version()) return device.version()->deviceId;
   if (device.ReadOutOfSelectedDevice()) return device.lastReadOut.deviceId;
-  return std::nullopt;
+  return device.connectedId();
 }
 
 void RunOne(const Command& command, const CtlOptions& options, Session& session, Console& console,
@@ -120,8 +123,17 @@ int RunOnPorts(const Command& command, const PortChoice& choice, const CtlOption
       threads.emplace_back([&, i, start] {
         const ClockThread time(session.clock(), start);
         RunOne(command, options, session, console, env, *devices[i], runs[i]);
+        // Each adapter closes on its own device's thread: the drain and the pause before a
+        // close run side by side, not one after the other at the end.
+        devices[i]->link().Close();
+        runs[i].endedAt = session.clock().Now();
       });
   }
+  // The runs are over when the last one is: on virtual time the waiting moves the clock to it
+  // (real time has passed already).
+  Millis ended = session.clock().Now();
+  for (const PortRun& run : runs) ended = std::max(ended, run.endedAt);
+  session.clock().SleepUntil(ended);
 
   int status = ExitOk;
   for (const PortRun& run : runs) {

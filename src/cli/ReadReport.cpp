@@ -39,16 +39,19 @@ struct JsonDeleter {
 
 }  // namespace
 
-std::string ReadReportText(const ReadReport& report) {
-  std::string text = "Setup:\n";
+std::string ReadReportText(const ReadReport& report, const Catalogue& catalogue) {
+  std::string text = catalogue.Lookup("Einstellungen:") + "\n";
+  // A value's text is an identifier as the editor shows it: a list's item translates, "5ms"
+  // stands for itself.
   for (const SetupField& field : SetupFields())
-    text += Padded(field.name) + field.text(FieldValue(field, report.cells)) + "\n";
-  text += "Live values:\n";
+    text += Padded(field.name) + catalogue.Lookup(field.text(FieldValue(field, report.cells))) +
+            "\n";
+  text += catalogue.Lookup("Messwerte:") + "\n";
   for (const auto& [name, value] : LiveValues(report.live))
     text += Padded(name) + std::to_string(value) + "\n";
   std::string cells;
   for (std::uint8_t c : report.cells) cells += (cells.empty() ? "" : " ") + std::to_string(c);
-  text += "Cells:\n  " + cells + "\n";
+  text += catalogue.Lookup("Zellen:") + "\n  " + cells + "\n";
   return text;
 }
 

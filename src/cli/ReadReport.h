@@ -1,12 +1,14 @@
 #pragma once
 // What `tq58ctl read` prints after a read-out: the setup fields and the live values, as text
-// in their units or as one JSON object of plain numbers.
+// in their units (in the catalogue's language, as the window shows them) or as one JSON object
+// of plain numbers.
 
 #include <cstdint>
 #include <span>
 #include <string>
 
 #include "link/Protocol.h"
+#include "locale/Gettext.h"
 #include "setup/SetupBlock.h"
 
 struct cJSON;
@@ -18,7 +20,9 @@ struct ReadReport {
   ReadOutReply live;                         // the rest of the read-out
 };
 
-std::string ReadReportText(const ReadReport& report);
+// The headings and the lists' items in the catalogue's language; the field names stand as they
+// are.
+std::string ReadReportText(const ReadReport& report, const Catalogue& catalogue);
 std::string ReadReportJson(const ReadReport& report);
 // The same object, to put into a command's own (cJSON_Delete it unless handed on).
 cJSON* ReadReportObject(const ReadReport& report);

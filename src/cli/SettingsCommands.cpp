@@ -12,7 +12,9 @@
 #include "cli/Commands.h"
 #include "cli/CtlClient.h"
 #include "identity/Catalogue.h"
+#include "link/Calendar.h"
 #include "library/Identity.h"
+#include "locale/Format.h"
 #include "locale/StrToInt.h"
 #include "locale/Utf8Path.h"
 #include "setup/SetupFields.h"
@@ -26,10 +28,7 @@ namespace {
 
 constexpr std::int32_t HighestId = 0xFFFF;
 
-int Unusable(CtlContext& c, const std::string& what) {
-  c.env.err << "tq58ctl: " << what << "\n";
-  return ExitUsage;
-}
+int Unusable(CtlContext& c, const std::string& what) { return UsageError(c, what); }
 
 struct SendArguments {
   std::string file;
@@ -39,7 +38,10 @@ struct SendArguments {
 // The file is read before the device is touched: one that cannot be used changes nothing.
 // Without a transfer, the difference it would make is printed and nothing is written.
 int Send(CtlContext& c, const SendArguments& a, bool transfer) {
-  const std::optional<SettingsFile> file = ReadSettingsFile(a.file);
+  SettingsFileFault fault = SettingsFileFault::Unreadable;
+  const std::optional<SettingsFile> file = ReadSettingsFile(a.file, &fault);
+  if (!file && fault != SettingsFileFault::Unreadable)
+    return Unusable(c, SettingsFileFaultLine(c.catalogue, a.file, fault));
   if (!file) return Unusable(c, "cannot read " + a.file);
   // What the editor cannot hold goes out as the editor makes it; said before the device is
   // touched, so that a script sees it whatever happens next.
@@ -63,6 +65,17 @@ int Send(CtlContext& c, const SendArguments& a, bool transfer) {
   if (transfer) {
     const Result<Transferred> sent = device.Transfer(planned);
     c.json.Flag("transferred", sent.ok());
+    // A mismatch: each cell that differed, what was sent and what was read back.
+    if (const Transferred* t = sent.learned(); t && !sent.ok()) {
+      cJSON* mismatches = cJSON_AddArrayToObject(c.json.root(), "mismatches");
+      for (const CellMismatch& m : t->mismatches) {
+        cJSON* item = cJSON_CreateObject();
+        cJSON_AddNumberToObject(item, "cell", m.cell);
+        cJSON_AddNumberToObject(item, "sent", m.sent);
+        cJSON_AddNumberToObject(item, "read", m.read);
+        cJSON_AddItemToArray(mismatches, item);
+      }
+    }
     return ExitStatus(sent, c);
   }
   if (!c.options.json) {
@@ -85,27 +98,39 @@ int ListBackups(CtlContext& c) {
       c.env.out << e.deviceId << "  " << BackupTimeText(e.stamp) << "  " << Utf8FromPath(e.file) << "\n";
     cJSON* entry = cJSON_CreateObject();
     cJSON_AddNumberToObject(entry, "deviceId", e.deviceId);
-    cJSON_AddStringToObject(entry, "time", BackupTimeText(e.stamp).c_str());
+    cJSON_AddStringToObject(entry, "time", UtcTimeText(BackupTime(e.stamp)).c_str());
     cJSON_AddStringToObject(entry, "file", Utf8FromPath(e.file).c_str());
     cJSON_AddItemToArray(list, entry);
   }
   return ExitOk;
 }
 
-int Save(CtlContext& c, const std::string& path) {
+struct SaveArguments {
+  std::string file;
+  std::optional<std::string> legend;
+};
+
+int Save(CtlContext& c, const SaveArguments& a) {
+  const std::string& path = a.file;
+  // The file is checked before the device is touched: one that cannot be saved into leaves
+  // the device as it was.
+  if (const std::optional<std::string> fault = SaveTargetFault(c.catalogue, path))
+    return Unusable(
+        c, Format(c.catalogue.Lookup("%s kann nicht gespeichert werden: %s"), {path, *fault}));
   const CtlClient client(c.device, c.catalogue, c.console, c.log);
   const Result<Connection> connected = c.device.Connect();
   if (!connected.ok()) return ExitStatus(connected, c);
   // As Speichern after the connect's read-out: the hardware ID it shows, this program's
-  // version, the block as the editor makes it, and the comment field as the window starts.
+  // version, the block as the editor makes it, and the comment: --legend, else the one the
+  // file holds, else the comment field as the window starts.
   const ReadOutData& readOut = *connected->readOut;
   SettingsFile values;
   values.hwid = std::to_string(readOut.live.DeviceId);
   values.version = static_cast<std::uint8_t>(ProgramVersion);
   values.cells = AsEdited(readOut.setup);
-  values.legend = DefaultSetupComment;
+  values.legend = a.legend.value_or(ExistingLegend(path).value_or(DefaultSetupComment));
   bool codePageLost = false;
-  const Outcome saved = SaveSettings(values, path, codePageLost);
+  const Outcome saved = SaveSettings(c.catalogue, values, path, codePageLost);
   if (saved.ok()) {
     if (codePageLost) c.log << CodePageLostLine(c.catalogue, path) << '\n';
     c.json.Text("file", path);
@@ -123,10 +148,16 @@ struct IdArguments {
 int Id(CtlContext& c, const IdArguments& a) {
   const std::optional<std::int32_t> id = StrToInt(a.id);
   if (!id) return Unusable(c, "the ID '" + a.id + "' is not an integer");
-  if (a.write && (*id < 0 || *id > HighestId))
+  // No device ID lies outside 16 bits: such an ID is a wrong input, not one the catalogue
+  // happens not to hold, whether it is written or only looked up.
+  if (*id < 0 || *id > HighestId)
     return Unusable(c, "the ID " + a.id + " lies outside 0 to 65535");
   const std::optional<std::string> json = ReadWholeFile(a.catalogue);
   if (!json) return Unusable(c, "cannot read " + a.catalogue);
+  // A file that is no catalogue at all is said as such, with its line, as the station says it.
+  if (const std::optional<CatalogueFault> fault = CheckCatalogueText(*json))
+    return Unusable(c, a.catalogue + (fault->line > 0 ? ":" + std::to_string(fault->line) : "") +
+                           ": " + c.catalogue.Lookup(CatalogueFaultMessage(fault->kind)));
 
   CatalogueEntry entry;
   const int result = LookupCatalogueText(*json, *id, entry);
@@ -178,16 +209,24 @@ void AddSettingsCommands(const AddCommand& add, CtlOptions&) {
       "those of the simulated devices)",
       [](CtlContext& c) { return ListBackups(c); });
 
-  auto saveFile = std::make_shared<std::string>();
-  add("save", "connect, read out, save the setup into a file as Speichern does",
-      [saveFile](CtlContext& c) { return Save(c, *saveFile); })
-      ->add_option("FILE", *saveFile,
-                   "the settings file (.ini); an existing one keeps its other lines")
+  auto save = std::make_shared<SaveArguments>();
+  CLI::App* saveCommand =
+      add("save", "connect, read out, save the setup into a file as Speichern does",
+          [save](CtlContext& c) { return Save(c, *save); });
+  saveCommand
+      ->add_option("FILE", save->file,
+                   "the settings file (.ini); an existing one keeps its other lines and its "
+                   "legend")
       ->required();
+  saveCommand->add_option("--legend", save->legend,
+                          "the legend (comment) to write; without it an existing file keeps its "
+                          "own, a new one gets \"Standardwerte\"");
 
   auto id = std::make_shared<IdArguments>();
   CLI::App* idCommand =
-      add("id", "look an ID up in the catalogue (status 1: not found); --write writes it",
+      add("id",
+          "look an ID up in the catalogue (status 1: not found; 2: an ID outside 0 to 65535 or "
+          "a file that is no catalogue); --write writes it",
           [id](CtlContext& c) { return Id(c, *id); });
   idCommand->add_option("CATALOGUE", id->catalogue, "the ID catalogue (.json)")->required();
   idCommand->add_option("ID", id->id, "the device ID, 0 to 65535")->required();

@@ -176,7 +176,7 @@ int Station(CtlContext& c, const StationArgs& a) {
     for (const Question& question : questions)
       detail += "\n  " + OneLine(Render(question.text, c.catalogue));
     if (!c.console.Confirm(c.catalogue.Lookup("Soll die Station mit diesem Rezept starten ?"),
-                           detail)) {
+                           detail, &c.catalogue)) {
       if (!c.console.CanAsk()) {
         c.json.Error("usage", "no terminal to ask on (use --yes)");
         return ExitUsage;
@@ -243,6 +243,7 @@ int Station(CtlContext& c, const StationArgs& a) {
         j.record = Provision(*j.device, plan, c.catalogue, [&stop] { return stop.load() || Interrupted(); });
       }
       log << RecordLineText(j.record) << '\n';
+      j.device->link().Close();  // on its own thread, beside the others' runs
       {
         const std::lock_guard<std::mutex> lock(ended);
         j.done = true;
@@ -289,7 +290,7 @@ int Station(CtlContext& c, const StationArgs& a) {
       if (e.kind == BusEvent::Kind::Arrived) start(e.portId);
     if (Interrupted() || (a.count > 0 && passed + failed >= a.count)) break;
     if (running.empty()) {
-      clock.Sleep(BusLook);
+      c.device.link().Ports().AwaitBus(clock, BusLook);
     } else {
       // While devices run, the station waits for one of them to end, looking at the bus every
       // BusLook of real time; its own clock stands still meanwhile, so that on virtual time

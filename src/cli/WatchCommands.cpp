@@ -31,6 +31,9 @@ struct WatchOptions {
 int Watch(CtlContext& c, const WatchOptions& o) {
   const InterruptScope interrupt;
   const CtlClient client(c.device, c.catalogue, c.console, c.log);
+  // With --json, a JSON object a read-out instead of the CSV lines, and one for a failure,
+  // whenever it comes.
+  c.json.SetStreamed();
   // The file first: one that cannot be written leaves the device alone.
   Clock& clock = c.device.clock();
   const CsvOrigin origin{clock.Now(), std::chrono::system_clock::now()};
@@ -43,8 +46,6 @@ int Watch(CtlContext& c, const WatchOptions& o) {
   const Result<Connection> connected = c.device.Connect();
   if (!connected.ok()) return ExitStatus(connected, c);
 
-  // With --json, a JSON object a read-out instead of the CSV lines.
-  c.json.SetStreamed();
   bool fileFailed = false;
   if (!c.options.json) c.env.out << CsvHeader() << '\n' << std::flush;
   const ContinuousOptions continuous{.interval = o.interval > 0 ? o.interval : ContinuousOptions{}.interval,

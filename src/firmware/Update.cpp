@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "device/Operations.h"
 #include "locale/Format.h"
 
 namespace tq58 {
@@ -41,6 +42,13 @@ Programming RunUpdate(App& app, const MemoryRegion& region) {
 
 Outcome UpdateFirmware(App& app, const std::string& fileName,
                        std::optional<FirmwareUpdate>* result) {
+  // Live ends before the device is switched, as its button ends it: its timer would otherwise
+  // read from a device that answers only its bootloader, and that failed read-out would leave
+  // the controls Live took away disabled for good.
+  if (app.form.sbAbfrage.down()) {
+    app.form.sbAbfrage.setDown(false);
+    sbAbfrageClick(app);
+  }
   const WindowRestore restore(app.form);
   // The window follows the update through its WindowClient: the file's name and a bad file's
   // line in the log, locked from the switch on, the configuration mode's controls taken away

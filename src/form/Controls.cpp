@@ -18,6 +18,12 @@ void Control::setEnabled(bool on) {
   Changed();
 }
 
+void Control::setHeld(bool on) {
+  if (held_ == on) return;
+  held_ = on;
+  Changed();
+}
+
 void Control::setVisible(bool on) {
   if (visible_ == on) return;
   visible_ = on;
@@ -26,7 +32,7 @@ void Control::setVisible(bool on) {
 
 bool Control::effectivelyEnabled() const {
   for (const Control* c = this; c; c = c->parent())
-    if (!c->enabled()) return false;
+    if (!c->enabled() || c->held()) return false;
   return true;
 }
 

@@ -48,7 +48,12 @@ class Control {
   void setEnabled(bool on);
   bool visible() const { return visible_; }
   void setVisible(bool on);
-  // Enabled and every enclosing control enabled, as the user experiences it.
+  // Held while an operation runs that refuses what the control would start: it looks and
+  // acts disabled, and its own enabled state (which the operation may change meanwhile) shows
+  // again once it is let go.
+  bool held() const { return held_; }
+  void setHeld(bool on);
+  // Enabled, not held, and every enclosing control enabled, as the user experiences it.
   bool effectivelyEnabled() const;
 
   const std::string& caption() const { return caption_; }
@@ -76,6 +81,7 @@ class Control {
   Control* parent_;
   Rect place_;
   bool enabled_ = true;
+  bool held_ = false;
   bool visible_ = true;
   std::string caption_;
   std::string hint_;

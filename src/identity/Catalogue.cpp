@@ -2,6 +2,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "storage/Files.h"
@@ -47,6 +48,28 @@ int LookupCatalogueText(const std::string& json, std::int32_t id, CatalogueEntry
   }
   TakeText(root.get(), "DATE", entry.date);
   return found ? 0 : -1;
+}
+
+std::optional<CatalogueFault> CheckCatalogueText(const std::string& json) {
+  const char* stop = nullptr;
+  const std::unique_ptr<cJSON, TreeDeleter> root(cJSON_ParseWithOpts(json.c_str(), &stop, false));
+  if (!root) {
+    const char* begin = json.c_str();
+    const char* at = stop != nullptr && stop >= begin && stop <= begin + json.size() ? stop : begin;
+    return CatalogueFault{CatalogueFault::Kind::NotJson,
+                          static_cast<int>(std::count(begin, at, '\n')) + 1};
+  }
+  if (!cJSON_IsArray(Member(root.get(), "IDS")))
+    return CatalogueFault{CatalogueFault::Kind::NoIdList, 0};
+  return std::nullopt;
+}
+
+const char* CatalogueFaultMessage(CatalogueFault::Kind kind) {
+  switch (kind) {
+    case CatalogueFault::Kind::NotJson: return "Der ID-Katalog ist kein JSON";
+    case CatalogueFault::Kind::NoIdList: return "Der ID-Katalog enthält keine Liste \"IDS\"";
+  }
+  return "?";
 }
 
 int LookupCatalogueId(const std::string& path, std::int32_t id, CatalogueEntry& entry) {

@@ -31,4 +31,18 @@ int LookupCatalogueId(const std::string& path, std::int32_t id, CatalogueEntry& 
 // The same for the catalogue's text.
 int LookupCatalogueText(const std::string& json, std::int32_t id, CatalogueEntry& entry);
 
+// What makes a text no catalogue at all, as against a catalogue that does not hold an ID: it
+// is no JSON (as the lookup parses it: what follows the value is not looked at), or it holds
+// no list "IDS". Every client that is given a catalogue checks it so, before a device is
+// touched, and says why with the line.
+struct CatalogueFault {
+  enum class Kind { NotJson, NoIdList };
+  Kind kind = Kind::NotJson;
+  // The line where the JSON stops making sense (1 for the first); 0 for the file as a whole.
+  int line = 0;
+};
+std::optional<CatalogueFault> CheckCatalogueText(const std::string& json);
+// The fault's reason, a message identifier.
+const char* CatalogueFaultMessage(CatalogueFault::Kind kind);
+
 }  // namespace tq58

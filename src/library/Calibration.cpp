@@ -77,7 +77,7 @@ bool ConfirmCalibration(Device& device, const CalibrationCommand& command) {
 Result<Calibrated> Calibrate(Device& device, const CalibrationCommand& command,
                              CalibrationOptions options) {
   if (!options.confirmed && !ConfirmCalibration(device, command))
-    return Failure{Failure::Kind::Refused, LogLine::Plain("refused"), false};
+    return Failure{Failure::Kind::Refused, LogLine::Msg("abgelehnt"), false};
   device.Begin(Operation::Calibration);
   device.Calibrating(command, true);
   const auto done = [&](Result<Calibrated> result) {
@@ -97,6 +97,8 @@ Result<Calibrated> Calibrate(Device& device, const CalibrationCommand& command,
     const Failure failure =
         device.Fail(UnacknowledgedKind(reply.status), LogLine::Msg(command.failureLine));
     device.Warn();
+    // A byte that is not the function code is what the device acknowledged with.
+    if (reply.complete()) return done(Result<Calibrated>(failure, Calibrated{reply.bytes[0], {}}));
     return done(failure);
   }
   Calibrated calibrated;
@@ -121,6 +123,13 @@ Millis SettlingPause(int averagingIndex) {
   return averagingIndex < 0 ? 180 : averagingIndex * 120 + 300;
 }
 
+AdjustmentAnswers AskAdjustmentQuestions(Device& device) {
+  AdjustmentAnswers answers;
+  answers.dacMax = ConfirmCalibration(device, Commands[DacMax]);
+  answers.reference = ConfirmCalibration(device, Commands[Ref]);
+  return answers;
+}
+
 Result<Adjusted> Adjust(Device& device, const AdjustmentOptions& options) {
   device.Begin(Operation::Adjustment);
   const auto done = [&](Result<Adjusted> result) {
@@ -136,6 +145,14 @@ Result<Adjusted> Adjust(Device& device, const AdjustmentOptions& options) {
     link.Pause(SettlingPause(options.averagingNow ? options.averagingNow() : options.averaging));
   };
   const auto target = [&] { return options.targetNow ? options.targetNow() : options.target; };
+  // A calibration of the end: asked as it comes, or with the answer given before the run.
+  const auto calibrate = [&](const CalibrationCommand& command,
+                             bool AdjustmentAnswers::*answer) -> Result<Calibrated> {
+    if (!options.answered) return Calibrate(device, command);
+    if (!((*options.answered).*answer))
+      return Failure{Failure::Kind::Refused, LogLine::Plain("refused"), false};
+    return Calibrate(device, command, {.confirmed = true});
+  };
   Adjusted adjusted;
   for (int s = options.start; s <= LastStep; ++s) {
     device.Progress(Operation::Adjustment, s, LastStep);
@@ -149,16 +166,18 @@ Result<Adjusted> Adjust(Device& device, const AdjustmentOptions& options) {
     AdjustmentStep& step = adjusted.steps.emplace_back(AdjustmentStep{s, std::nullopt});
     if (readOut) step.measured = readOut->live.ADC;
     adjusted.pulseWidth = s;
-    if (step.measured && target() <= *step.measured) {
+    const int goal = target();
+    device.NotifyObservers([&](DeviceObserver& o) { o.OnAdjustmentStep(step, goal); });
+    if (step.measured && goal <= *step.measured) {
       adjusted.reached = true;
       device.Log("Abgleichwert erfolgreich erreicht!");
-      adjusted.dacMax = Calibrate(device, Commands[DacMax]);
+      adjusted.dacMax = calibrate(Commands[DacMax], &AdjustmentAnswers::dacMax);
       break;
     }
     if (s >= LastStep) device.Log("Fehler beim Abgleich, Abgleichwert nicht erreicht !!!");
   }
   settle();
-  adjusted.reference = Calibrate(device, Commands[Ref]);
+  adjusted.reference = calibrate(Commands[Ref], &AdjustmentAnswers::reference);
   settle();
   if (const Result<ReadOutData> last = device.ReadOut({.quiet = true}))
     adjusted.measured = last->live.ADC;

@@ -59,7 +59,8 @@ struct CalibrationOptions {
 // device out after its pause. Refused when the policy said No; NoAdapter when no adapter could
 // be opened (not logged: the hint is); NotBackedUp when the setup could not be kept; NoAnswer,
 // WrongAnswer or AdapterLost when the device did not acknowledge with the function code (the
-// row's failure line logged, a warning given).
+// row's failure line logged, a warning given); a WrongAnswer's byte comes with it
+// (Result::learned).
 Result<Calibrated> Calibrate(Device& device, const CalibrationCommand& command,
                              CalibrationOptions options = {});
 
@@ -70,6 +71,14 @@ int AdjustmentLastStep();
 
 // The settling pause for the averaging item selected (-1: none).
 Millis SettlingPause(int averagingIndex);
+
+// The answers to the questions of the two calibrations that end an adjustment.
+struct AdjustmentAnswers {
+  bool dacMax = false;
+  bool reference = false;
+};
+// Asks both, the DAC maximum first, as the device's policy is asked them.
+AdjustmentAnswers AskAdjustmentQuestions(Device& device);
 
 struct AdjustmentOptions {
   // The first pulse width; above AdjustmentLastStep() no step is made.
@@ -82,6 +91,10 @@ struct AdjustmentOptions {
   // two above.
   std::function<int()> targetNow = {};
   std::function<int()> averagingNow = {};
+  // The calibrations' answers, when the client asked them before anything was written (the
+  // command line does): each applies where its calibration falls, and nothing is asked during
+  // the run. Without them each calibration asks as it comes, as the window's do.
+  std::optional<AdjustmentAnswers> answered = std::nullopt;
 };
 
 // One pulse width tried.

@@ -6,9 +6,6 @@ namespace tq58 {
 
 namespace {
 
-std::string PortText(const Device& device) {
-  return "the adapter with port ID " + std::to_string(device.link().SelectedPortId());
-}
 
 // Why a cell read gave no valid answer.
 Failure::Kind KindOf(const Reply& reply) {
@@ -34,22 +31,26 @@ Result<CellWritten> Send(Device& device, std::uint8_t address, std::uint8_t valu
     // The cell is not read back, but an adapter that failed the frame has not sent it.
     if (!link.IsOpen())
       return Failure{Failure::Kind::AdapterLost,
-                     LogLine::Plain(PortText(device) + " was lost during the write"), false};
+                     LogLine::Msg("Der Adapter mit Port-ID %lu ging beim Schreiben verloren",
+                                  {static_cast<long long>(device.link().SelectedPortId())}),
+                     false};
     return CellWritten{address, value, false};
   }
   if (link.TraceEnabled()) device.Trace(CellTraceLine(address, value));
   link.Pause(protocol::CellStoreTime);
   const Reply read = link.Exchange(protocol::CellRead, address);
-  const std::string cell = "cell " + std::to_string(address);
   if (!read.ok())
-    return Failure{KindOf(read), LogLine::Plain(cell + " gave no valid answer when read back"),
+    return Failure{KindOf(read),
+                   LogLine::Msg("Zelle %d gab beim Zurücklesen keine gültige Antwort",
+                                {static_cast<long long>(address)}),
                    false};
   const std::uint8_t held = read.bytes[0];
   if (link.TraceEnabled()) device.Trace(CellTraceLine(address, held));
   if (held != value)
     return Failure{Failure::Kind::Mismatch,
-                   LogLine::Plain(cell + " reads back " + std::to_string(held) + ", not " +
-                                  std::to_string(value)),
+                   LogLine::Msg("Zelle %d liest sich als %d zurück, nicht als %d",
+                                {static_cast<long long>(address), static_cast<long long>(held),
+                                 static_cast<long long>(value)}),
                    false};
   return CellWritten{address, value, true};
 }
@@ -101,7 +102,7 @@ Result<UpdateCount> ReadUpdateCounter(Device& device) {
   device.Progress(Operation::Counter, 1, 1);
   if (!reply.ok())
     return done(Failure{KindOf(reply),
-                        LogLine::Plain("the device gave no valid answer for its update counter"),
+                        LogLine::Msg("Das Gerät gab keine gültige Antwort für seinen Updatezähler"),
                         false});
   const UpdateCount counter{reply.bytes[0]};
   device.Log(LogLine::Msg("Anzahl Update: %d", {static_cast<long long>(counter.count)}));
@@ -116,7 +117,7 @@ Result<CellWritten> WriteCell(Device& device, std::uint8_t address, std::uint8_t
     return result;
   };
   if (confirmation == Confirmation::Ask && !device.Ask(CellWriteQuestion()))
-    return done(Failure{Failure::Kind::Refused, LogLine::Plain("refused"), false});
+    return done(Failure{Failure::Kind::Refused, LogLine::Msg("abgelehnt"), false});
   if (!device.EnsureAdapterOpen()) return done(device.NoAdapter());
   if (const Result<Done> kept = device.BackUpSetup(); !kept) return done(kept.failure());
   device.Progress(Operation::CellWrite, 0, 1);

@@ -90,8 +90,8 @@ bool Device::EnsureAdapterOpen() {
   const bool open = link_.EnsureOpen();
   Notify([&](DeviceObserver& o) { o.OnAdapterOpened(open); });
   if (open) return true;
-  // Why the open failed, when there is something to say: the backend's explanation,
-  // untranslated like the library's own messages (it names files and commands), or else, when
+  // Why the open failed, when there is something to say: the backend's explanation, which
+  // comes in English as the window shows it and stands as it is, or else, when
   // the adapter is not there at all (pulled out, or another one chosen), that a port search is
   // what helps. The adjustment retries the open in every step and once more in its read-out;
   // the same hint twice in a row says nothing new.
@@ -109,9 +109,20 @@ bool Device::EnsureAdapterOpen() {
 
 Failure Device::NoAdapter() const {
   return Failure{Failure::Kind::NoAdapter,
-                 LogLine::Plain("the adapter with port ID " +
-                                std::to_string(link_.SelectedPortId()) + " cannot be opened"),
+                 LogLine::Msg("Der Adapter mit Port-ID %lu lässt sich nicht öffnen",
+                              {static_cast<long long>(link_.SelectedPortId())}),
                  false};
+}
+
+LogLine Device::AdapterLostLine() const {
+  return LogLine::Msg("Verbindung zum Adapter mit Port-ID %lu verloren !",
+                      {static_cast<long long>(link_.SelectedPortId())});
+}
+
+Failure Device::AdapterLost() {
+  const Failure failure = Fail(Failure::Kind::AdapterLost, AdapterLostLine());
+  Warn();
+  return failure;
 }
 
 // Both restarts begin alike: the device held in reset for 500 ms with the start-mode line low,
@@ -153,6 +164,7 @@ std::vector<BusEvent> Device::PollBus() {
 
 Result<Connection> Device::Connect(ConnectOptions options) {
   Begin(Operation::Connect);
+  connectedId_.reset();
   const auto done = [this](Result<Connection> result) {
     End(Operation::Connect);
     return result;
@@ -164,6 +176,7 @@ Result<Connection> Device::Connect(ConnectOptions options) {
   link_.Pause(protocol::ConnectPause);
 
   const Reply reply = link_.Exchange(protocol::Connect);
+  if (reply.status == Reply::Status::Lost) return done(AdapterLost());
   if (!reply.complete())
     return done(Fail(Failure::Kind::NoAnswer, LogLine::Msg("NICHT verbunden(1) !")));
   if (link_.TraceEnabled()) {
@@ -176,6 +189,7 @@ Result<Connection> Device::Connect(ConnectOptions options) {
                      LogLine::Msg("NICHT verbunden(2) !")));
   Connection connection;
   connection.deviceId = BigEndian16(reply.bytes.data() + 1);
+  connectedId_ = connection.deviceId;
   Log(LogLine::Msg("Mit Gerät verbunden. ID: %d", {static_cast<long long>(connection.deviceId)}));
   link_.Pause(protocol::Connect.settle);
   if (!options.readAll) return done(connection);
@@ -183,7 +197,8 @@ Result<Connection> Device::Connect(ConnectOptions options) {
   // Whatever the version query finds, the connect goes on.
   if (const Result<VersionInfo> version = QueryVersion()) connection.version = version.value();
   Result<ReadOutData> readOut = ReadOut({.quiet = true});
-  if (!readOut) return done(readOut.failure());
+  // The device ID and the version stay known when the read-out fails.
+  if (!readOut) return done(Result<Connection>(readOut.failure(), connection));
   connection.readOut = readOut.value();
   return done(connection);
 }
@@ -223,7 +238,9 @@ Result<VersionInfo> Device::QueryVersion() {
   const std::uint8_t* r = reply.bytes.data();
   std::optional<Failure> failure;
   VersionInfo info;
-  if (!reply.complete()) {
+  if (reply.status == Reply::Status::Lost) {
+    failure = AdapterLost();
+  } else if (!reply.complete()) {
     Log(Separator());
     failure = Fail(Failure::Kind::NoAnswer, LogLine::Msg("Keine oder falsche Antwort vom Gerät !!!"));
   } else if (!reply.ok()) {
@@ -242,7 +259,7 @@ Result<VersionInfo> Device::QueryVersion() {
       Log(LogLine::Msg("Falsche Manager-Software Version, benötige V%d.%dx !!!",
                        {Major(info.required), Minor(info.required)}));
   }
-  link_.Purge();
+  if (link_.IsOpen()) link_.Purge();
   if (failure) return done(*failure);
   return done(info);
 }
@@ -265,11 +282,16 @@ bool Device::ReadOutOfSelectedDevice() const {
 Result<ReadOutData> Device::ReadOut(ReadOutOptions options) {
   Begin(Operation::ReadOut);
   EnsureAdapterOpen();
+  const int losses = link_.Losses();
 
   std::optional<ReadOutData> data;
+  // Why the last attempt failed: no whole reply, or one whose checksum was wrong.
+  Failure::Kind why = Failure::Kind::NoAnswer;
   for (int attempt = 1; !data && attempt <= protocol::ReadOut.attempts; ++attempt) {
     Attempt(Operation::ReadOut, attempt);
     const Reply reply = link_.Exchange(protocol::ReadOut);
+    why = reply.status == Reply::Status::BadCheck ? Failure::Kind::BadChecksum
+                                                  : Failure::Kind::NoAnswer;
     if (reply.complete() && link_.TraceEnabled()) {
       ClearLog();
       for (int i = 0; i < ReadOutChecksumIndex; ++i)
@@ -284,13 +306,19 @@ Result<ReadOutData> Device::ReadOut(ReadOutOptions options) {
   }
 
   if (!data) {
-    Log(Separator());
-    const Failure failure = Fail(Failure::Kind::NoAnswer,
-                                 LogLine::Msg("Keine oder falsche Antwort vom Gerät !!!"));
-    Log("Möglicherweise falsche Version");
-    Warn();
+    std::optional<Failure> failure;
+    if (link_.Losses() != losses) {
+      // Not the device's fault, nor its version's: the adapter went away.
+      failure = AdapterLost();
+    } else {
+      Log(Separator());
+      failure = Fail(why,
+                     LogLine::Msg("Keine oder falsche Antwort vom Gerät !!!"));
+      Log("Möglicherweise falsche Version");
+      Warn();
+    }
     continuous_ = false;
-    const Result<ReadOutData> result(failure);
+    const Result<ReadOutData> result(*failure);
     Notify([&](DeviceObserver& o) { o.OnReadOut(result, options); });
     End(Operation::ReadOut);
     return result;
@@ -370,12 +398,19 @@ Result<Transferred> Device::Transfer(const SetupCells& setup) {
   Question question = TransferQuestion();
   question.change = Question::SetupChange{ReadOutOfSelectedDevice(), lastReadOut.cells, setup};
   if (!Ask(question))
-    return done(Failure{Failure::Kind::Refused, LogLine::Plain("refused"), false});
+    return done(Failure{Failure::Kind::Refused, LogLine::Msg("abgelehnt"), false});
   EnsureAdapterOpen();
+  const int losses = link_.Losses();
 
   bool backedUp = false;
   std::optional<Failure> last;
+  // The cells the last attempt's read-back found different.
+  std::vector<CellMismatch> mismatches;
   for (int attempt = 1; attempt <= TransferAttempts; ++attempt) {
+    // An adapter gone under the transfer takes the rest with it: no attempt can reach the
+    // device, and the read-back did not fail, it never happened.
+    if (link_.Losses() != losses) return done(AdapterLost());
+    mismatches.clear();
     if (!link_.IsOpen()) {
       last = Fail(Failure::Kind::ReadBackFailed,
                   LogLine::Msg("Fehler beim Auslesen der Einstellungen!"));
@@ -396,9 +431,13 @@ Result<Transferred> Device::Transfer(const SetupCells& setup) {
       link_.WriteCell(static_cast<std::uint8_t>(n), setup[static_cast<std::size_t>(n)]);
       Progress(Operation::Transfer, n + 1, SetupBlockSize);
     }
+    if (link_.Losses() != losses) return done(AdapterLost());
     link_.Pause(protocol::SetupStoreTime);
     Log("Prüfe die Übertragung...");
-    if (!ReadOut({.quiet = true, .verifyOnly = true})) {
+    const Result<ReadOutData> verified = ReadOut({.quiet = true, .verifyOnly = true});
+    if (!verified && verified.failure().kind == Failure::Kind::AdapterLost)
+      return done(verified.failure());
+    if (!verified) {
       last = Fail(Failure::Kind::ReadBackFailed,
                   LogLine::Msg("Fehler beim Auslesen der Einstellungen!"));
       continue;
@@ -418,13 +457,23 @@ Result<Transferred> Device::Transfer(const SetupCells& setup) {
       ReadOut({.quiet = true});
       return done(Transferred{attempt});
     }
+    // The comparison above stops at the first difference, as its trace shows; the failure
+    // names every cell that differs.
+    for (std::size_t n = 0; n < SetupBlockSize; ++n)
+      if (setup[n] != lastReadOut.cells[n])
+        mismatches.push_back({static_cast<std::uint8_t>(n), setup[n], lastReadOut.cells[n]});
     if (attempt == TransferAttempts)
       last = Fail(Failure::Kind::Mismatch, LogLine::Msg("Fehler beim Übertragen der Einstellungen!"));
     else
       last = Failure{Failure::Kind::Mismatch,
                      LogLine::Msg("Fehler beim Übertragen der Einstellungen!"), false};
   }
-  return done(*last);
+  if (last->kind != Failure::Kind::Mismatch) return done(*last);
+  for (const CellMismatch& d : mismatches)
+    last->detail.push_back(LogLine::Msg("Zelle %d: gesendet %d, zurückgelesen %d",
+                                        {static_cast<long long>(d.cell), static_cast<long long>(d.sent),
+                                         static_cast<long long>(d.read)}));
+  return done(Result<Transferred>(*last, Transferred{TransferAttempts, std::move(mismatches)}));
 }
 
 }  // namespace tq58

@@ -47,6 +47,9 @@ class Device {
   // --- What the device last told us
   ReadOutSetup lastReadOut;
   const std::optional<VersionInfo>& version() const { return version_; }
+  // The ID the device answered the last connect with; nothing when that connect got no good
+  // answer.
+  const std::optional<std::uint16_t>& connectedId() const { return connectedId_; }
   // The continuous read-out: while on, a read-out says nothing and ends the mode when it fails.
   bool continuous() const { return continuous_; }
   void SetContinuous(bool on) { continuous_ = on; }
@@ -60,13 +63,15 @@ class Device {
   std::vector<BusEvent> PollBus();
   // The device restarted into its configuration mode and connected; then, with readAll, the
   // version query and a quiet read-out. Failed when the device does not answer the connect
-  // frame as it should, or when the read-out fails.
+  // frame as it should, or when the read-out fails (then what was learned before it, the device
+  // ID and the version, comes with the failure: Result::learned).
   Result<Connection> Connect(ConnectOptions options = {});
   // Restarts the device into its operating mode. Nothing answers it.
   Result<Done> Disconnect();
   // Ok when the device answered with a good checksum, whether or not it fits this program.
   Result<VersionInfo> QueryVersion();
-  // Up to three attempts.
+  // Up to three attempts. Failed as NoAnswer when the last attempt brought no whole reply, as
+  // BadChecksum when it brought one whose checksum was wrong.
   Result<ReadOutData> ReadOut(ReadOutOptions options = {});
   // The setup block written cell by cell and read back, up to three attempts; asks first.
   Result<Transferred> Transfer(const SetupCells& setup);
@@ -102,6 +107,11 @@ class Device {
   // The selected adapter could not be opened. Not logged: the window shows it in its port box,
   // and the adapter's hint has been logged already.
   Failure NoAdapter() const;
+  // The adapter failed a call during the operation and is forgotten (pulled out, or dead):
+  // said so in the log, in the client's language, with a warning.
+  Failure AdapterLost();
+  // Its line, for an operation that says its faults without a warning (the bootloader's).
+  LogLine AdapterLostLine() const;
   // Tells every observer: for the events of the operations built on the device.
   template <class F>
   void NotifyObservers(F&& f) {
@@ -122,6 +132,7 @@ class Device {
   std::vector<DeviceObserver*> observers_;
   QuestionPolicy* questions_ = nullptr;
   std::optional<VersionInfo> version_;
+  std::optional<std::uint16_t> connectedId_;
   bool continuous_ = false;
 };
 

@@ -19,6 +19,7 @@
 namespace tq58 {
 
 struct CalibrationCommand;  // library/Calibration.h
+struct AdjustmentStep;      // library/Calibration.h
 struct BootloaderRun;  // library/Firmware.h
 
 // The operations of the library, as events name them.
@@ -93,6 +94,9 @@ class DeviceObserver {
   // A calibration function runs (after its question), and has ended, on every path: a window
   // hides the row's button and takes input away meanwhile.
   virtual void OnCalibration(const CalibrationCommand&, bool /*running*/) {}
+  // A step of the adjustment has been measured (or its read-out failed), and this is the
+  // target it was judged against.
+  virtual void OnAdjustmentStep(const AdjustmentStep&, int /*target*/) {}
   // What a version query or a read-out found (or its failure), as it ends: the window shows
   // it in its labels and editor, the chart takes its samples from it.
   virtual void OnVersion(const Result<VersionInfo>&) {}

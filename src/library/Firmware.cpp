@@ -79,10 +79,10 @@ class BlockProgrammer {
       // Anything but 0xFF, silence included, is an answer the bootloader does not give (shown
       // untranslated).
       if (got != 1 || answer != BlockFaulty) {
-        const bool lost = !link_.IsOpen();
+        // No answer because the adapter went away is said as such, not as the bootloader's.
+        if (got != 1 && !link_.IsOpen()) return Lost(ProgrammingEnd::BlockSilent);
         return Fault(got == 1 ? ProgrammingEnd::BlockWrongAnswer : ProgrammingEnd::BlockSilent,
-                     got == 1 ? Failure::Kind::WrongAnswer
-                              : (lost ? Failure::Kind::AdapterLost : Failure::Kind::NoAnswer),
+                     got == 1 ? Failure::Kind::WrongAnswer : Failure::Kind::NoAnswer,
                      LogLine::Msg("Fehler: %s", {std::string("Unbekannte Blockantwort")}));
       }
       device_.Log("Block fehlerhaft!");
@@ -114,17 +114,24 @@ class BlockProgrammer {
     if (total == 2 && received[0] == BootloaderHandshake && received[1] == BootloaderAck)
       return true;
     const bool silent = a <= 0 && b <= 0;
-    const Failure::Kind kind = !link_.IsOpen() ? Failure::Kind::AdapterLost
-                               : silent        ? Failure::Kind::NoAnswer
-                                               : Failure::Kind::WrongAnswer;
+    // The adapter gone (it failed a call, or could not be opened again after the switch): said
+    // as such.
+    if (silent && !link_.IsOpen()) return Lost(ProgrammingEnd::HandshakeSilent);
     return Fault(
-        silent ? ProgrammingEnd::HandshakeSilent : ProgrammingEnd::HandshakeWrong, kind,
+        silent ? ProgrammingEnd::HandshakeSilent : ProgrammingEnd::HandshakeWrong,
+        silent ? Failure::Kind::NoAnswer : Failure::Kind::WrongAnswer,
         LogLine::Msg("Fehler: %s", {Msgid{"Ungültige oder keine Antwort beim Verbindungsaufbau"}}));
   }
 
   bool Fault(ProgrammingEnd end, Failure::Kind kind, LogLine line) {
     run_.end = end;
     run_.verdict = device_.Fail(kind, std::move(line));
+    return false;
+  }
+
+  bool Lost(ProgrammingEnd end) {
+    run_.end = end;
+    run_.verdict = device_.Fail(Failure::Kind::AdapterLost, device_.AdapterLostLine());
     return false;
   }
 
@@ -282,8 +289,25 @@ bool IsFirmwareFileName(const std::string& path) {
   return Upper(name).find(FirmwareModelWord) != std::string::npos && Upper(extension) == ".HEX";
 }
 
+namespace {
+
+// The line holding the character before `offset`, the last the reader took (the faulty line's
+// own, its line feed included): counted by line feeds, as an editor shows them, though the
+// reader cuts a line longer than its buffer.
+int LineBefore(std::istream& file, std::streamoff offset) {
+  file.clear();
+  file.seekg(0);
+  int line = 1;
+  char c = 0;
+  for (std::streamoff at = 0; at + 1 < offset && file.get(c); ++at)
+    if (c == '\n') ++line;
+  return line;
+}
+
+}  // namespace
+
 ImageRead ReadApplicationImage(const std::string& fileName, MemoryRegion& region,
-                               std::vector<std::string>* errors) {
+                               std::vector<std::string>* errors, int* faultLine) {
   const std::filesystem::path path = PathFromUtf8(fileName);
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) return ImageRead::CannotOpen;
@@ -292,38 +316,82 @@ ImageRead ReadApplicationImage(const std::string& fileName, MemoryRegion& region
   if (CreateRegion(0, ApplicationAreaSize - 1, 0xFFFFFFFF, ApplicationAreaFill, region) != 0)
     return ImageRead::NoMemory;
   const int result = hex2bin(file, 1, &region, errors);
+  if (result != 0 && faultLine != nullptr) {
+    file.clear();
+    const std::streamoff taken = file.tellg();
+    *faultLine = LineBefore(file, taken > 0 ? taken : 0);
+  }
   file.close();
   return result == 0 ? ImageRead::Ok : ImageRead::NotIntelHex;
+}
+
+std::optional<FirmwareFileFault> ReadFirmwareFile(const std::string& fileName,
+                                                  MemoryRegion& region) {
+  using Kind = FirmwareFileFault::Kind;
+  if (!IsFirmwareFileName(fileName)) return FirmwareFileFault{Kind::WrongName, {}, 0};
+  std::vector<std::string> errors;
+  int line = 0;
+  switch (ReadApplicationImage(fileName, region, &errors, &line)) {
+    case ImageRead::Ok: return std::nullopt;
+    case ImageRead::CannotOpen: return FirmwareFileFault{Kind::CannotOpen, {}, 0};
+    case ImageRead::NoMemory: return FirmwareFileFault{Kind::NoMemory, {}, 0};
+    case ImageRead::NotIntelHex:
+      return FirmwareFileFault{Kind::NotIntelHex, errors.empty() ? std::string() : errors.front(),
+                               line};
+  }
+  return FirmwareFileFault{Kind::CannotOpen, {}, 0};
+}
+
+LogLine FirmwareFileFaultReason(const FirmwareFileFault& fault) {
+  switch (fault.kind) {
+    case FirmwareFileFault::Kind::WrongName:
+      return LogLine::Msg("keine Firmware-Datei: ihr Name muss TQ58 enthalten und auf .hex enden");
+    case FirmwareFileFault::Kind::CannotOpen:
+      return LogLine::Msg("die Firmware-Datei kann nicht geöffnet werden");
+    case FirmwareFileFault::Kind::NoMemory:
+      return LogLine::Msg("kein Speicher für das Firmware-Abbild");
+    case FirmwareFileFault::Kind::NotIntelHex:
+      return LogLine::Msg("keine Intel-HEX-Datei: %s", {fault.readerError});
+  }
+  return LogLine::Plain("?");
 }
 
 FirmwareUpdate UpdateFirmwareFromFile(Device& device, const std::string& fileName) {
   device.Log(LogLine::Plain(fileName));
   FirmwareUpdate update;
-  if (!IsFirmwareFileName(fileName)) {
-    update.verdict = device.Fail(Failure::Kind::BadFile, LogLine::Msg("Fehler: Falsche Datei!!!"));
-    return update;
-  }
   MemoryRegion region;
-  switch (ReadApplicationImage(fileName, region)) {
-    case ImageRead::Ok:
-      break;
-    case ImageRead::CannotOpen:
-      update.verdict =
-          device.Fail(Failure::Kind::BadFile, LogLine::Msg("Fehler: kann Datei nicht öffnen"));
-      return update;
-    case ImageRead::NotIntelHex:
-      update.verdict = device.Fail(
-          Failure::Kind::BadFile,
-          LogLine::Msg("Fehler: Datei %s ist kein gueltges Hex-File\n", {fileName}));
-      return update;
-    case ImageRead::NoMemory:
-      update.verdict =
-          device.Fail(Failure::Kind::BadFile, LogLine::Msg("Fehler: kein Speicher für die Datei"));
-      return update;
+  if (const std::optional<FirmwareFileFault> fault = ReadFirmwareFile(fileName, region)) {
+    // The update's own lines, as the window has always shown them.
+    switch (fault->kind) {
+      case FirmwareFileFault::Kind::WrongName:
+        update.verdict =
+            device.Fail(Failure::Kind::BadFile, LogLine::Msg("Fehler: Falsche Datei!!!"));
+        break;
+      case FirmwareFileFault::Kind::CannotOpen:
+        update.verdict =
+            device.Fail(Failure::Kind::BadFile, LogLine::Msg("Fehler: kann Datei nicht öffnen"));
+        break;
+      case FirmwareFileFault::Kind::NotIntelHex:
+        update.verdict = device.Fail(
+            Failure::Kind::BadFile,
+            LogLine::Msg("Fehler: Datei %s ist kein gueltges Hex-File\n", {fileName}));
+        break;
+      case FirmwareFileFault::Kind::NoMemory:
+        update.verdict = device.Fail(Failure::Kind::BadFile,
+                                     LogLine::Msg("Fehler: kein Speicher für die Datei"));
+        break;
+    }
+    return update;
   }
   update = UpdateFirmware(device, region);
   DestroyRegion(region);
   return update;
+}
+
+FirmwareUpdate UpdateFirmwareFromImage(Device& device, const std::string& fileName,
+                                       const MemoryRegion& region) {
+  device.Log(LogLine::Plain(fileName));
+  return UpdateFirmware(device, region);
 }
 
 }  // namespace tq58

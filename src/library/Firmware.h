@@ -105,9 +105,27 @@ bool IsFirmwareFileName(const std::string& path);
 
 enum class ImageRead { Ok, CannotOpen, NotIntelHex, NoMemory };
 // The file read into a fresh application region, exactly as the update reads it. The reader's
-// fault text goes to `errors` when given.
+// fault text goes to `errors` when given, and the line of the file it stopped at (1 for the
+// first, counted by line feeds as an editor counts them) to `faultLine`.
 ImageRead ReadApplicationImage(const std::string& fileName, MemoryRegion& region,
-                               std::vector<std::string>* errors = nullptr);
+                               std::vector<std::string>* errors = nullptr,
+                               int* faultLine = nullptr);
+
+// Why a file is no firmware the update takes. Found before any device is touched: once in its
+// update mode the device waits for the bootloader and does not come back by itself.
+struct FirmwareFileFault {
+  enum class Kind { WrongName, CannotOpen, NotIntelHex, NoMemory };
+  Kind kind = Kind::CannotOpen;
+  std::string readerError;  // NotIntelHex: the HEX reader's own (English) text
+  int line = 0;             // NotIntelHex: the line the reader stopped at; 0 otherwise
+};
+// The name rule (IsFirmwareFileName), then the file read into a fresh application region as
+// the update reads it. Every client given a firmware file checks it so.
+std::optional<FirmwareFileFault> ReadFirmwareFile(const std::string& fileName,
+                                                  MemoryRegion& region);
+// The fault's reason as a message with its arguments, for a client that says it outside the
+// update's log (without the file's name and line, which the client puts in front).
+LogLine FirmwareFileFaultReason(const FirmwareFileFault& fault);
 
 // The whole update, once the image is read.
 struct FirmwareUpdate {
@@ -132,5 +150,9 @@ FirmwareUpdate UpdateFirmware(Device& device, const MemoryRegion& region);
 // that will not do fails BadFile with its log line, and nothing goes out; otherwise
 // UpdateFirmware.
 FirmwareUpdate UpdateFirmwareFromFile(Device& device, const std::string& fileName);
+// The same with the file read and checked already (ReadFirmwareFile), by a client that checks
+// its inputs before it connects: the name logged, then UpdateFirmware.
+FirmwareUpdate UpdateFirmwareFromImage(Device& device, const std::string& fileName,
+                                       const MemoryRegion& region);
 
 }  // namespace tq58

@@ -17,7 +17,7 @@ Result<IdWritten> WriteDeviceId(Device& device, std::uint16_t id, Confirmation c
     return result;
   };
   if (confirmation == Confirmation::Ask && !device.Ask(IdTransferQuestion()))
-    return done(Failure{Failure::Kind::Refused, LogLine::Plain("refused"), false});
+    return done(Failure{Failure::Kind::Refused, LogLine::Msg("abgelehnt"), false});
   if (const Result<Done> kept = device.BackUpSetup(); !kept) return done(kept.failure());
 
   const CellValue cells[] = {

@@ -3,9 +3,11 @@
 // reason. A failure the library also logged carries that line; one it did not log (the adapter
 // could not be opened) carries a plain reason.
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "library/LogLine.h"
 
@@ -27,6 +29,9 @@ struct Failure {
   Kind kind = Kind::NoAnswer;
   LogLine reason;
   bool logged = true;  // the reason is a line of the log already
+  // What the failure found in detail (a mismatch's cells and their values): lines the library
+  // does not log, which a client may show below the reason.
+  std::vector<LogLine> detail{};
 };
 const char* FailureKindName(Failure::Kind kind);
 
@@ -38,6 +43,9 @@ class Result {
  public:
   Result(T value) : v_(std::move(value)) {}
   Result(Failure failure) : v_(std::move(failure)) {}
+  // A failure with what the operation had learned before it failed (the connect's device ID
+  // before its read-out failed, the byte a calibration was acknowledged with wrongly).
+  Result(Failure failure, T learned) : v_(std::move(failure)), learned_(std::move(learned)) {}
 
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -46,9 +54,12 @@ class Result {
   const T* operator->() const { return &value(); }
   const Failure& failure() const { return std::get<1>(v_); }
   bool refused() const { return !ok() && failure().kind == Failure::Kind::Refused; }
+  // The value when ok; when failed, what was learned before the failure, or nothing.
+  const T* learned() const { return ok() ? &value() : (learned_ ? &*learned_ : nullptr); }
 
  private:
   std::variant<T, Failure> v_;
+  std::optional<T> learned_;
 };
 
 }  // namespace tq58

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "link/Protocol.h"
@@ -59,8 +60,18 @@ struct Connection {
   std::optional<ReadOutData> readOut;
 };
 
+// A cell the read-back after a transfer found other than it was sent.
+struct CellMismatch {
+  std::uint8_t cell = 0;
+  std::uint8_t sent = 0;
+  std::uint8_t read = 0;
+};
+
 struct Transferred {
   int attempts = 0;  // 1 when the first attempt was verified
+  // A transfer that failed on a mismatch (Result::learned): the cells its last read-back found
+  // different, in their order.
+  std::vector<CellMismatch> mismatches{};
 };
 
 // Where a backup of a device's setup went, or why there is none.

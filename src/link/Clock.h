@@ -22,6 +22,9 @@ class Clock {
   // Returns once Now() >= t.
   virtual void SleepUntil(Millis t) = 0;
   void Sleep(Millis ms) { SleepUntil(Now() + ms); }
+  // Whether a pause costs no time: the hands jump to its end (virtual time). A loop that only
+  // waits for something to happen then spins, unless it waits for that instead (AwaitBus).
+  virtual bool Jumps() const { return false; }
 
  private:
   friend class ClockThread;
@@ -62,6 +65,7 @@ class VirtualClock final : public Clock {
 
   Millis Now() const override;
   void SleepUntil(Millis t) override;
+  bool Jumps() const override { return true; }
   // The time of the threads that have not entered the clock.
   Millis MainNow() const { return main_.load(); }
 

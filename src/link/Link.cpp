@@ -13,6 +13,11 @@ bool Link::EnsureOpen() {
 
 void Link::Close() { port_.reset(); }
 
+void Link::Forget() {
+  port_.reset();
+  ++losses_;
+}
+
 int Link::SendBytes(const std::uint8_t* bytes, int count) {
   if (!port_) return -1;
   return port_->Write(bytes, count);
@@ -22,7 +27,7 @@ void Link::SendFrame(const CommandFrame& frame) {
   if (!port_) return;
   port_->Write(frame.data(), 3);
   // A failed write shows in the echo's read as well.
-  if (port_->Read(replyBuffer_.data(), 3) < 0) Close();
+  if (port_->Read(replyBuffer_.data(), 3) < 0) Forget();
 }
 
 namespace {
@@ -90,7 +95,7 @@ bool Link::Restart(std::span<const LineStep> steps) {
 int Link::ReadReply(std::uint8_t* buffer, int count) {
   if (!port_) return -1;
   const int received = port_->Read(buffer, count);
-  if (received < 0) Close();
+  if (received < 0) Forget();
   return received;
 }
 
@@ -101,7 +106,7 @@ void Link::Purge() {
 bool Link::ControlLines(std::uint8_t change) {
   if (!port_) return false;
   if (port_->DriveCbus(change)) return true;
-  Close();
+  Forget();
   return false;
 }
 

@@ -50,6 +50,9 @@ class Link {
   std::uint32_t SelectedPortId() const { return selectedPortId_; }
   void SelectPort(std::uint32_t portId) { selectedPortId_ = portId; }
   bool IsOpen() const { return port_ != nullptr; }
+  // How often an adapter call failed and the adapter was forgotten: an operation that sees it
+  // grow knows that its adapter went away under it, rather than that it could not be opened.
+  int Losses() const { return losses_; }
   // The last reply the trace shows (the echo, then what followed it).
   const std::array<std::uint8_t, ReplyBufferSize>& ReplyBuffer() const { return replyBuffer_; }
   // Raw reply bytes into the log (switched on by the service console, never stored).
@@ -98,12 +101,15 @@ class Link {
   void SendFrame(const CommandFrame& frame);
   // Drives CBUS0..3 as outputs; see OpenPort::DriveCbus. False when the adapter failed it.
   bool ControlLines(std::uint8_t change);
+  // An adapter call failed: the adapter is closed and forgotten.
+  void Forget();
 
   AdapterPorts& ports_;
   Clock& clock_;
   std::unique_ptr<OpenPort> port_;  // none when no adapter is open
   std::uint32_t selectedPortId_ = 1;
   std::array<std::uint8_t, ReplyBufferSize> replyBuffer_{};
+  int losses_ = 0;
   bool traceEnabled_ = false;
   std::function<void(const std::string&)> traceSink_;
 };

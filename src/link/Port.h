@@ -91,6 +91,11 @@ class AdapterPorts {
   // the client's own loop or timer, it never blocks: what the backend hears on other threads
   // waits for the next call. A backend that cannot tell reports nothing.
   virtual std::vector<BusEvent> PollBusEvents() { return {}; }
+  // The wait between two looks at the bus of a loop that does nothing else meanwhile (ports
+  // --follow, the station with no device running): `step` on the clock. A backend that knows
+  // when its bus will change by itself (the simulated bench) waits for that instead where a
+  // pause costs no time (Clock::Jumps), so that the loop does not spin.
+  virtual void AwaitBus(Clock& clock, Millis step) { clock.Sleep(step); }
 };
 
 // The CBUS levels (low 4 bits) after a DriveCbus change: the lines it selects (bits 4..7) take

@@ -24,4 +24,13 @@ std::string Catalogue::Lookup(std::string_view msgid) const {
   return std::string(msgid);
 }
 
+const Catalogue& BuiltInEnglish() {
+  static const Catalogue english = [] {
+    Catalogue catalogue;
+    catalogue.UseLanguage("en");
+    return catalogue;
+  }();
+  return english;
+}
+
 }  // namespace tq58

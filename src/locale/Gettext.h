@@ -41,4 +41,13 @@ class Catalogue {
   std::optional<MoCatalogue> messages_;
 };
 
+// A message identifier kept to be looked up later, where a catalogue is at hand: marked so
+// that the catalogue check finds it as it finds `Lookup("...")`.
+constexpr const char* MessageId(const char* msgid) { return msgid; }
+
+// The built-in English catalogue, for texts made where no session's catalogue reaches (an
+// adapter library's explanation of a failed open, which the window shows in English). Loaded
+// once, read-only afterwards.
+const Catalogue& BuiltInEnglish();
+
 }  // namespace tq58

@@ -1,10 +1,7 @@
 #include "station/Recipe.h"
 
-#include <cjson/cJSON.h>
-
 #include <algorithm>
 #include <memory>
-#include <sstream>
 #include <toml++/toml.h>
 
 #include "library/Firmware.h"
@@ -205,43 +202,21 @@ std::variant<Recipe, RecipeFault> ReadRecipe(const std::filesystem::path& path) 
 
 namespace {
 
-// The line the HEX reader stopped at: the reading repeated over the file's bytes, the line
-// holding the last character it took. Lines are counted by their line feeds, as an editor
-// shows them (the reader cuts a line longer than its buffer, but it is one line of the file).
-int HexFaultLine(const std::string& bytes) {
-  std::istringstream stream(bytes);
-  MemoryRegion region;
-  if (CreateRegion(0, ApplicationAreaSize - 1, 0xFFFFFFFF, ApplicationAreaFill, region) != 0)
-    return 0;
-  if (hex2bin(stream, 1, &region, nullptr) == 0) return 0;
-  stream.clear();
-  const std::streamoff taken = stream.tellg();
-  const std::size_t end = taken > 0 ? static_cast<std::size_t>(taken) : 0;
-  const auto last = bytes.begin() + static_cast<std::ptrdiff_t>(std::min(end, bytes.size()));
-  // The character before `last` is the faulty line's own, its line feed included.
-  const auto before = last == bytes.begin() ? last : last - 1;
-  return static_cast<int>(std::count(bytes.begin(), before, '\n')) + 1;
-}
-
 std::optional<RecipeFault> CheckFirmware(const std::filesystem::path& file,
                                          CheckedRecipe& found) {
   const std::string name = Utf8FromPath(file);
-  if (!IsFirmwareFileName(name))
-    return Fault(file, 0,
-                 "not a firmware file: its name must contain TQ58 and end in .hex");
   MemoryRegion region;
-  std::vector<std::string> errors;
-  switch (ReadApplicationImage(name, region, &errors)) {
-    case ImageRead::Ok:
-      break;
-    case ImageRead::CannotOpen:
-      return Fault(file, 0, "cannot open the firmware file");
-    case ImageRead::NoMemory:
-      return Fault(file, 0, "no memory for the firmware image");
-    case ImageRead::NotIntelHex: {
-      const std::optional<std::string> bytes = ReadWholeFile(name);
-      return Fault(file, bytes ? HexFaultLine(*bytes) : 0,
-                   "not an Intel HEX file: " + (errors.empty() ? "" : errors.front()));
+  // The firmware's one check, as `tq58ctl flash` and `hex-check` make it.
+  if (const std::optional<FirmwareFileFault> fault = ReadFirmwareFile(name, region)) {
+    switch (fault->kind) {
+      case FirmwareFileFault::Kind::WrongName:
+        return Fault(file, 0, "not a firmware file: its name must contain TQ58 and end in .hex");
+      case FirmwareFileFault::Kind::CannotOpen:
+        return Fault(file, 0, "cannot open the firmware file");
+      case FirmwareFileFault::Kind::NoMemory:
+        return Fault(file, 0, "no memory for the firmware image");
+      case FirmwareFileFault::Kind::NotIntelHex:
+        return Fault(file, fault->line, "not an Intel HEX file: " + fault->readerError);
     }
   }
   const int blocks = std::min(BlockCount(region),
@@ -257,8 +232,19 @@ std::optional<RecipeFault> CheckFirmware(const std::filesystem::path& file,
 
 std::optional<RecipeFault> CheckSettings(const std::filesystem::path& file,
                                          CheckedRecipe& found) {
-  const std::optional<SettingsFile> settings = ReadSettingsFile(Utf8FromPath(file));
-  if (!settings) return Fault(file, 0, "cannot read the settings file");
+  SettingsFileFault fileFault = SettingsFileFault::Unreadable;
+  const std::optional<SettingsFile> settings = ReadSettingsFile(Utf8FromPath(file), &fileFault);
+  if (!settings) {
+    switch (fileFault) {
+      case SettingsFileFault::NotText:
+        return Fault(file, 0, "not a settings file: it is not a text file");
+      case SettingsFileFault::NoSection:
+        return Fault(file, 0, "not a settings file: it holds no section [settings]");
+      case SettingsFileFault::Unreadable:
+        break;
+    }
+    return Fault(file, 0, "cannot read the settings file");
+  }
   // What the editor would make of the block is not what the recipe says: every field it
   // changes is named.
   const SetupCells edited = AsEdited(settings->cells);
@@ -277,26 +263,19 @@ std::optional<RecipeFault> CheckSettings(const std::filesystem::path& file,
   return std::nullopt;
 }
 
-struct TreeDeleter {
-  void operator()(cJSON* tree) const { cJSON_Delete(tree); }
-};
-
 std::optional<RecipeFault> CheckCatalogue(const std::filesystem::path& file, std::uint16_t id,
                                           CheckedRecipe& found) {
   const std::optional<std::string> json = ReadWholeFile(Utf8FromPath(file));
   if (!json) return Fault(file, 0, "cannot read the ID catalogue");
-  const char* stop = nullptr;
-  // Parsed as the lookup parses it (up to the first NUL, what follows the value ignored).
-  const std::unique_ptr<cJSON, TreeDeleter> root(cJSON_ParseWithOpts(json->c_str(), &stop, false));
-  if (!root) {
-    const char* begin = json->c_str();
-    const char* at =
-        stop != nullptr && stop >= begin && stop <= begin + json->size() ? stop : begin;
-    return Fault(file, static_cast<int>(std::count(begin, at, '\n')) + 1,
-                 "the ID catalogue is no JSON");
+  // The catalogue's one check, as `tq58ctl id` makes it.
+  if (const std::optional<CatalogueFault> fault = CheckCatalogueText(*json)) {
+    switch (fault->kind) {
+      case CatalogueFault::Kind::NotJson:
+        return Fault(file, fault->line, "the ID catalogue is no JSON");
+      case CatalogueFault::Kind::NoIdList:
+        return Fault(file, fault->line, "the ID catalogue holds no list \"IDS\"");
+    }
   }
-  if (!cJSON_IsArray(cJSON_GetObjectItemCaseSensitive(root.get(), "IDS")))
-    return Fault(file, 0, "the ID catalogue holds no list \"IDS\"");
   CatalogueEntry entry;
   if (LookupCatalogueText(*json, id, entry) != 0)
     return Fault(file, 0, "the ID " + std::to_string(id) + " is not in the catalogue");

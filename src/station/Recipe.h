@@ -99,11 +99,12 @@ struct CheckedRecipe {
 };
 
 // Every file of the recipe read and checked, in the order of the steps, without a device: the
-// firmware file by its name (IsFirmwareFileName) and through the HEX reader as the update
-// reads it (ReadApplicationImage: cannot open, not Intel HEX with the reader's text and the
-// line it stopped at), the settings file (ReadSettingsFile: cannot be read; a field outside
-// the editor's range or one it corrects, all of them in `outOfRange`), the ID in the
-// catalogue (cannot be read, no JSON with the line of the fault, no "IDS" list, the ID not in
+// firmware file by its name and through the HEX reader as the update reads it
+// (ReadFirmwareFile: cannot open, not Intel HEX with the reader's text and the line it stopped
+// at), the settings file (ReadSettingsFile: cannot be read, not text, no section [settings]; a
+// field outside the editor's range or one it corrects, all of them in `outOfRange`), the ID in
+// the catalogue (cannot be read, CheckCatalogueText: no JSON with the line of the fault, no
+// "IDS" list; the ID not in
 // it). The first fault is returned; without one, `checked` (when given) holds what was found.
 std::optional<RecipeFault> CheckRecipe(const Recipe& recipe, CheckedRecipe* checked = nullptr);
 

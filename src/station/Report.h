@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "link/Calendar.h"  // UtcTimeText, the form of start and end
+
 namespace tq58 {
 
 // One step of the recipe on one device.
@@ -32,9 +34,6 @@ struct DeviceRecord {
   std::string failedStep, reason;  // the step that failed and why; empty when it passed
   bool interrupted = false;        // the run was stopped while this device was worked on
 };
-
-// "2024-03-05T14:07:09.250Z": the wall time in UTC, to the millisecond.
-std::string UtcTimeText(std::chrono::system_clock::time_point time);
 
 // The record as one JSON object on one line (no line end). Members: start, end, port,
 // idBefore, idAfter, firmwareBefore, firmwareAfter (null when unknown), steps (an array of

@@ -108,6 +108,16 @@ std::string BackupTimeText(std::int64_t stamp) {
          d.substr(10, 2) + ":" + d.substr(12, 2) + " UTC";
 }
 
+std::chrono::system_clock::time_point BackupTime(std::int64_t stamp) {
+  using namespace std::chrono;
+  const std::int64_t date = stamp / 1000000000, clock = stamp % 1000000000;
+  const year_month_day day{year{static_cast<int>(date / 10000)},
+                           month{static_cast<unsigned>(date / 100 % 100)},
+                           std::chrono::day{static_cast<unsigned>(date % 100)}};
+  return sys_days{day} + hours{clock / 10000000} + minutes{clock / 100000 % 100} +
+         seconds{clock / 1000 % 100} + milliseconds{clock % 1000};
+}
+
 BackupStore::BackupStore(fs::path dir, WallClock now, std::size_t keep)
     : dir_(std::move(dir)), now_(std::move(now)), keep_(keep) {}
 

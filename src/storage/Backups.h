@@ -46,6 +46,8 @@ std::optional<BackupEntry> ParseBackupFileName(std::string_view name);
 std::int64_t BackupStamp(std::chrono::system_clock::time_point time);
 // "2026-12-15 11:37:49 UTC".
 std::string BackupTimeText(std::int64_t stamp);
+// The wall time of a stamp, to its millisecond (for UtcTimeText, the form JSON gives).
+std::chrono::system_clock::time_point BackupTime(std::int64_t stamp);
 
 class BackupStore {
  public:

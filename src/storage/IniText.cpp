@@ -22,6 +22,8 @@ namespace tq58 {
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view Utf16LeMark = "\xFF\xFE";
+constexpr std::string_view Utf16BeMark = "\xFE\xFF";
 
 // Windows-1252 from 0x80 to 0x9F; the five bytes the code page leaves free keep their C1
 // code points, as Windows itself converts them. Every other byte is Latin-1.
@@ -36,11 +38,90 @@ void AppendUtf8(std::string& out, char32_t c) {
   } else if (c < 0x800) {
     out += static_cast<char>(0xC0 | (c >> 6));
     out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
+  } else if (c < 0x10000) {
     out += static_cast<char>(0xE0 | (c >> 12));
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
   }
+}
+
+// The code point that begins at i in UTF-8, i moved past it; nullopt when the text ends in
+// the middle of one. The text is taken as valid: no check of the continuation bytes.
+std::optional<char32_t> NextCodePoint(std::string_view utf8, std::size_t& i) {
+  const auto lead = static_cast<unsigned char>(utf8[i]);
+  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (utf8.size() - i < length) return std::nullopt;
+  char32_t code = length == 1   ? lead
+                  : length == 2 ? lead & 0x1F
+                  : length == 3 ? lead & 0x0F
+                                : lead & 0x07;
+  for (std::size_t k = 1; k < length; ++k)
+    code = code << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+  i += length;
+  return code;
+}
+
+// A control character that no text file holds.
+bool IsNotText(char32_t c) {
+  return c < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r' && c != 0x1A;
+}
+
+// In UTF-8 every control character is its own byte.
+bool HoldsOnlyText(std::string_view utf8) {
+  return std::none_of(utf8.begin(), utf8.end(),
+                      [](char c) { return IsNotText(static_cast<unsigned char>(c)); });
+}
+
+// UTF-16 (after its byte order mark) as UTF-8; nullopt for an odd length or half a pair.
+std::optional<std::string> Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+  if (bytes.size() % 2 != 0) return std::nullopt;
+  const auto unit = [&](std::size_t i) {
+    const auto first = static_cast<unsigned char>(bytes[i]);
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<char32_t>(bigEndian ? first << 8 | second : second << 8 | first);
+  };
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    const char32_t u = unit(i);
+    if (u >= 0xDC00 && u <= 0xDFFF) return std::nullopt;
+    if (u < 0xD800 || u > 0xDBFF) {
+      AppendUtf8(out, u);
+      continue;
+    }
+    if (bytes.size() - i < 4) return std::nullopt;
+    const char32_t low = unit(i + 2);
+    if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+    AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10 | (low - 0xDC00)));
+    i += 2;
+  }
+  return out;
+}
+
+std::string Utf8ToUtf16(std::string_view utf8, bool bigEndian) {
+  std::string out;
+  out.reserve(utf8.size() * 2);
+  const auto put = [&](char32_t u) {
+    const auto high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+    out += bigEndian ? high : low;
+    out += bigEndian ? low : high;
+  };
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::optional<char32_t> code = NextCodePoint(utf8, i);
+    if (!code) break;
+    if (*code < 0x10000) {
+      put(*code);
+    } else {
+      put(0xD800 + ((*code - 0x10000) >> 10));
+      put(0xDC00 + ((*code - 0x10000) & 0x3FF));
+    }
+  }
+  return out;
 }
 
 bool IsValidUtf8(std::string_view s) {
@@ -206,9 +287,7 @@ Scan ScanLines(const std::vector<Line>& lines) {
 // the reading would change (blanks at either end dropped, enclosing quotes taken off) is put
 // in quotes.
 std::string ValueText(std::string_view value) {
-  std::string v = ToUtf8(value);
-  std::replace_if(
-      v.begin(), v.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
+  const std::string v = OneLineText(value);
   const bool quoted = v.size() >= 2 && v.front() == '"' && v.back() == '"';
   if (!v.empty() && (IsBlank(v.front()) || IsBlank(v.back()) || quoted)) return '"' + v + '"';
   return v;
@@ -227,17 +306,36 @@ std::string ToUtf8(std::string_view bytes) {
   return out;
 }
 
-IniText DecodeIniBytes(std::string_view bytes) {
-  std::string raw(bytes);
-  raw.erase(std::remove(raw.begin(), raw.end(), '\0'), raw.end());
-  std::string_view rest = raw;
+std::string OneLineText(std::string_view value) {
+  std::string v = ToUtf8(value);
+  std::replace_if(
+      v.begin(), v.end(),
+      [](char c) { return c == '\r' || c == '\n' || IsNotText(static_cast<unsigned char>(c)); },
+      ' ');
+  return v;
+}
+
+std::optional<IniText> DecodeIniBytes(std::string_view bytes) {
   IniText file;
-  while (rest.substr(0, ByteOrderMark.size()) == ByteOrderMark) {
-    rest.remove_prefix(ByteOrderMark.size());
+  const std::string_view mark = bytes.substr(0, 2);
+  if (mark == Utf16LeMark || mark == Utf16BeMark) {
+    const bool bigEndian = mark == Utf16BeMark;
+    std::optional<std::string> text = Utf16ToUtf8(bytes.substr(2), bigEndian);
+    if (!text) return std::nullopt;
+    file.text = std::move(*text);
     file.byteOrderMark = true;
+    file.encoding = bigEndian ? IniEncoding::Utf16BE : IniEncoding::Utf16LE;
+  } else {
+    std::string_view rest = bytes;
+    while (rest.substr(0, ByteOrderMark.size()) == ByteOrderMark) {
+      rest.remove_prefix(ByteOrderMark.size());
+      file.byteOrderMark = true;
+    }
+    // Also behind a UTF-8 mark, as the files kept so far have it.
+    if (!IsValidUtf8(rest)) file.encoding = IniEncoding::Windows1252;
+    file.text = ToUtf8(rest);
   }
-  if (!IsValidUtf8(rest)) file.encoding = IniEncoding::Windows1252;
-  file.text = ToUtf8(rest);
+  if (!HoldsOnlyText(file.text)) return std::nullopt;
   return file;
 }
 
@@ -245,16 +343,9 @@ std::optional<std::string> ToWindows1252(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (utf8.size() - i < length) return std::nullopt;
-    char32_t code = length == 1   ? lead
-                    : length == 2 ? lead & 0x1F
-                    : length == 3 ? lead & 0x0F
-                                  : lead & 0x07;
-    for (std::size_t k = 1; k < length; ++k)
-      code = code << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    i += length;
+    const std::optional<char32_t> next = NextCodePoint(utf8, i);
+    if (!next) return std::nullopt;
+    const char32_t code = *next;
     if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
       out += static_cast<char>(code);
       continue;
@@ -267,12 +358,21 @@ std::optional<std::string> ToWindows1252(std::string_view utf8) {
 }
 
 IniBytes EncodeIni(const IniText& file) {
+  if (file.encoding == IniEncoding::Utf16LE || file.encoding == IniEncoding::Utf16BE) {
+    const bool bigEndian = file.encoding == IniEncoding::Utf16BE;
+    return {std::string(bigEndian ? Utf16BeMark : Utf16LeMark) +
+                Utf8ToUtf16(ToUtf8(file.text), bigEndian),
+            false};
+  }
   const std::string mark = file.byteOrderMark ? std::string(ByteOrderMark) : std::string();
   if (file.encoding == IniEncoding::Windows1252) {
     // Kept only when the bytes read back as this very text: bytes of the code page that
     // happen to be valid UTF-8 would be read as UTF-8 next time.
     const std::optional<std::string> bytes = ToWindows1252(file.text);
-    if (bytes && DecodeIniBytes(mark + *bytes).text == file.text) return {mark + *bytes, false};
+    if (bytes) {
+      const std::optional<IniText> again = DecodeIniBytes(mark + *bytes);
+      if (again && again->text == file.text) return {mark + *bytes, false};
+    }
     return {mark + file.text, true};
   }
   return {mark + file.text, false};
@@ -294,6 +394,10 @@ IniReader::IniReader(const IniText& file) : data_(std::make_unique<Data>()) {
 }
 
 IniReader::~IniReader() = default;
+
+bool IniReader::HasSection(const std::string& section) const {
+  return data_->ini.GetSectionSize(section.c_str()) >= 0;
+}
 
 std::optional<std::string> IniReader::Read(const std::string& section,
                                            const std::string& key) const {

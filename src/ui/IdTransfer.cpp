@@ -16,8 +16,8 @@ std::string CatalogueResultText(const CatalogueEntry& entry) {
   return entry.type + ", " + entry.legend + ", " + entry.date;
 }
 
-std::string InvalidIntegerText(const std::string& text) {
-  return Format("'%s' ist kein gültiger Integerwert", {text});
+std::string InvalidIntegerText(const App& app, const std::string& text) {
+  return Format(app._("'%s' ist kein gültiger Integerwert"), {text});
 }
 
 bool ConfirmIdTransfer(App& app) {
@@ -30,7 +30,7 @@ Outcome TransferDeviceId(App& app, bool confirmed) {
 
   const std::optional<std::int32_t> id = StrToInt(f.edID.text());
   if (!id) {
-    const std::string error = InvalidIntegerText(f.edID.text());
+    const std::string error = InvalidIntegerText(app, f.edID.text());
     app.host.ShowError(error);
     return Outcome::FailedQuietly(error);
   }

@@ -18,8 +18,8 @@ inline constexpr const char* IdNotFoundText = "Die ID wurde NICHT gefunden!!!";
 
 // "type, legend, date": lblTypID's text for an entry that was found.
 std::string CatalogueResultText(const CatalogueEntry& entry);
-// The platform's box for a text that is no integer.
-std::string InvalidIntegerText(const std::string& text);
+// The error box for a text that is no integer, in the window's language.
+std::string InvalidIntegerText(const App& app, const std::string& text);
 
 // The ID of edID into the device, as listed in the catalogue of edPfadID. Always asks
 // first, whatever WarningsEnabled says, and checks nothing before the answer. Ok when both

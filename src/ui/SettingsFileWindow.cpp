@@ -24,16 +24,18 @@ void ApplySettingsFile(App& app, const SettingsFile& file) {
   SetFormA(app);
 }
 
-Outcome LoadSettingsFile(App& app, const std::string& path) {
-  const std::optional<SettingsFile> file = ReadSettingsFile(path);
-  if (!file) return Outcome::FailedQuietly("cannot read " + path);
+Outcome LoadSettingsFile(App& app, const std::string& path, SettingsFileFault* fault) {
+  SettingsFileFault why = SettingsFileFault::Unreadable;
+  const std::optional<SettingsFile> file = ReadSettingsFile(path, &why);
+  if (fault) *fault = why;
+  if (!file) return Outcome::FailedQuietly(SettingsFileFaultReason(app.catalogue, why));
   ApplySettingsFile(app, *file);
   return Outcome::Ok();
 }
 
 Outcome SaveSettingsFile(App& app, const std::string& path) {
   bool codePageLost = false;
-  const Outcome saved = SaveSettings(CurrentSettings(app), path, codePageLost);
+  const Outcome saved = SaveSettings(app.catalogue, CurrentSettings(app), path, codePageLost);
   if (saved.ok() && codePageLost) app.Log(CodePageLostLine(app.catalogue, path));
   return saved;
 }
@@ -42,9 +44,16 @@ void bbLoadClick(App& app) {
   app.form.Memo1.setColour(Colour::Window);
   const std::optional<std::string> path = app.host.OpenFileDialog(app.form.dlgOpen);
   if (!path) return;
-  if (!LoadSettingsFile(app, *path).ok()) {
-    app.Log(Format(app._("FEHLER: Datei %s kann nicht gelesen werden, es wurde nichts geladen !"),
-                   {*path}));
+  SettingsFileFault fault = SettingsFileFault::Unreadable;
+  if (const Outcome loaded = LoadSettingsFile(app, *path, &fault); !loaded.ok()) {
+    if (fault == SettingsFileFault::Unreadable) {
+      app.Log(Format(app._("FEHLER: Datei %s kann nicht gelesen werden, es wurde nichts geladen !"),
+                     {*path}));
+    } else {
+      app.Log(Format(app._("FEHLER: Datei %s ist keine Einstellungsdatei (%s), es wurde nichts "
+                           "geladen !"),
+                     {*path, loaded.reason()}));
+    }
     app.host.MessageBeep(MB_ICONWARNING);
   }
 }

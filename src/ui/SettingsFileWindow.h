@@ -18,14 +18,15 @@ SettingsFile CurrentSettings(const App& app);
 // the editor shows the setup block.
 void ApplySettingsFile(App& app, const SettingsFile& file);
 
-// Loads the file into the window. A file that cannot be read changes nothing: the editor,
-// the image and the labels stay as they are, and the outcome says why.
-Outcome LoadSettingsFile(App& app, const std::string& path);
+// Loads the file into the window. A file that cannot be read or is no settings file (not
+// text, no section "settings") changes nothing: the editor, the image and the labels stay as
+// they are, and the outcome (and fault, when given) says why.
+Outcome LoadSettingsFile(App& app, const std::string& path, SettingsFileFault* fault = nullptr);
 // Saves CurrentSettings into the file, replacing it as a whole. A failure is not logged; the
 // file stays as it was.
 Outcome SaveSettingsFile(App& app, const std::string& path);
-// The two buttons: a file that cannot be loaded or saved is a log line with the reason and
-// the exclamation beep.
+// The two buttons: a file that cannot be loaded (or is no settings file) or saved is a log
+// line with the reason and the exclamation beep.
 void bbLoadClick(App& app);
 // The editor goes into the device image first, also when the user then cancels the dialog.
 void bbSaveClick(App& app);

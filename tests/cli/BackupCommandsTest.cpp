@@ -1,10 +1,13 @@
 // The backups tq58ctl keeps before a write, lists and sends back, and the difference it shows
 // before a transfer (send --dry-run, diff).
 
+#include <cjson/cJSON.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <regex>
 #include <sstream>
 
 #include "../support/HexFiles.h"
@@ -68,6 +71,31 @@ TEST_F(BackupCommandsTest, SendKeepsTheSetupItReplacesAndSendsABackupBack) {
   EXPECT_EQ(Backups().size(), 2u);
 }
 
+// A time in JSON has one form, that of the station's report: ISO 8601 in UTC to the
+// millisecond; the backup's is the time its file is named after.
+TEST_F(BackupCommandsTest, JsonGivesTheTimeInTheOneFormOfJson) {
+  const std::string file = DeviceSetupWith(4, 90);
+  ASSERT_EQ(Ctl(Simulated({"--yes", "send", file})).status, ExitOk);
+  const CtlRun listed = Ctl(Simulated({"backups", "--json"}));
+  ASSERT_EQ(listed.status, ExitOk) << listed.err;
+  const std::unique_ptr<cJSON, decltype(&cJSON_Delete)> json(cJSON_Parse(listed.out.c_str()),
+                                                             cJSON_Delete);
+  ASSERT_TRUE(json) << listed.out;
+  const cJSON* backup = cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(json.get(), "backups"), 0);
+  ASSERT_TRUE(backup) << listed.out;
+  const std::string time = cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(backup, "time"));
+  const std::string name =
+      fs::path(cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(backup, "file"))).filename().string();
+  EXPECT_TRUE(std::regex_match(
+      time, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z")))
+      << time;
+  // "4660-20270101T145452.388Z.ini" for "2027-01-01T14:54:52.388Z".
+  std::string basic = time;
+  std::erase(basic, '-');
+  std::erase(basic, ':');
+  EXPECT_EQ(name, "4660-" + basic + ".ini");
+}
+
 TEST_F(BackupCommandsTest, DryRunAndDiffShowTheDifferenceAndWriteNothing) {
   const std::string file = DeviceSetupWith(15, 7);  // WTmin 35ms
   for (const std::vector<std::string>& args :
@@ -106,7 +134,7 @@ TEST(ConsoleDetailTest, TheDetailComesBeforeTheQuestion) {
     std::string err;
   };
   const Case cases[] = {
-      {false, true, "W1Max: 80% -> 90%\nZelle 12: 0 -> 1\nACHTUNG: Sollen? [y/N] "},
+      {false, true, "W1Max: 80% -> 90%\nZelle 12: 0 -> 1\nACHTUNG: Sollen? [j/N] "},
       {true, false, "W1Max: 80% -> 90%\nZelle 12: 0 -> 1\n"},
   };
   for (const Case& c : cases) {

@@ -66,7 +66,7 @@ TEST(ConsoleTest, ARefusedTransferTouchesNoDevice) {
     planned[4] = planned[4] == 70 ? 71 : 70;
     EXPECT_TRUE(session.device().Transfer(planned).refused());
     EXPECT_EQ(device.Frames().size(), frames);
-    EXPECT_THAT(err.str(), ::testing::HasSubstr("refused"));
+    EXPECT_THAT(err.str(), ::testing::HasSubstr("abgelehnt"));
   }
 
   Console yes(in, err, false, true);

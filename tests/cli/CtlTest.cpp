@@ -4,11 +4,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
 #include "CtlRun.h"
+#include "cli/Console.h"
 #include "cli/Ctl.h"
+#include "cli/CtlClient.h"
+#include "sim/SimBench.h"
+#include "sim/SimFaultOptions.h"
 
 namespace tq58 {
 namespace {
@@ -30,7 +35,7 @@ TEST(CtlTest, EachCommandAgainstTheSimulatedDevice) {
         std::string(35, '-')}},
       {{"connect"}, {ConnectedLine, "Gerät V1.3", "Manager-Software V1.3x ist kompatibel"}},
       {{"version"}, {ConnectedLine, "Gerät V1.3", "Manager-Software V1.3x ist kompatibel"}},
-      {{"read"}, {ConnectedLine, "Setup:", "Live values:", "  DeviceId:       4660"}},
+      {{"read"}, {ConnectedLine, "Einstellungen:", "Messwerte:", "  DeviceId:       4660"}},
       {{"--port", "2", "connect"}, {"Mit Gerät verbunden. ID: 4661"}},
       {{"disconnect"}, {"Verbindung getrennt, Gerät im Betriebsmodus !"}},
   };
@@ -41,6 +46,65 @@ TEST(CtlTest, EachCommandAgainstTheSimulatedDevice) {
     EXPECT_THAT(run.OutLines(), IsSupersetOf(c.lines));
     EXPECT_EQ(run.err, "");
   }
+}
+
+// The output as a pipe gets it: what has been flushed is what a reader has seen.
+class FlushedText final : public std::stringbuf {
+ public:
+  std::string flushed;
+
+ protected:
+  int sync() override {
+    flushed = str();
+    return 0;
+  }
+};
+
+// What the reader had seen when each log line happened, told after the client.
+class SeenAtEachLine final : public DeviceObserver {
+ public:
+  SeenAtEachLine(const FlushedText& output, const Catalogue& catalogue)
+      : output_(output), catalogue_(catalogue) {}
+  std::vector<std::pair<std::string, std::string>> lines;  // the line, what was seen then
+  void OnLog(const LogLine& line) override {
+    lines.emplace_back(Render(line, catalogue_), output_.flushed);
+  }
+
+ private:
+  const FlushedText& output_;
+  const Catalogue& catalogue_;
+};
+
+// A script (or tee) behind a pipe sees each line of a transfer as it happens, not when the
+// output's buffer is full or the program ends.
+TEST(CtlTest, EachLogLineIsWrittenWhenItHappens) {
+  VirtualClock clock;
+  const std::unique_ptr<SimBench> bench = MakeSimulatedBench(clock);
+  std::string error;
+  // A cell that takes its second write only: two attempts, so lines also between them.
+  ApplySimFaults(*bench, {*ParseSimFault("drop-writes=4:1", error)});
+  Device device(*bench, clock);
+  Catalogue catalogue;
+  catalogue.UseLanguage("en");
+  std::istringstream in;
+  std::ostringstream err;
+  Console console(in, err, false, true);
+  FlushedText output;
+  std::ostream log(&output);
+  const CtlClient client(device, catalogue, console, log);
+  SeenAtEachLine seen(output, catalogue);
+  device.Subscribe(seen);
+
+  ASSERT_TRUE(device.Connect().ok());
+  SetupCells setup = device.lastReadOut.cells;
+  setup[4] = static_cast<std::uint8_t>(setup[4] + 1);
+  ASSERT_TRUE(device.Transfer(setup).ok()) << output.str();
+  device.Unsubscribe(seen);
+  device.link().Close();
+
+  ASSERT_GE(seen.lines.size(), 8u);
+  for (const auto& [line, flushed] : seen.lines)
+    EXPECT_TRUE(flushed.ends_with(line + "\n")) << line << "\nhad been seen:\n" << flushed;
 }
 
 TEST(CtlTest, TheLogIsEnglishAsTheWindowsUnlessGermanIsAsked) {
@@ -67,6 +131,55 @@ TEST(CtlTest, TheLogIsEnglishAsTheWindowsUnlessGermanIsAsked) {
   EXPECT_EQ(Ctl({"--lang", "fr", "--simulate", "version"}).status, ExitUsage);
 }
 
+// tq58ctl's own texts (the report's headings and items, doctor's lines, the prompt, the
+// refusal, a failure's reason) follow --lang as the log does: a German line with --lang de,
+// the English one by default.
+TEST(CtlTest, ItsOwnTextsAreInTheChosenLanguage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;  // answered on a terminal when there is input
+    std::string german, english;  // a line of the output, or a part of the error stream
+  };
+  const Case cases[] = {
+      {{"read"}, "", "Einstellungen:", "Setup:"},
+      {{"read"}, "", "Messwerte:", "Live values:"},
+      {{"read"}, "", "  OutputNONC:     Schließer NO", "  OutputNONC:     NO (norm.open)"},
+      {{"doctor"}, "", "bereit: Adapter 1 (simuliert)", "ready: adapter 1 (simulated)"},
+      {{"--port", "7", "doctor"},
+       "",
+       "kein Adapter mit Port-ID 7 am Prüfstand -- Abhilfe: die simulierten Adapter haben die "
+       "Port-IDs 1 und 2",
+       "no adapter with port ID 7 on the bench -- fix: the simulated adapters are port IDs 1 and "
+       "2"},
+      {{"poke", "1", "2"},
+       "",
+       "-- abgelehnt: kein Terminal, auf dem gefragt werden kann (--yes antwortet mit Ja)",
+       "-- refused: no terminal to ask on (use --yes)"},
+      {{"poke", "1", "2"}, "n\n", "werden? [j/N] ", "address? [y/N] "},
+      {{"--yes", "--fault", "unplug-on-write=3", "cells", "10", "12"},
+       "",
+       "tq58ctl: 2 von 3 Zellen gaben keine gültige Antwort",
+       "tq58ctl: 2 of 3 cells gave no valid answer"},
+      {{"--port", "7", "counter"},
+       "",
+       "tq58ctl: Der Adapter mit Port-ID 7 lässt sich nicht öffnen",
+       "tq58ctl: the adapter with port ID 7 cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    for (const bool german : {true, false}) {
+      const std::vector<std::string> args = Simulated(c.args);
+      const CtlRun run =
+          Ctl(german ? InGerman(args) : args, c.input, /*interactive=*/!c.input.empty());
+      const std::string& expected = german ? c.german : c.english;
+      SCOPED_TRACE(::testing::PrintToString(c.args) + (german ? " de\n" : " en\n") + run.out +
+                   run.err);
+      const std::vector<std::string> lines = run.OutLines();
+      EXPECT_TRUE(std::find(lines.begin(), lines.end(), expected) != lines.end() ||
+                  run.err.find(expected) != std::string::npos);
+    }
+  }
+}
+
 TEST(CtlTest, TheVersionCommandReadsNothingOut) {
   const CtlRun run = Ctl(InGerman(Simulated({"version"})));
   EXPECT_EQ(run.OutLines(), (std::vector<std::string>{ConnectedLine, "Gerät V1.3",
@@ -90,7 +203,7 @@ TEST(CtlTest, ADeviceThatFailsEndsWithItsFailureLineAndStatus1) {
     SCOPED_TRACE(::testing::PrintToString(c.args) + "\n" + run.out + run.err);
     EXPECT_EQ(run.status, ExitFailed);
     EXPECT_THAT(run.OutLines(), ::testing::Contains(c.line));
-    EXPECT_THAT(run.out, Not(HasSubstr("Setup:")));
+    EXPECT_THAT(run.out, Not(HasSubstr("Einstellungen:")));
   }
 }
 

@@ -46,20 +46,22 @@ struct Row {
 
 TEST(FaultCommandsTest, EveryFailingCommandEndsWithStatusOneAndSaysWhy) {
   const Files files;
+  // An adapter pulled out under an operation is said as such.
+  const char* const Lost = "Verbindung zum Adapter mit Port-ID 1 verloren !";
   const std::string id = "4097";
   const Row rows[] = {
       {{"connect"}, "silent", "NICHT verbunden(1) !"},
       {{"connect"}, "cut-replies", "NICHT verbunden(1) !"},
       {{"connect"}, "bad-checksum", "NICHT verbunden(2) !"},
-      {{"connect"}, "unplug-on-write=3", "Keine oder falsche Antwort vom Gerät !!!"},
+      {{"connect"}, "unplug-on-write=3", Lost},
 
       {{"disconnect"}, "unplug-after=100", "Gerät NICHT getrennt, Adapter nicht erreichbar !"},
 
       {{"version"}, "silent", "NICHT verbunden(1) !"},
-      {{"version"}, "unplug-on-write=2", "Keine oder falsche Antwort vom Gerät !!!"},
+      {{"version"}, "unplug-on-write=2", Lost},
 
       {{"read"}, "bad-checksum", "NICHT verbunden(2) !"},
-      {{"read"}, "unplug-on-write=3", "Keine oder falsche Antwort vom Gerät !!!"},
+      {{"read"}, "unplug-on-write=3", Lost},
 
       {{"calibrate", "W1"}, "unplug-on-write=4", "-> AUFRUF Kalibrierung -1- FEHLGESCHLAGEN!"},
       {{"calibrate", "W2"}, "unplug-on-write=4", "-> AUFRUF Kalibrierung -2- FEHLGESCHLAGEN!"},
@@ -84,7 +86,7 @@ TEST(FaultCommandsTest, EveryFailingCommandEndsWithStatusOneAndSaysWhy) {
        "Fehler beim Abgleich, Abgleichwert nicht erreicht !!!"},
 
       {{"send", files.settings}, "stuck-cell=7:0xEE", "Fehler beim Übertragen der Einstellungen!"},
-      {{"send", files.settings}, "unplug-on-write=10", "Fehler beim Auslesen der Einstellungen!"},
+      {{"send", files.settings}, "unplug-on-write=10", Lost},
 
       {{"id", files.catalogue, id, "--write"},
        "stuck-cell=200:0",
@@ -99,10 +101,10 @@ TEST(FaultCommandsTest, EveryFailingCommandEndsWithStatusOneAndSaysWhy) {
        "unplug-on-write=2",
        "KEINE Sicherung der Einstellungen (das Gerät wurde nicht ausgelesen), es wird nichts "
        "geschrieben !!!"},
-      {{"poke", "100", "85"}, "unplug-on-write=3", nullptr, "lost during the write"},
+      {{"poke", "100", "85"}, "unplug-on-write=3", nullptr, "ging beim Schreiben verloren"},
       {{"cells", "10", "12"}, "silent", "NICHT verbunden(1) !"},
-      {{"cells", "10", "12"}, "unplug-on-write=3", nullptr, "cells gave no valid answer"},
-      {{"counter"}, "unplug-on-write=2", nullptr, "no valid answer for its update counter"},
+      {{"cells", "10", "12"}, "unplug-on-write=3", nullptr, "Zellen gaben keine gültige Antwort"},
+      {{"counter"}, "unplug-on-write=2", nullptr, "keine gültige Antwort für seinen Updatezähler"},
 
       {{"flash", files.firmware}, "silent", "NICHT verbunden(1) !"},
       {{"flash", files.firmware},
@@ -110,7 +112,7 @@ TEST(FaultCommandsTest, EveryFailingCommandEndsWithStatusOneAndSaysWhy) {
        "Fehler: Block 0 auch nach 10 Wiederholungen fehlerhaft"},
       {{"flash", files.firmware}, "block-answers=0x55", "Fehler: Unbekannte Blockantwort"},
       {{"flash", files.firmware}, "unplug-on-write=3", "-> AUFRUF Updatemodus FEHLGESCHLAGEN!"},
-      {{"flash", files.firmware}, "unplug-on-write=5", "Fehler: Unbekannte Blockantwort"},
+      {{"flash", files.firmware}, "unplug-on-write=5", Lost},
   };
   for (const Row& row : rows) {
     std::vector<std::string> args{"--yes", "--fault", row.fault};
@@ -124,6 +126,23 @@ TEST(FaultCommandsTest, EveryFailingCommandEndsWithStatusOneAndSaysWhy) {
     if (row.reason) {
       EXPECT_THAT(run.err, HasSubstr(row.reason));
     }
+  }
+}
+
+// Pulled out under a transfer or an update: the kind says so, in English in the English log.
+TEST(FaultCommandsTest, AnAdapterPulledOutIsAdapterLost) {
+  const Files files;
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"send", files.settings}, {"flash", files.firmware}}) {
+    std::vector<std::string> args{"--yes", "--fault", "unplug-on-write=5"};
+    args.insert(args.end(), command.begin(), command.end());
+    SCOPED_TRACE(::testing::PrintToString(args));
+    args.push_back("--json");
+    const CtlRun run = Ctl(Simulated(args));
+    EXPECT_EQ(run.status, ExitFailed);
+    EXPECT_THAT(run.out, HasSubstr("\"kind\":\t\"adapter-lost\""));
+    EXPECT_THAT(run.err, HasSubstr("Connection to the adapter with port ID 1 lost!"));
+    EXPECT_THAT(run.err, Not(HasSubstr("Unbekannte")));
   }
 }
 

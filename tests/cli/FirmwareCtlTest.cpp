@@ -5,14 +5,20 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 #include "../support/HexFiles.h"
+#include "../support/TempDir.h"
 #include "CtlRun.h"
 #include "cli/Ctl.h"
 #include "cli/FlashProgress.h"
 #include "library/Firmware.h"
+#include "session/Session.h"
+#include "sim/SimBench.h"
 
 namespace tq58 {
 namespace {
@@ -61,12 +67,12 @@ TEST(HexCheckTest, PrintsWhatTheUpdateWouldRead) {
        ExitOk},
       {"empty",
        "",
-       {"result: -1", "error: hex2bin error: bad record format", "lowest: 0x000039FF",
+       {"result: -1", "error: hex2bin error: bad record format", "line: 1", "lowest: 0x000039FF",
         "highest: 0x00000000", "blocks: 0", "crc32: " + AreaCrc({})},
        ExitUsage},
       {"checksum fault after data",
        DataRecord(0x0100, {7}) + "\n:0100000001FF\n" + EndRecord + "\n",
-       {"result: -1", "error: hex2bin error: crc checksum error", "lowest: 0x00000100",
+       {"result: -1", "error: hex2bin error: crc checksum error", "line: 2", "lowest: 0x00000100",
         "highest: 0x00000100", "blocks: 5", "crc32: " + AreaCrc({{0x100, 7}})},
        ExitUsage},
       {"beyond the area only",
@@ -76,8 +82,14 @@ TEST(HexCheckTest, PrintsWhatTheUpdateWouldRead) {
        ExitOk},
       {"unknown type",
        HexRecord(0x06, 0, {}) + "\n",
-       {"result: -1", "error: hex2bin error: unknown record type 6", "lowest: 0x000039FF",
+       {"result: -1", "error: hex2bin error: unknown record type 6", "line: 1", "lowest: 0x000039FF",
         "highest: 0x00000000", "blocks: 0", "crc32: " + AreaCrc({})},
+       ExitUsage},
+      {"a fault on the fourth line, CR LF line ends",
+       DataRecord(0x0000, {1}) + "\r\n" + DataRecord(0x0001, {2}) + "\r\n\r\n" + EndRecord +
+           "\r\n",
+       {"result: -1", "error: hex2bin error: bad record format", "line: 3", "lowest: 0x00000000",
+        "highest: 0x00000001", "blocks: 1", "crc32: " + AreaCrc({{0, 1}, {1, 2}})},
        ExitUsage},
       {"last address of the area",
        DataRecord(0x39FF, {0}) + "\n" + EndRecord + "\n",
@@ -88,8 +100,7 @@ TEST(HexCheckTest, PrintsWhatTheUpdateWouldRead) {
   const test::TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // Any name: the check reads what it is given.
-    const CtlRun run = Ctl({"hex-check", dir.Write("image.ihx", c.text)});
+    const CtlRun run = Ctl({"hex-check", dir.Write("image_tq58.hex", c.text)});
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.OutLines(), c.lines);
     EXPECT_EQ(run.err, "");
@@ -98,6 +109,65 @@ TEST(HexCheckTest, PrintsWhatTheUpdateWouldRead) {
   EXPECT_EQ(missing.status, ExitUsage);
   EXPECT_EQ(missing.out, "");
   EXPECT_THAT(missing.err, HasSubstr("none.hex"));
+}
+
+// What a command sent to simulated adapter 1, with its output.
+struct BenchRun {
+  CtlRun run;
+  std::size_t wireBytes = 0, lineChanges = 0;
+};
+BenchRun OnTheBench(const std::vector<std::string>& args) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  CtlEnvironment env{in, out, err, false, SessionOptions::Preferences::Memory};
+  BenchRun r;
+  env.inspect = [&r](Session& s) {
+    const SimAdapter& adapter = *s.bench()->FindAdapter(1);
+    r.wireBytes = adapter.Wire().size();
+    r.lineChanges = adapter.LineChanges().size();
+  };
+  r.run.status = RunCtl(args, env);
+  r.run.out = out.str();
+  r.run.err = err.str();
+  return r;
+}
+
+TEST(FlashTest, AFileTheUpdateWouldNotTakeIsRefusedBeforeAnythingIsAskedOrSent) {
+  const std::string NotFirmware = ": not a firmware file: its name must contain TQ58 and end in .hex";
+  const test::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "TQ58");
+  struct Case {
+    std::string file;
+    std::string says;       // after the file's name
+    std::string checkSays;  // what hex-check says of it
+  } const cases[] = {
+      {dir.Write("fw.hex", Firmware()), NotFirmware, NotFirmware},
+      {dir.Write("TQ58.hex.bak", Firmware()), NotFirmware, NotFirmware},
+      // Only the file's own name counts, not its folder's.
+      {dir.Write("TQ58/fw.hex", Firmware()), NotFirmware, NotFirmware},
+      {(dir.path() / "gone_TQ58.hex").string(), ": cannot open the firmware file",
+       "cannot be read"},
+      {dir.Write("bad_TQ58.hex", DataRecord(0, {1}) + "\n" + DataRecord(1, {2}) + "\n:0100\n"),
+       ":3: not an Intel HEX file: hex2bin error: record length too short", "line: 3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    // Not even the question is put: the file cannot be programmed whatever the answer.
+    for (const bool yes : {true, false}) {
+      std::vector<std::string> args{"--simulate", "--fast", "flash", c.file};
+      if (yes) args.insert(args.begin(), "--yes");
+      const BenchRun r = OnTheBench(args);
+      EXPECT_EQ(r.run.status, ExitUsage) << r.run.out << r.run.err;
+      EXPECT_EQ(r.run.out, "");
+      EXPECT_EQ(r.run.err, "tq58ctl: " + c.file + c.says + "\n");
+      EXPECT_EQ(r.wireBytes, 0u);
+      EXPECT_EQ(r.lineChanges, 0u);  // the device was not restarted either
+    }
+    // hex-check refuses the names flash refuses, and shows the line flash names.
+    const CtlRun check = Ctl({"hex-check", c.file});
+    EXPECT_EQ(check.status, ExitUsage);
+    EXPECT_THAT(check.out + check.err, HasSubstr(c.checkSays));
+  }
 }
 
 TEST(FlashTest, AgainstTheSimulatedDevice) {
@@ -121,10 +191,7 @@ TEST(FlashTest, AgainstTheSimulatedDevice) {
       // Pulled out a few seconds into the blocks.
       {{"--fault", "unplug-after=8000", "--yes", "flash", firmware},
        ExitFailed,
-       "Fehler: Unbekannte Blockantwort"},
-      {{"--yes", "flash", dir.Write("firmware.hex", Firmware())},
-       ExitFailed,
-       "Fehler: Falsche Datei!!!"},
+       "Verbindung zum Adapter mit Port-ID 1 verloren !"},
   };
   for (const Case& c : cases) {
     const CtlRun run = Ctl(InGerman(Simulated(c.args)));
@@ -139,6 +206,84 @@ TEST(FlashTest, AgainstTheSimulatedDevice) {
   EXPECT_EQ(refused.status, ExitFailed);
   EXPECT_EQ(refused.out, "");
   EXPECT_THAT(refused.err, HasSubstr("refused"));
+}
+
+// An output that presses Ctrl-C once after the first line with each of `texts` has gone out.
+class PressingBuffer final : public std::stringbuf {
+ public:
+  explicit PressingBuffer(std::vector<std::string> texts) : texts_(std::move(texts)) {}
+
+ protected:
+  int sync() override {
+    const std::string text = str();
+    for (std::string& t : texts_)
+      if (!t.empty() && text.find(t + "\n") != std::string::npos) {
+        t.clear();
+        std::raise(SIGINT);
+      }
+    return 0;
+  }
+
+ private:
+  std::vector<std::string> texts_;
+};
+
+TEST(FlashTest, CtrlCIsAnsweredAtOnceAndTheUpdateGoesOn) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Ctrl-C comes through the console's handler on Windows, not as SIGINT";
+#endif
+  const test::TempDir dir;
+  std::string image;
+  for (int block = 0; block < 4; ++block)
+    image += DataRecord(static_cast<std::uint16_t>(block * 64),
+                        test::Counting(64, static_cast<std::uint8_t>(block))) +
+             "\n";
+  const std::string firmware = dir.Write("fw_TQ58.hex", image + EndRecord + "\n");
+  const std::string held =
+      "Strg+C: Das Update wird NICHT unterbrochen, ein unterbrochenes Update hinterlässt ein "
+      "Gerät, das nicht mehr funktioniert.";
+  struct Case {
+    std::vector<std::string> pressedAfter;
+    std::vector<std::string> answers;  // each the line right after its press's line
+  } const cases[] = {
+      {{"Block 1 von 4"}, {held + " Noch 3 von 4 Blöcken."}},
+      {{"Block 0 von 4", "Block 3 von 4"},
+       {held + " Noch 4 von 4 Blöcken.", held + " Noch 1 von 4 Blöcken."}},
+      // Switched, the blocks not yet begun.
+      {{"Updatemodus eingeschaltet!"}, {held}},
+  };
+  for (const Case& c : cases) {
+    PressingBuffer buffer(c.pressedAfter);
+    std::ostream out(&buffer);
+    std::istringstream in;
+    std::ostringstream err;
+    CtlEnvironment env{in, out, err, false, SessionOptions::Preferences::Memory};
+    const int status = RunCtl(InGerman(Simulated({"--yes", "flash", firmware})), env);
+    std::vector<std::string> lines;
+    std::istringstream printed(buffer.str());
+    for (std::string line; std::getline(printed, line);) lines.push_back(line);
+    SCOPED_TRACE(buffer.str() + err.str());
+
+    EXPECT_EQ(status, ExitOk);
+    EXPECT_THAT(lines, Contains("Programmierung erfolgreich!"));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Block ok"), 4);
+    ASSERT_EQ(c.pressedAfter.size(), c.answers.size());
+    for (std::size_t n = 0; n < c.answers.size(); ++n) {
+      const auto pressed = std::find(lines.begin(), lines.end(), c.pressedAfter[n]);
+      ASSERT_NE(pressed, lines.end());
+      ASSERT_NE(pressed + 1, lines.end());
+      EXPECT_EQ(*(pressed + 1), c.answers[n]);
+    }
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("Strg+C", 0) == 0; }),
+              static_cast<long>(c.answers.size()));
+#ifndef _WIN32
+    // Ctrl-C is given back with the update: the default handler again.
+    struct sigaction now {};
+    sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, nullptr);  // SIG_DFL
+#endif
+  }
 }
 
 TEST(FlashProgressTest, OnATerminalTheBlockLinesBecomeABar) {

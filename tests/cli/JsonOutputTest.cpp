@@ -5,12 +5,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
 #include "../support/HexFiles.h"
 #include "../support/TempDir.h"
 #include "CtlRun.h"
+#include "storage/SettingsFile.h"
 
 namespace tq58 {
 namespace {
@@ -38,7 +40,7 @@ TEST(JsonOutputTest, EachCommandPrintsItsTypedResultAndLogsOnTheErrorStream) {
       {{"read"}, "DeviceId", 4660},
       {{"disconnect"}, "disconnected", 1},
       {{"--yes", "calibrate", "W1"}, "acknowledgement", -1},
-      {{"adjust", "10", "300"}, "reached", 1},
+      {{"--yes", "adjust", "10", "300"}, "reached", 1},
       {{"cells", "0", "3"}, "cells", -1},
       {{"--yes", "poke", "40", "7"}, "value", 7},
       {{"counter"}, "counter", 0},
@@ -105,6 +107,78 @@ TEST(JsonOutputTest, AFailureIsAnErrorMemberWithItsKindAndTheExitStatusStays) {
   }
 }
 
+// Whatever makes a command line unusable: with --json the output is one object, of kind usage,
+// whose reason is the message the error stream gives without --json.
+TEST(JsonOutputTest, AUsageErrorIsOneObjectWithTheMessageOfTheText) {
+  const std::vector<std::string> rows[] = {
+      Simulated({"hex-check"}),
+      Simulated({"poke", "300", "1"}),
+      Simulated({"calibrate", "FOO"}),
+      Simulated({"--lang", "fr", "connect"}),
+      Simulated({"--port", "1,2", "save", "x.ini"}),
+      Simulated({"--port", "x", "connect"}),
+      Simulated({"--fault", "no-such-fault", "connect"}),
+      Simulated({"id", "x.json", "abc"}),
+      {"--fast", "connect"},
+  };
+  for (const std::vector<std::string>& args : rows) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const CtlRun text = Ctl(args);
+    std::vector<std::string> withJson = args;
+    withJson.push_back("--json");
+    const CtlRun run = Ctl(withJson);
+    EXPECT_EQ(text.status, ExitUsage);
+    EXPECT_EQ(run.status, ExitUsage);
+    const char* end = nullptr;
+    const Json json(cJSON_ParseWithOpts(run.out.c_str(), &end, false), cJSON_Delete);
+    ASSERT_TRUE(json) << run.out;
+    EXPECT_EQ(std::string(end).find_first_not_of(" \n"), std::string::npos) << "one object: " << run.out;
+    const cJSON* error = Member(json.get(), "error");
+    ASSERT_TRUE(cJSON_IsObject(error)) << run.out;
+    EXPECT_STREQ(cJSON_GetStringValue(Member(error, "kind")), "usage");
+    const std::string reason = cJSON_GetStringValue(Member(error, "reason"));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_NE(text.err.find(reason), std::string::npos) << reason << "\n" << text.err;
+    // The error stream says the same with --json.
+    EXPECT_EQ(run.err, text.err);
+  }
+}
+
+// A failure's object holds what the command had learned before it failed, as a good run gives
+// it, and the kind that says why it failed.
+TEST(JsonOutputTest, AFailureKeepsWhatWasLearnedBeforeIt) {
+  const CtlRun good = Ctl(Simulated({"connect", "--json"}));
+  const Json g = Parse(good.out);
+  ASSERT_TRUE(g) << good.out;
+
+  const CtlRun badReadOut = Ctl(Simulated({"--fault", "bad-readout=3", "connect", "--json"}));
+  EXPECT_EQ(badReadOut.status, ExitFailed);
+  const Json b = Parse(badReadOut.out);
+  ASSERT_TRUE(b) << badReadOut.out;
+  EXPECT_STREQ(cJSON_GetStringValue(Member(Member(b.get(), "error"), "kind")), "bad-checksum");
+  ASSERT_TRUE(Member(b.get(), "deviceId")) << badReadOut.out;
+  EXPECT_EQ(Member(b.get(), "deviceId")->valuedouble, Member(g.get(), "deviceId")->valuedouble);
+  EXPECT_TRUE(cJSON_Compare(Member(b.get(), "version"), Member(g.get(), "version"), true))
+      << badReadOut.out;
+  EXPECT_FALSE(Member(b.get(), "readOut"));
+
+  const CtlRun silent = Ctl(Simulated({"--fault", "silent", "connect", "--json"}));
+  const Json s = Parse(silent.out);
+  ASSERT_TRUE(s) << silent.out;
+  EXPECT_STREQ(cJSON_GetStringValue(Member(Member(s.get(), "error"), "kind")), "no-answer");
+  EXPECT_FALSE(Member(s.get(), "deviceId"));  // the device never answered
+
+  const CtlRun wrongAck =
+      Ctl(Simulated({"--yes", "--fault", "calibration-ack=0x55", "calibrate", "W1", "--json"}));
+  EXPECT_EQ(wrongAck.status, ExitFailed);
+  const Json w = Parse(wrongAck.out);
+  ASSERT_TRUE(w) << wrongAck.out;
+  EXPECT_STREQ(cJSON_GetStringValue(Member(Member(w.get(), "error"), "kind")), "wrong-answer");
+  EXPECT_TRUE(cJSON_IsFalse(Member(w.get(), "ok")));
+  ASSERT_TRUE(Member(w.get(), "acknowledgement")) << wrongAck.out;
+  EXPECT_EQ(Member(w.get(), "acknowledgement")->valueint, 0x55);
+}
+
 TEST(JsonOutputTest, SaveDiffAndSendGiveTheirResults) {
   const test::TempDir folder;
   const CtlRun saved = Ctl(Simulated({"save", (folder.path() / "a.ini").string(), "--json"}));
@@ -125,6 +199,50 @@ TEST(JsonOutputTest, SaveDiffAndSendGiveTheirResults) {
   const Json t = Parse(sent.out);
   ASSERT_TRUE(t) << sent.out;
   EXPECT_TRUE(cJSON_IsTrue(Member(t.get(), "transferred")));
+}
+
+// A transfer whose read-back differs names each cell, what was sent and what came back: in the
+// log below the failure's line, and in JSON.
+TEST(JsonOutputTest, AMismatchNamesTheCellsAndBothValues) {
+  const test::TempDir folder;
+  const std::string file = (folder.path() / "a.ini").string();
+  ASSERT_EQ(Ctl(Simulated({"save", file})).status, ExitOk);
+  const Json device = Parse(Ctl(Simulated({"read", "--json"})).out);
+  ASSERT_TRUE(device);
+  const cJSON* held = Member(device.get(), "cells");
+  // W2Min (cell 5) one more in the file; the device keeps its own.
+  const int w2min = cJSON_GetArrayItem(held, 5)->valueint;
+  SettingsFile settings = ReadSettingsFile(file).value();
+  settings.cells[5] = static_cast<std::uint8_t>(w2min + 1);
+  folder.Write("a.ini", SettingsFileBytes({}, settings));
+  const std::vector<std::string> args{"--yes", "--fault", "stuck-cell=5", "send", file};
+
+  const CtlRun plain = Ctl(Simulated(args));
+  EXPECT_EQ(plain.status, ExitFailed);
+  const std::vector<std::string> lines = plain.OutLines();
+  const auto failure = std::find(lines.begin(), lines.end(), "Error transferring the settings!");
+  ASSERT_NE(failure, lines.end()) << plain.out;
+  ASSERT_NE(failure + 1, lines.end());
+  EXPECT_EQ(*(failure + 1), "Cell 5: sent " + std::to_string(w2min + 1) + ", read back " +
+                                std::to_string(w2min));
+
+  std::vector<std::string> withJson = args;
+  withJson.push_back("--json");
+  const CtlRun run = Ctl(Simulated(withJson));
+  EXPECT_EQ(run.status, ExitFailed);
+  const Json json = Parse(run.out);
+  ASSERT_TRUE(json) << run.out;
+  const cJSON* mismatches = Member(json.get(), "mismatches");
+  ASSERT_EQ(cJSON_GetArraySize(mismatches), 1) << run.out;
+  const cJSON* cell = cJSON_GetArrayItem(mismatches, 0);
+  EXPECT_EQ(Member(cell, "cell")->valueint, 5);
+  EXPECT_EQ(Member(cell, "sent")->valueint, w2min + 1);
+  EXPECT_EQ(Member(cell, "read")->valueint, w2min);
+  const cJSON* error = Member(json.get(), "error");
+  EXPECT_STREQ(cJSON_GetStringValue(Member(error, "kind")), "mismatch");
+  const cJSON* detail = Member(error, "detail");
+  ASSERT_EQ(cJSON_GetArraySize(detail), 1) << run.out;
+  EXPECT_EQ(cJSON_GetStringValue(cJSON_GetArrayItem(detail, 0)), *(failure + 1));
 }
 
 TEST(JsonOutputTest, FlashSaysHowTheBootloaderRunEnded) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
+#include "../support/TempDir.h"
 #include "CtlRun.h"
 #include "cli/MultiPort.h"
 
@@ -91,6 +93,56 @@ TEST(MultiPortTest, OneAdapterFailingLeavesTheOthersDoneAndTheStatusOne) {
   EXPECT_THAT(LinesOf(lines, 1), ::testing::Contains(HasSubstr("4660")));
 }
 
+// The summary line of a port: "port 2: device 4661: OK".
+std::string SummaryOf(const std::vector<std::string>& lines, std::uint32_t portId) {
+  const std::string prefix = "port " + std::to_string(portId) + ": device ";
+  for (const std::string& line : lines)
+    if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+  return "(none)";
+}
+
+TEST(MultiPortTest, TheSummaryNamesTheDeviceTheConnectFound) {
+  // Commands that connect and read no more than their own cells.
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"counter"}, {"cells", "0", "3"}}) {
+    std::vector<std::string> args{"--port", "all"};
+    args.insert(args.end(), command.begin(), command.end());
+    const CtlRun run = Ctl(Bench(2, args));
+    SCOPED_TRACE(command[0] + "\n" + run.out);
+    EXPECT_EQ(run.status, ExitOk);
+    for (std::uint32_t port : {1u, 2u}) {
+      const std::vector<std::string> own = LinesOf(run.OutLines(), port);
+      const std::string connected = "Connected with device. ID: ";
+      const auto line = std::find_if(own.begin(), own.end(), [&](const std::string& l) {
+        return l.rfind(connected, 0) == 0;
+      });
+      ASSERT_NE(line, own.end());
+      EXPECT_EQ(SummaryOf(run.OutLines(), port), line->substr(connected.size()) + ": OK");
+    }
+  }
+}
+
+TEST(MultiPortTest, EveryRefusalIsSaidInOneWording) {
+  const test::TempDir folder;
+  const std::string file = (folder.path() / "setup.ini").string();
+  ASSERT_EQ(Ctl(Bench(1, {"save", file})).status, ExitOk);
+  std::vector<std::string> reasons;
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"send", file}, {"poke", "100", "85"}, {"calibrate", "W1"}}) {
+    std::vector<std::string> args{"--port", "1,2"};
+    args.insert(args.end(), command.begin(), command.end());
+    // Nobody at a terminal to say Yes.
+    const CtlRun run = Ctl(Bench(2, args));
+    EXPECT_EQ(run.status, ExitFailed) << command[0];
+    for (std::uint32_t port : {1u, 2u}) {
+      const std::string summary = SummaryOf(run.OutLines(), port);  // "4660: reason"
+      reasons.push_back(summary.substr(summary.find(": ") + 2));
+    }
+  }
+  EXPECT_THAT(reasons, ::testing::Each(reasons.front()));
+  EXPECT_FALSE(reasons.front().empty());
+}
+
 TEST(MultiPortTest, JsonGivesOneObjectPerAdapter) {
   const CtlRun run = Ctl(Bench(2, {"--port", "1,2", "version", "--json"}));
   EXPECT_EQ(run.status, ExitOk) << run.err;
@@ -123,6 +175,32 @@ TEST(MultiPortTest, AQuestionIsAskedOnceForAllAdapters) {
   EXPECT_EQ(refused.status, ExitFailed);
   for (std::uint32_t port : {1u, 2u, 3u})
     EXPECT_THAT(refused.out, HasSubstr("port " + std::to_string(port) + ": device"));
+}
+
+// The session's clock once the command has run and every adapter is closed.
+Millis ClockAtTheEnd(const std::vector<std::string>& args) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  CtlEnvironment env{in, out, err, false, SessionOptions::Preferences::Memory};
+  Millis end = -1;
+  env.inspect = [&end](Session& s) {
+    s.device().link().Close();
+    end = s.clock().Now();
+  };
+  EXPECT_EQ(RunCtl(args, env), ExitOk) << ::testing::PrintToString(args) << out.str() << err.str();
+  return end;
+}
+
+TEST(MultiPortTest, SeveralAdaptersTakeTheTimeOfOneToTheirClose) {
+  // Each adapter drains and pauses before its close on its own device's thread, so the last
+  // one is closed as soon as one adapter alone would be.
+  for (const char* command : {"read", "version", "disconnect"}) {
+    const Millis alone = ClockAtTheEnd(Bench(1, {command}));
+    ASSERT_GT(alone, CloseSettlePauseMs) << command;
+    for (const int adapters : {1, 2, 8, 16})
+      EXPECT_EQ(ClockAtTheEnd(Bench(adapters, {"--port", "all", command})), alone)
+          << command << " on " << adapters << " adapters";
+  }
 }
 
 TEST(MultiPortTest, ACommandForOneAdapterRefusesSeveral) {

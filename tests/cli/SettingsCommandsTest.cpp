@@ -141,8 +141,53 @@ TEST(SettingsCommandsTest, SaveWritesTheDevicesSetup) {
         << n;
 
   const CtlRun failed = Ctl(Simulated({"save", folder.path().string()}));
-  EXPECT_EQ(failed.status, ExitFailed);
-  EXPECT_THAT(failed.err, HasSubstr("cannot read"));
+  EXPECT_EQ(failed.status, ExitUsage);
+  EXPECT_THAT(failed.err, HasSubstr("it is a folder"));
+}
+
+// A file's own legend stays; --legend gives a new one; a new file gets the window's first.
+TEST(SettingsCommandsTest, SaveKeepsTheFilesLegendOrTakesTheOneGiven) {
+  const std::u16string utf16 = u"[settings]\r\nLegend=Kunde Müller\r\n";
+  std::string utf16Bytes = "\xFF\xFE";
+  for (const char16_t u : utf16) {
+    utf16Bytes += static_cast<char>(u & 0xFF);
+    utf16Bytes += static_cast<char>(u >> 8);
+  }
+  struct Case {
+    std::optional<std::string> before;  // nullopt: a new file
+    std::vector<std::string> legend;    // the option, if any
+    std::string expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, {}, "Standardwerte"},
+      {std::nullopt, {"--legend", "Linie 4 – Nacht"}, "Linie 4 – Nacht"},
+      {"[settings]\r\nLegend=Kunde Müller\r\n0=1\r\n", {}, "Kunde Müller"},
+      {"[Settings]\r\nlegend = Kunde Müller\r\n", {}, "Kunde Müller"},
+      {"[settings]\r\nLegend=Kunde Müller\r\n", {"--legend", "neu"}, "neu"},
+      {"[settings]\r\nLegend=Kunde Müller\r\n", {"--legend", ""}, ""},
+      {"[settings]\r\nLegend=\r\n", {}, ""},
+      {"[Kunde]\r\nLegend=fremd\r\n", {}, "Standardwerte"},
+      {utf16Bytes, {}, "Kunde Müller"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before.value_or("(new)") + ::testing::PrintToString(c.legend));
+    const test::TempDir folder;
+    const std::string file = folder.File("geraet.ini");
+    if (c.before) folder.Write("geraet.ini", *c.before);
+    std::vector<std::string> args{"save", file};
+    args.insert(args.end(), c.legend.begin(), c.legend.end());
+    const CtlRun run = Ctl(Simulated(args));
+    ASSERT_EQ(run.status, ExitOk) << run.out << run.err;
+    const std::optional<SettingsFile> saved = ReadSettingsFile(file);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->legend, c.expected);
+    EXPECT_EQ(saved->hwid, "4660");
+    if (c.before == utf16Bytes) {
+      std::ifstream in(file, std::ios::binary);
+      const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");  // still UTF-16
+    }
+  }
 }
 
 const std::string Catalogue =
@@ -152,10 +197,13 @@ const std::string Catalogue =
 TEST(SettingsCommandsTest, IdLooksUp) {
   const test::TempDir folder;
   const std::string ids = folder.Write("ids.json", Catalogue);
+  const std::string broken = folder.Write("kaputt.json", "{\"DATE\": \"2024\",\n\"IDS\": [,]}");
+  const std::string noList = folder.Write("ohne.json", R"({"DATE": "2024", "ids": []})");
   struct Case {
     std::vector<std::string> args;
     int status;
     std::string out;
+    std::string err = "";  // a part of the error stream
   };
   const Case cases[] = {
       {{"id", ids, "4711"},
@@ -163,14 +211,17 @@ TEST(SettingsCommandsTest, IdLooksUp) {
        "result: 0\ntype: TQ58-A\ntk: 5\nlegend: Tank\ndate: 2024-03\n"},
       {{"id", ids, "$C"}, ExitOk, "result: 0\ntype: TQ58-B\ntk: -1\nlegend: \ndate: 2024-03\n"},
       {{"id", ids, "4712"}, ExitFailed, "result: -1\ntype: \ntk: -1\nlegend: \ndate: 2024-03\n"},
-      {{"id", ids, "-1"}, ExitFailed, "result: -1\ntype: \ntk: -1\nlegend: \ndate: 2024-03\n"},
-      {{"id", folder.Write("kaputt.json", "{\"DATE\":"), "1"},
-       ExitFailed,
-       "result: -1\ntype: \ntk: -1\nlegend: \ndate: \n"},
+      // An ID no device can hold is a wrong input, looked up or written.
+      {{"id", ids, "-1"}, ExitUsage, "", "lies outside 0 to 65535"},
+      {{"id", ids, "70000"}, ExitUsage, "", "lies outside 0 to 65535"},
+      {{"id", ids, "70000", "--write"}, ExitUsage, "", "lies outside 0 to 65535"},
+      // A file that is no catalogue says why, with its line, as the station does.
+      {{"id", broken, "1"}, ExitUsage, "", broken + ":2: the ID catalogue is no JSON"},
+      {{"id", broken, "1", "--write"}, ExitUsage, "", broken + ":2: the ID catalogue is no JSON"},
+      {{"id", noList, "1"}, ExitUsage, "", noList + ": the ID catalogue holds no list \"IDS\""},
       {{"id", ids, "47x1"}, ExitUsage, ""},
       {{"id", folder.File("fehlt.json"), "4711"}, ExitUsage, ""},
       {{"id", ids}, ExitUsage, ""},
-      {{"id", ids, "70000", "--write"}, ExitUsage, ""},
   };
   for (const Case& c : cases) {
     const CtlRun run = Ctl(c.args);
@@ -179,6 +230,7 @@ TEST(SettingsCommandsTest, IdLooksUp) {
     if (c.status == ExitUsage) {
       EXPECT_NE(run.err, "");
     }
+    EXPECT_THAT(run.err, HasSubstr(c.err)) << ::testing::PrintToString(c.args);
   }
 }
 

@@ -34,6 +34,7 @@ struct StationRun {
   CtlRun run;
   std::map<std::uint32_t, std::size_t> frames;  // what each simulated device was sent
   std::map<std::uint32_t, int> ids;             // each device's ID at the end
+  Millis clock = -1;                            // the station's own clock at the end
 };
 
 // interactive: the input is a terminal (holding `input`); terminal: the output is one.
@@ -45,6 +46,7 @@ StationRun RunStation(const std::vector<std::string>& args, const std::string& i
   env.outputIsTerminal = terminal;
   StationRun r;
   env.inspect = [&r](Session& s) {
+    r.clock = s.clock().Now();
     for (std::uint32_t port = 1; port <= 8; ++port)
       if (const SimDevice* d = s.bench()->FindDevice(port)) {
         r.frames[port] = d->Frames().size();
@@ -193,6 +195,10 @@ TEST(StationTest, ARecipeFaultTouchesNoDeviceAndSaysTheFileAndLine) {
   const std::vector<Case> cases = {
       {"line4.toml", "firmware = 'TQ58_V14.hex'\nspeed = 3\n", "line4.toml:2:"},
       {"line4.toml", "settings = 'missing.ini'\n", "missing.ini"},
+      {"line4.ini", R"({"settings": {"0": 3}})",
+       "line4.ini: not a settings file: it holds no section [settings]"},
+      {"line4.ini", std::string("[settings]\r\n0=3\r\n\0\0\0\0", 20),
+       "line4.ini: not a settings file: it is not a text file"},
       {"TQ58_V14.hex", ":10000000FFFF\n", "TQ58_V14.hex:1:"},
       {"ids.json", R"({"IDS": [{"ID": 1, "TYP": "X", "TK": 1, "LEGENDE": "Y"}]})", "4711"},
   };
@@ -496,6 +502,18 @@ TEST(StationTest, TheRunningCountIsRewrittenInPlaceOnATerminalOnly) {
       EXPECT_EQ(std::count(shown.begin(), shown.end(), "[" + std::to_string(port) + "] pass"), 1)
           << r.run.out;
   }
+}
+
+TEST(StationTest, WithNoDeviceRunningTheStationGoesStraightToTheBenchsNextPlug) {
+  // Device 1 passes; its adapter is pulled out 10 minutes on and back 7 ms later, and the
+  // device that comes passes too. The station waits for that, not in steps of its look at the
+  // bus, and its own clock stands still while a device runs.
+  const StationFiles f;
+  const StationRun r = RunStation(
+      f.Station(1, {"unplug-after=600000@1", "replug-after=600007@1"}, {"--count", "2"}));
+  EXPECT_EQ(r.run.status, ExitOk) << r.run.out << r.run.err;
+  EXPECT_THAT(r.run.out, HasSubstr("station: 2 pass, 0 fail"));
+  EXPECT_EQ(r.clock, 600'007);
 }
 
 }  // namespace

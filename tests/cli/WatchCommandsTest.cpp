@@ -2,6 +2,7 @@
 // continuous read-out, on the standard output and in a file, until the count, a failed
 // read-out or Ctrl-C.
 
+#include <cjson/cJSON.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "CtlRun.h"
@@ -125,7 +127,7 @@ TEST(WatchCommandsTest, AFailedReadOutEndsWithTheLinesSoFar) {
   const CtlRun run =
       Ctl(Simulated({"--fault", "unplug-on-write=6", "watch", "--csv", file.string()}));
   EXPECT_EQ(run.status, ExitFailed);
-  EXPECT_THAT(run.err, HasSubstr("No or wrong answer"));
+  EXPECT_THAT(run.err, HasSubstr("Connection to the adapter with port ID 1 lost!"));
   EXPECT_EQ(FileText(file), run.out);
   EXPECT_GE(run.OutLines().size(), 2u);
   std::filesystem::remove(file);
@@ -138,10 +140,38 @@ TEST(WatchCommandsTest, TheAdapterLeavingTheBusEndsTheWatchAtOnce) {
   // Not after the next read-out's time-out.
   EXPECT_THAT(run.err, Not(HasSubstr("No or wrong answer")));
   EXPECT_GE(run.OutLines().size(), 2u);
+}
 
-  const CtlRun json = Ctl(Simulated({"--fault", "unplug-after=3000@1", "watch", "--json"}));
-  EXPECT_EQ(json.status, ExitFailed);
-  EXPECT_THAT(json.out, HasSubstr("\"kind\":\t\"adapter-lost\""));
+// JSON Lines to the end: the read-outs, then the failure's object, each on a line of its own.
+TEST(WatchCommandsTest, WithJsonTheFailureIsALineOfItsOwnToo) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  const struct {
+    std::vector<std::string> args;
+    const char* kind;
+    bool readOuts;  // read-out lines come before the failure's
+  } cases[] = {
+      {{"--fault", "unplug-after=3000@1", "watch", "--json"}, "adapter-lost", true},
+      {{"--fault", "silent", "watch", "--json"}, "no-answer", false},
+      {{"watch", "--csv", folder.string(), "--json"}, "cannot-write", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const CtlRun run = Ctl(Simulated(c.args));
+    EXPECT_NE(run.status, ExitOk);
+    const std::vector<std::string> lines = run.OutLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.size() > 1, c.readOuts) << run.out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::unique_ptr<cJSON, decltype(&cJSON_Delete)> object(cJSON_Parse(lines[i].c_str()),
+                                                                  cJSON_Delete);
+      ASSERT_TRUE(object) << lines[i];
+      const cJSON* error = cJSON_GetObjectItemCaseSensitive(object.get(), "error");
+      EXPECT_EQ(error != nullptr, i + 1 == lines.size()) << lines[i];
+      if (error) {
+        EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(error, "kind")), c.kind);
+      }
+    }
+  }
 }
 
 TEST(WatchCommandsTest, UnusableOptions) {
@@ -160,6 +190,22 @@ TEST(WatchCommandsTest, UnusableOptions) {
     EXPECT_EQ(run.OutLines().size(), 0u) << c.what;
     EXPECT_THAT(run.err, ::testing::Not(HasSubstr("Connected"))) << c.what;
   }
+}
+
+TEST(WatchCommandsTest, PortsFollowOnVirtualTimeGoesFromOneChangeOfTheBenchToTheNext) {
+  // Not in steps of its look at the bus: the clock ends where the last change was set.
+  std::istringstream in;
+  std::ostringstream out, err;
+  CtlEnvironment env{in, out, err, false, SessionOptions::Preferences::Memory};
+  Millis end = -1;
+  env.inspect = [&end](Session& s) { end = s.clock().Now(); };
+  const int status = RunCtl(Simulated({"--fault", "plug-after=3001", "--fault",
+                                       "unplug-after=600007@1", "ports", "--follow", "--count",
+                                       "2"}),
+                            env);
+  ASSERT_EQ(status, ExitOk) << err.str();
+  EXPECT_THAT(out.str(), HasSubstr("Adapter with port ID 1 unplugged"));
+  EXPECT_EQ(end, 600'007);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "CtlRun.h"
 #include "session/Session.h"
 #include "storage/Backups.h"
+#include "storage/Files.h"
 
 namespace tq58 {
 namespace {
@@ -24,6 +25,7 @@ using ::testing::Not;
 struct Recorded {
   CtlRun run;
   std::vector<SimFrameRecord> frames;  // what the device behind port ID 1 was sent
+  std::vector<SimModeChange> modes;    // its modes, from power-on
 };
 
 Recorded RunRecorded(const std::vector<std::string>& args, SessionOptions::Preferences preferences,
@@ -32,7 +34,10 @@ Recorded RunRecorded(const std::vector<std::string>& args, SessionOptions::Prefe
   std::ostringstream out, err;
   CtlEnvironment env{in, out, err, interactive, preferences};
   Recorded r;
-  env.inspect = [&r](Session& s) { r.frames = s.bench()->FindDevice(1)->Frames().Entries(); };
+  env.inspect = [&r](Session& s) {
+    r.frames = s.bench()->FindDevice(1)->Frames().Entries();
+    r.modes = s.bench()->FindDevice(1)->ModeChanges().Entries();
+  };
   r.run.status = RunCtl(args, env);
   r.run.out = out.str();
   r.run.err = err.str();
@@ -77,6 +82,55 @@ TEST(WriteSafetyTest, TheWindowsWarningsSwitchDoesNotSilenceTheQuestions) {
   // The switch stays the window's own: tq58ctl leaves it as it was.
   QSettings stored(QStringLiteral("Varnelo"), QStringLiteral("TQ58-Simulated"));
   EXPECT_EQ(stored.value(QStringLiteral("Warning")).toInt(), 0);
+}
+
+// A file that is no settings file, or cannot be saved into, is refused with its name and the
+// reason before the device is touched: not restarted, not a frame.
+TEST(WriteSafetyTest, AFileThatCannotBeUsedLeavesTheDeviceAlone) {
+  const test::TempDir dir;
+  std::string random;
+  for (std::uint32_t x = 7, n = 0; n < 300; ++n) {
+    x = x * 1103515245u + 12345u;
+    random += static_cast<char>(x >> 16);
+  }
+  const std::string json = dir.Write("band.json", R"({"settings": {"HWID": 4660, "4": 90}})");
+  const std::string binary = dir.Write("band.bin", random);
+  const std::string foreign = dir.Write("kunde.ini", "[Kunde]\r\nName=Müller\r\n4=90\r\n");
+  const std::string cut = dir.Write("cut.ini", "[sett");
+  const std::string noSection = " is not a settings file: it holds no section [settings]";
+  const std::string notText = " is not a settings file: it is not a text file";
+  const std::string missing = dir.File("fehlt");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--yes", "send", json}, json + noSection},
+      {{"--yes", "send", binary}, binary + notText},
+      {{"--yes", "send", cut}, cut + noSection},
+      {{"send", "--dry-run", foreign}, foreign + noSection},
+      {{"diff", binary}, binary + notText},
+      {{"diff", json}, json + noSection},
+      {{"save", missing + "/neu.ini"},
+       missing + "/neu.ini cannot be saved: the folder " + missing + " does not exist"},
+      {{"save", foreign + "/neu.ini"},
+       foreign + "/neu.ini cannot be saved: " + foreign + " is not a folder"},
+      {{"save", dir.path().string()}, dir.path().string() + " cannot be saved: it is a folder"},
+      {{"save", missing + "/"}, missing + "/ cannot be saved: no file name"},
+      {{"save", binary}, binary + " cannot be saved: it is not a text file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Recorded r = RunRecorded(Simulated(c.args), SessionOptions::Preferences::Memory);
+    EXPECT_EQ(r.run.status, ExitUsage) << r.run.out << r.run.err;
+    EXPECT_THAT(r.run.err, HasSubstr("tq58ctl: " + c.err));
+    EXPECT_TRUE(r.frames.empty());
+    EXPECT_TRUE(std::all_of(r.modes.begin(), r.modes.end(), [](const SimModeChange& m) {
+      return m.mode == SimMode::Operating;
+    })) << "restarted";
+  }
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_EQ(ReadWholeFile(binary), random);
 }
 
 TEST(WriteSafetyTest, IdWriteAsksBeforeItConnects) {

@@ -146,8 +146,8 @@ std::optional<JsonReport> ParseJsonReport(const std::string& text, std::string& 
   return report;
 }
 
-// `read`: the log, then "Setup:", the fields in their units, "Live values:", the numbers,
-// "Cells:" and the 32 cells on one line, the last.
+// `read` in German: the log, then "Einstellungen:", the fields in their units, "Messwerte:",
+// the numbers, "Zellen:" and the 32 cells on one line, the last.
 struct TextReport {
   std::vector<std::string> log;
   std::vector<std::pair<std::string, std::string>> setup, live;
@@ -161,13 +161,13 @@ std::optional<TextReport> ParseTextReport(const std::vector<std::string>& lines,
   enum { Log, Setup, Live, Cells, End } section = Log;
   for (const std::string& line : lines) {
     std::smatch m;
-    if (section == Log && line == "Setup:") {
+    if (section == Log && line == "Einstellungen:") {
       section = Setup;
     } else if (section == Log) {
       report.log.push_back(line);
-    } else if (section == Setup && line == "Live values:") {
+    } else if (section == Setup && line == "Messwerte:") {
       section = Live;
-    } else if (section == Live && line == "Cells:") {
+    } else if (section == Live && line == "Zellen:") {
       section = Cells;
     } else if ((section == Setup || section == Live) && std::regex_match(line, m, field)) {
       (section == Setup ? report.setup : report.live).emplace_back(m[1], m[2]);
@@ -180,7 +180,7 @@ std::optional<TextReport> ParseTextReport(const std::vector<std::string>& lines,
     }
   }
   if (section != End || report.setup.empty() || report.live.empty() || report.cells.size() != 32) {
-    problem = "not the log, Setup:, Live values: and 32 Cells:";
+    problem = "not the log, Einstellungen:, Messwerte: and 32 Zellen:";
     return std::nullopt;
   }
   return report;
@@ -296,7 +296,7 @@ TEST_F(EndToEnd, ConnectSaysTheDeviceItReadsOut) {
   ASSERT_TRUE(std::regex_match(lines.front(), connected, ConnectedLine)) << run.Describe();
   EXPECT_TRUE(FindLine(lines, VersionLine)) << run.Describe();
   // The connect reads out quietly: no report.
-  EXPECT_THAT(lines, Not(Contains("Setup:")));
+  EXPECT_THAT(lines, Not(Contains("Einstellungen:")));
 
   const JsonReport device = ReadJson();
   EXPECT_EQ(std::stod(connected[1]), device.Field("DeviceId"));
@@ -313,7 +313,7 @@ TEST_F(EndToEnd, VersionSaysTheDevicesFirmwareVersion) {
   const std::regex required(
       R"(Manager-Software V1\.3x ist kompatibel|Falsche Manager-Software Version, benötige V\d+\.\dx !!!)");
   EXPECT_TRUE(FindLine(lines, required)) << run.Describe();
-  EXPECT_THAT(lines, Not(Contains("Setup:")));
+  EXPECT_THAT(lines, Not(Contains("Einstellungen:")));
 
   // The read-out carries the same firmware version, as one number (13 for V1.3).
   const JsonReport device = ReadJson();
@@ -481,7 +481,7 @@ TEST_F(EndToEnd, APortNotListedFailsWithStatus1AndItsReason) {
     EXPECT_EQ(run.OutLines(), std::vector<std::string>{"Kein Adapter mit Port-ID " + id +
                                                        " gefunden, bitte Ports suchen !"})
         << run.Describe();
-    EXPECT_EQ(run.err, "tq58ctl: the adapter with port ID " + id + " cannot be opened\n")
+    EXPECT_EQ(run.err, "tq58ctl: Der Adapter mit Port-ID " + id + " lässt sich nicht öffnen\n")
         << run.Describe();
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -196,6 +197,45 @@ TEST_F(AdapterDiagnosisTest, EachStateOfAnAdapterHasItsFindings) {
     EXPECT_TRUE(chip->cbusMasks.empty()) << c.name;
     EXPECT_EQ(chip->bitMode, 0) << c.name;
   }
+}
+
+// In tq58ctl's German every state reads in German, down to the separators; by default (above)
+// in English, as the window shows a failed open.
+TEST_F(AdapterDiagnosisTest, EachStateReadsInGermanWithTheGermanTexts) {
+  const std::map<std::string, std::vector<std::string>> says{
+      {"set up for the program",
+       {"bereit: Adapter ", "(FT232R, USB 1-3): CBUS2 und CBUS3 sind GPIO, Latenz-Timer 2 ms"}},
+      {"no permission, no rule",
+       {": der Benutzer darf ihn nicht öffnen, und die udev-Regel 60-tq58-ftdi.rules ist nicht "
+        "installiert -- Abhilfe: sudo install"}},
+      {"CBUS3 drives the TX LED",
+       {"CBUS3 ist im EEPROM TXLED, nicht GPIO (I/O-Modus) -- Abhilfe: das EEPROM mit "
+        "ftdi_eeprom (Paket ftdi-eeprom) programmieren, cbus3=IOMODE, dann den Adapter neu "
+        "einstecken"}},
+      {"keeps its 16 ms latency", {"sein Latenz-Timer bleibt bei 16 ms statt der 2 ms"}},
+  };
+  Catalogue german;
+  german.UseLanguage("de");
+  for (const ChipCase& c : ChipCases()) {
+    FakeBus fresh(clock);
+    auto chip = fresh.Attach(Device(0x6001, 0x0600, 1, {3}, "A50285BI"));
+    c.state(*chip, fresh);
+    const std::vector<std::string> lines = DiagnoseAdapters(fresh, german).Lines(german);
+    ASSERT_FALSE(lines.empty()) << c.name;
+    for (const std::string& line : lines) {
+      EXPECT_TRUE(Has(line, " -- Abhilfe: ") || line.starts_with("bereit: Adapter "))
+          << c.name << ": " << line;
+      EXPECT_FALSE(Has(line, " -- fix: ") || Has(line, "adapter")) << c.name << ": " << line;
+    }
+    if (const auto it = says.find(c.name); it != says.end()) {
+      for (const std::string& part : it->second)
+        EXPECT_TRUE(Has(lines[0], part)) << c.name << ": " << lines[0];
+    }
+  }
+  // The bus itself, too.
+  EXPECT_EQ(DiagnoseAdapters(bus, german).Lines(german),
+            std::vector<std::string>{"kein FTDI-Adapter am USB-Bus -- Abhilfe: den Adapter "
+                                     "einstecken und prüfen, ob 'lsusb -d 0403:' ihn listet"});
 }
 
 TEST_F(AdapterDiagnosisTest, TheFtXIsReadWithItsOwnCodes) {

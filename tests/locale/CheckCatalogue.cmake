@@ -1,14 +1,15 @@
-# Every text the program looks up (`_("...")`, `Lookup("...")`, and the device library's log
-# lines, `LogLine::Msg("...")` and `Log("...")`) has an English entry in the
-# catalogue, apart from the few that are shown in German on purpose:
+# Every text the program looks up (`_("...")`, `Lookup("...")`, an identifier kept for later,
+# `MessageId("...")`, and the device library's log lines, `LogLine::Msg("...")` and
+# `Log("...")`) has an English entry in the catalogue, apart from the few that are shown in
+# German on purpose:
 #   cmake -DXGETTEXT=... -DMSGGREP=... -DMSGCMP=... -DPO=tq58.po -DSOURCE_DIR=src
 #         -DWORK_DIR=... -P CheckCatalogue.cmake
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.h")
 list(SORT sources)
 file(MAKE_DIRECTORY "${WORK_DIR}")
 execute_process(
-  COMMAND "${XGETTEXT}" --from-code=UTF-8 --keyword=_ --keyword=Lookup --keyword=Msg --keyword=Log
-          -o "${WORK_DIR}/used.pot" ${sources}
+  COMMAND "${XGETTEXT}" --from-code=UTF-8 --keyword=_ --keyword=Lookup --keyword=MessageId
+          --keyword=Msg --keyword=Log -o "${WORK_DIR}/used.pot" ${sources}
   WORKING_DIRECTORY "${SOURCE_DIR}" RESULT_VARIABLE failed ERROR_VARIABLE noise)
 if(failed)
   message(FATAL_ERROR "xgettext failed")

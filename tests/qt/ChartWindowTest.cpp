@@ -6,27 +6,40 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QAreaSeries>
-#include <QChartView>
-#include <QGraphicsSimpleTextItem>
+#include <QImage>
 #include <QLabel>
-#include <QLineSeries>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
-#include <QValueAxis>
 #include <filesystem>
 #include <fstream>
 
 #include "TestDoubles.h"
 #include "app/App.h"
+#include "chart/Columns.h"
 #include "chart/Csv.h"
 #include "sim/SimBench.h"
+#include "ui/qt/ChartPlot.h"
 #include "ui/qt/ChartWindow.h"
 #include "ui/qt/TForm1.h"
 
 namespace tq58 {
 namespace {
+
+// The column the plot draws the sample at; nullptr when it draws none there.
+const ChartColumn* ColumnOf(const ChartPlot& plot, const ChartSample& s) {
+  const long long slice = plot.columns().time().Of(s.t);
+  for (const ChartColumn& c : plot.columns().columns())
+    if (c.slice == slice) return &c;
+  return nullptr;
+}
+
+// A mouse move over the widget at the point, as the platform sends it.
+void MovePointer(QWidget* widget, QPoint at) {
+  QMouseEvent move(QEvent::MouseMove, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &move);
+}
 
 class ChartWindowTest : public ::testing::Test {
  protected:
@@ -69,28 +82,27 @@ TEST_F(ChartWindowTest, TheButtonOpensItAndLiveReadOutsDrawTheSeries) {
   StartLive();
   Ticks(6);
 
-  const ChartWindow::Series& s = chart.series();
+  const ChartPlot& plot = chart.plot();
   ASSERT_EQ(chart.history().samples().size(), 6u);
-  EXPECT_EQ(s.adc->count(), 6);
-  EXPECT_EQ(s.adcRefStart->count(), 6);
-  EXPECT_EQ(s.dac->count(), 6);
+  EXPECT_EQ(plot.samples().size(), 6u);
+  EXPECT_EQ(plot.columns().samples(), 6);
   const ChartSample& last = chart.history().samples().back();
-  EXPECT_EQ(s.adc->at(5).y(), last.adc);
-  EXPECT_EQ(s.adcRefStart->at(5).y(), last.adcRefStart);
-  EXPECT_NEAR(s.dac->at(5).y(), last.dacVolts(), 1e-9);
+  const ChartColumn* newest = ColumnOf(plot, last);
+  ASSERT_NE(newest, nullptr);
+  EXPECT_EQ(newest->adc.last, last.adc);
+  EXPECT_EQ(newest->adcRefStart.last, last.adcRefStart);
+  EXPECT_NEAR(newest->dacVolts.last, last.dacVolts(), 1e-9);
+  EXPECT_EQ(newest->output.last, last.output() ? 1 : 0);
   for (std::size_t k = 0; k < 3; ++k) {
-    ASSERT_EQ(s.bands[k]->upperSeries()->count(), 6);
-    EXPECT_EQ(s.bands[k]->lowerSeries()->at(5).y(), last.bands[k].low);
-    EXPECT_EQ(s.bands[k]->upperSeries()->at(5).y(), last.bands[k].high);
+    EXPECT_FALSE(last.bands[k].empty());
+    EXPECT_EQ(newest->bands[k], last.bands[k]);
   }
-  EXPECT_GT(s.output->count(), 0);
   // Fixed scales unless autoscale is chosen.
-  EXPECT_EQ(chart.adcAxis()->min(), 0);
-  EXPECT_EQ(chart.adcAxis()->max(), 1023);
-  EXPECT_EQ(chart.dacAxis()->max(), 10);
+  EXPECT_EQ(plot.adcRange(), (ValueRange{0, 1023}));
+  EXPECT_EQ(plot.dacRange(), (ValueRange{0, 10}));
   chart.SetAutoscale(true);
-  EXPECT_LE(chart.adcAxis()->max(), last.adcRefStart + 60);
-  EXPECT_GT(chart.adcAxis()->min(), 0);
+  EXPECT_LE(plot.adcRange().high, last.adcRefStart + 60);
+  EXPECT_GT(plot.adcRange().low, 0);
 }
 
 // Most sessions never open the chart: the window is built when it is first opened, and shows
@@ -106,72 +118,64 @@ TEST_F(ChartWindowTest, IsBuiltWhenFirstOpenedAndShowsTheReadOutsBefore) {
   ChartWindow& chart = window.chart();
   EXPECT_TRUE(chart.isVisible());
   ASSERT_EQ(chart.history().samples().size(), 4u);
-  const ChartWindow::Series& s = chart.series();
-  ASSERT_EQ(s.adc->count(), 4);
-  EXPECT_EQ(s.adc->at(0).x(), 0);  // the chart's 0 s is the first read-out
-  for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(s.adc->at(i).y(), chart.history().samples()[static_cast<std::size_t>(i)].adc);
+  const ChartPlot& plot = chart.plot();
+  ASSERT_EQ(plot.columns().samples(), 4);
+  // The chart's 0 s is the first read-out, at the plot's left edge.
+  EXPECT_EQ(plot.ColumnAt(chart.history().samples().front().t), plot.plotArea().left());
+  for (const ChartSample& sample : chart.history().samples()) {
+    const ChartColumn* column = ColumnOf(plot, sample);
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->adc.last, sample.adc);
+  }
   Ticks(1);
-  EXPECT_EQ(s.adc->count(), 5);
+  EXPECT_EQ(plot.columns().samples(), 5);
   EXPECT_EQ(chart.history().samples().size(), 5u);
 }
 
-// The strip under the chart names both its lanes inside them, and draws no more than its plot
-// area, which lies under the main chart's, at the window's default size as at a small one.
+// The strip under the chart names both its lanes inside them, and draws no more than its lines
+// and their names, under the main chart's plot, at the window's default size as at a small one.
 TEST_F(ChartWindowTest, TheStripNamesBothLanesUnderTheChartAtAnySize) {
   ChartWindow& chart = window.chart();
   chart.ShowAndRaise();
   StartLive();
   Ticks(3);
-  QChartView* mainView = nullptr;
-  QChartView* stripView = nullptr;
-  for (QChartView* view : chart.findChildren<QChartView*>())
-    (view->chart() == chart.strip() ? stripView : mainView) = view;
-  ASSERT_NE(mainView, nullptr);
-  ASSERT_NE(stripView, nullptr);
-  // A plot area in the window's coordinates.
-  const auto inWindow = [&chart](QChartView* view, const QRectF& area) {
-    const QRect r = view->mapFromScene(view->chart()->mapToScene(area)).boundingRect();
-    return QRect(view->viewport()->mapTo(&chart, r.topLeft()), r.size());
-  };
+  ChartPlot& plot = chart.plot();
   const QSize defaultSize = chart.size();
   for (const QSize size : {defaultSize, QSize(520, 360)}) {
     SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
     chart.resize(size);
     QCoreApplication::processEvents();
-    const QRect plot = inWindow(mainView, chart.chart()->plotArea());
-    const QRect strip = inWindow(stripView, chart.strip()->plotArea());
-    EXPECT_NEAR(strip.left(), plot.left(), 1);
-    EXPECT_NEAR(strip.right(), plot.right(), 1);
-    EXPECT_GT(strip.top(), plot.bottom());
-    // No box: nothing drawn but the lines and their names.
-    EXPECT_FALSE(chart.strip()->isBackgroundVisible());
-    EXPECT_FALSE(chart.strip()->isPlotAreaBackgroundVisible());
-    for (const QAbstractAxis* axis : chart.strip()->axes()) {
-      EXPECT_FALSE(axis->isGridLineVisible());
-      EXPECT_FALSE(axis->isLineVisible());
-      EXPECT_FALSE(axis->labelsVisible());
-    }
+    const QRect area = plot.plotArea();
+    const QRect strip = plot.stripArea();
+    EXPECT_GT(area.height(), 40) << "a chart squeezed to nothing";
+    EXPECT_EQ(strip.left(), area.left());
+    EXPECT_EQ(strip.right(), area.right());
+    EXPECT_GT(strip.top(), area.bottom());
+    EXPECT_LE(strip.bottom(), plot.height());
 
+    const QImage image = plot.grab().toImage();
+    const QColor background = plot.palette().window().color();
     const char* const names[2] = {"Switching output Q", "Sensor error"};
-    QLineSeries* const lanes[2] = {chart.series().output, chart.series().sensorError};
-    const QRectF stripArea = chart.strip()->plotArea();
+    const QColor colours[2] = {QColor(31, 119, 180), QColor(220, 0, 0)};
+    const QString shown[2] = {plot.names().output, plot.names().sensorError};
+    const ChartSample& newest = chart.history().samples().back();
+    const bool bits[2] = {newest.output(), newest.sensorError()};
     for (std::size_t k = 0; k < 2; ++k) {
       SCOPED_TRACE(names[k]);
-      const QGraphicsSimpleTextItem* name = chart.laneName(k);
-      ASSERT_NE(name, nullptr);
-      EXPECT_EQ(name->text().toStdString(), names[k]);
-      EXPECT_TRUE(name->isVisible());
-      const QRectF box = name->mapRectToItem(chart.strip(), name->boundingRect());
-      EXPECT_TRUE(stripArea.contains(box)) << "name outside the plot area";
+      EXPECT_EQ(shown[k].toStdString(), names[k]);
+      const QRect box = plot.LaneNameBox(k);
+      EXPECT_TRUE(strip.contains(box)) << "name outside the strip";
       // Between the lane's two levels, clear of its line whatever its bit shows.
-      const auto [off, on] = ChartWindow::LaneLevels(k);
-      EXPECT_TRUE(lanes[k]->at(0).y() == off || lanes[k]->at(0).y() == on);
-      const double offY = chart.strip()->mapToPosition({0, off}, lanes[k]).y();
-      const double onY = chart.strip()->mapToPosition({0, on}, lanes[k]).y();
-      EXPECT_GT(box.top(), onY);
-      EXPECT_LT(box.bottom(), offY);
+      const auto [off, on] = plot.LaneRows(k);
+      EXPECT_GT(box.top(), on);
+      EXPECT_LT(box.bottom(), off);
+      // The line at the level of the newest bit, in the lane's colour.
+      EXPECT_EQ(image.pixelColor(plot.ColumnAt(newest.t), bits[k] ? on : off), colours[k]);
     }
+    // Between the lanes nothing but the window's background: no box, no grid.
+    const int between = (plot.LaneRows(0).second + plot.LaneRows(1).first) / 2;
+    for (int x = strip.left(); x <= strip.right(); ++x)
+      ASSERT_EQ(image.pixelColor(x, between), background) << "at x " << x;
   }
 }
 
@@ -189,10 +193,10 @@ TEST_F(ChartWindowTest, PauseFreezesTheDrawingNotTheData) {
   Ticks(2);
   window.chart().SetPaused(true);
   Ticks(3);
-  EXPECT_EQ(window.chart().series().adc->count(), 2);
+  EXPECT_EQ(window.chart().plot().columns().samples(), 2);
   EXPECT_EQ(window.chart().history().samples().size(), 5u);
   window.chart().SetPaused(false);
-  EXPECT_EQ(window.chart().series().adc->count(), 5);
+  EXPECT_EQ(window.chart().plot().columns().samples(), 5);
 }
 
 TEST_F(ChartWindowTest, ThePointerShowsTheNearestReadOut) {
@@ -200,24 +204,22 @@ TEST_F(ChartWindowTest, ThePointerShowsTheNearestReadOut) {
   chart.ShowAndRaise();
   StartLive();
   Ticks(3);
+  const ChartSample& first = chart.history().samples()[0];
   const ChartSample& second = chart.history().samples()[1];
-  const double at = chart.series().adc->at(1).x();
+  const double at = static_cast<double>(second.t - first.t) / 1000.0;
   chart.ShowValuesAt(at + 0.1);
   const std::string line = chart.pointerLine()->text().toStdString();
   EXPECT_NE(line.find("ADC " + std::to_string(second.adc) + ","), std::string::npos) << line;
   EXPECT_NE(line.find("ADC_RefStart " + std::to_string(second.adcRefStart)), std::string::npos);
   EXPECT_NE(line.find("window 0"), std::string::npos) << line;
 
-  // The view maps the pointer to the chart's time.
-  auto* view = chart.findChild<QChartView*>();
-  ASSERT_NE(view, nullptr);
-  chart.pointerLine()->clear();
-  const QPoint centre = view->viewport()->rect().center();
-  QMouseEvent move(QEvent::MouseMove, QPointF(centre),
-                   view->viewport()->mapToGlobal(QPointF(centre)), Qt::NoButton, Qt::NoButton,
-                   Qt::NoModifier);
-  QApplication::sendEvent(view->viewport(), &move);
-  EXPECT_FALSE(chart.pointerLine()->text().isEmpty());
+  // The pointer over a sample's column, in the plot or the strip, shows that read-out.
+  ChartPlot& plot = chart.plot();
+  for (const int y : {plot.plotArea().center().y(), plot.stripArea().center().y()}) {
+    chart.pointerLine()->clear();
+    MovePointer(&plot, QPoint(plot.ColumnAt(second.t), y));
+    EXPECT_EQ(chart.pointerLine()->text().toStdString(), line);
+  }
 }
 
 TEST_F(ChartWindowTest, RecordsEveryReadOutToTheChosenFile) {

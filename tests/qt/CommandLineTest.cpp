@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <map>
 #include <sstream>
 
 #include "cli/Ctl.h"
 #include "ui/qt/CommandLine.h"
+#include "ui/qt/Display.h"
 
 namespace tq58 {
 namespace {
@@ -49,6 +53,73 @@ TEST(CommandLineTest, VersionAndHelpTexts) {
   EXPECT_EQ(VersionText(), "TQ58-Manager 1.32");
   for (const char* option : {"--simulate", "--fast", "--fault", "--help", "--version"})
     EXPECT_NE(HelpText().find(option), std::string::npos) << option;
+}
+
+TEST(DisplayTest, APlatformForTheWindow) {
+  using Environment = std::map<std::string, std::string>;
+  const struct EnvironmentCase {
+    Environment environment;
+    bool available;
+  } cases[] = {
+      {{}, false},
+      {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, false},
+      {{{"DISPLAY", ":0"}}, true},
+      {{{"WAYLAND_DISPLAY", "wayland-0"}}, true},
+      {{{"QT_QPA_PLATFORM", "offscreen"}}, true},
+      {{{"QT_QPA_PLATFORM", "minimal"}}, true},
+      {{{"QT_QPA_PLATFORM", "offscreen:size=1024x600"}}, true},
+      {{{"QT_QPA_PLATFORM", "xcb"}}, false},
+      {{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":1"}}, true},
+      {{{"QT_QPA_PLATFORM", "wayland"}, {"DISPLAY", ":1"}}, false},
+      {{{"QT_QPA_PLATFORM", "wayland-egl"}, {"WAYLAND_DISPLAY", "w"}}, true},
+      {{{"QT_QPA_PLATFORM", "wayland;xcb"}, {"DISPLAY", ":1"}}, true},
+      {{{"QT_QPA_PLATFORM", "wayland;xcb"}}, false},
+      {{{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ":0"}}, true},
+      {{{"QT_QPA_PLATFORM", ""}}, false},
+  };
+  for (const EnvironmentCase& c : cases) {
+    const bool available = DisplayAvailable([&](const char* name) -> const char* {
+      const auto at = c.environment.find(name);
+      return at == c.environment.end() ? nullptr : at->second.c_str();
+    });
+    EXPECT_EQ(available, c.available) << ::testing::PrintToString(c.environment);
+  }
+}
+
+// The built program with no display to be had.
+struct ManagerRun {
+  int status;
+  std::string out, err;
+};
+ManagerRun RunManagerWithoutDisplay(const QStringList& args) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    environment.remove(QString::fromLatin1(name));
+  QProcess program;
+  program.setProcessEnvironment(environment);
+  program.start(QStringLiteral(TQ58_MANAGER), args);
+  program.closeWriteChannel();
+  program.waitForFinished(-1);
+  return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
+          program.readAllStandardOutput().toStdString(),
+          program.readAllStandardError().toStdString()};
+}
+
+TEST(DisplayTest, WithoutADisplayTheProgramSaysSoAndHowToRunIt) {
+  for (const QStringList& args : {QStringList{}, QStringList{QStringLiteral("--simulate")}}) {
+    const ManagerRun run = RunManagerWithoutDisplay(args);
+    EXPECT_EQ(run.status, NoDisplayExitCode) << run.err;
+    EXPECT_EQ(run.err.rfind("tq58-manager: no display found", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("QT_QPA_PLATFORM=offscreen"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Reinstalling"), std::string::npos) << run.err;
+  }
+  // What needs no window still works.
+  const ManagerRun help = RunManagerWithoutDisplay({QStringLiteral("--help")});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--simulate"), std::string::npos);
+  const ManagerRun version = RunManagerWithoutDisplay({QStringLiteral("--version")});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, VersionText() + "\n");
 }
 
 // tq58ctl run in-process on args: its exit status, output and error stream.

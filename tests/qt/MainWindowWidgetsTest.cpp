@@ -9,10 +9,13 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "MainWindowFixture.h"
+#include "TestScreens.h"
 #include "ui/MainWindow.h"
 #include "ui/qt/TForm1.h"
 #include "ui/qt/TForm2.h"
@@ -74,13 +78,62 @@ TEST_F(MainWindowWidgetsTest, GroupsSitAtTheirPlacesInAFixedClientArea) {
     ASSERT_NE(control, nullptr);
     QWidget* widget = window.view().WidgetOf(*control);
     ASSERT_NE(widget, nullptr);
-    EXPECT_EQ(widget->parentWidget(), &window);
+    EXPECT_EQ(widget->parentWidget(), &window.clientArea());
     EXPECT_EQ(widget->geometry(), row.place);
   }
   EXPECT_EQ(window.size(), QSize(885, 690));
+  // The client area fills the window on a screen with room for it: nothing scrolls.
+  window.show();
+  EXPECT_EQ(window.size(), QSize(885, 690));
+  EXPECT_EQ(window.clientArea().mapTo(&window, QPoint(0, 0)), QPoint(0, 0));
+  EXPECT_EQ(window.clientArea().size(), QSize(885, 690));
+  EXPECT_EQ(window.scrollArea().viewport()->geometry(), QRect(0, 0, 885, 690));
+  EXPECT_FALSE(window.scrollArea().verticalScrollBar()->isVisible());
+  EXPECT_FALSE(window.scrollArea().horizontalScrollBar()->isVisible());
   EXPECT_EQ(window.minimumSize(), window.maximumSize());
   EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+// On a netbook's screen of 1024x600 the window fits the screen and its content scrolls; back
+// on a large screen it is whole again.
+TEST_F(MainWindowWidgetsTest, OnAScreenTooLowTheWindowFitsAndItsContentScrolls) {
+  QScreen* small = test::SmallScreen();
+  ASSERT_NE(small, nullptr);
+  window.show();
+  QScreen* large = window.screen();
+  window.windowHandle()->setScreen(small);
+  QCoreApplication::processEvents();
+
+  const QRect room = small->availableGeometry();
+  EXPECT_TRUE(room.contains(window.frameGeometry())) << window.frameGeometry().y();
+  EXPECT_EQ(window.frameGeometry().height(), room.height());
+  EXPECT_TRUE(window.scrollArea().verticalScrollBar()->isVisible());
+  EXPECT_FALSE(window.scrollArea().horizontalScrollBar()->isVisible());
+  EXPECT_EQ(window.clientArea().size(), QSize(885, 690));  // the layout itself is untouched
+
+  // The Dongle group lies below the window's bottom until the user scrolls to it.
+  QWidget* viewport = window.scrollArea().viewport();
+  QPushButton* connect = Widget<QPushButton>(f.bbConnect);
+  const auto shown = [&] {
+    return viewport->rect().contains(QRect(connect->mapTo(viewport, QPoint(0, 0)), connect->size()));
+  };
+  EXPECT_FALSE(shown());
+  // Scrolled by the user, even while an operation holds the window.
+  QScrollBar* down = window.scrollArea().verticalScrollBar();
+  f.setEnabled(false);
+  for (int page = 0; page < 3; ++page) QTest::keyClick(down, Qt::Key_PageDown);
+  EXPECT_TRUE(shown());
+  f.setEnabled(true);
+  QPushButton* ports = Widget<QPushButton>(f.bbSearchCom);
+  QTest::mouseClick(ports, Qt::LeftButton);
+  EXPECT_EQ(adapters.listings, 2);  // the first showing's search, and this click
+
+  window.windowHandle()->setScreen(large);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.size(), QSize(885, 690));
+  EXPECT_FALSE(window.scrollArea().verticalScrollBar()->isVisible());
+  EXPECT_TRUE(large->availableGeometry().contains(window.frameGeometry()));
 }
 
 TEST_F(MainWindowWidgetsTest, TheWindowStartsWithTheCatalogueTexts) {
@@ -142,6 +195,27 @@ TEST_F(MainWindowWidgetsTest, ClosingRunsFormCloseAndHidesTheMemoryEditor) {
   window.close();
   EXPECT_EQ(app.PortComboIndex, 2);
   EXPECT_FALSE(window.form2().isVisible());
+}
+
+// A control held by a running operation is drawn disabled and takes no click; let go, it shows
+// its own state, whatever the operation made of it meanwhile.
+TEST_F(MainWindowWidgetsTest, AHeldControlLooksAndActsDisabled) {
+  QPushButton* ports = Widget<QPushButton>(f.bbSearchCom);
+  QPushButton* send = Widget<QPushButton>(f.bbSend);
+  f.bbSend.setEnabled(false);
+  f.bbSearchCom.setHeld(true);
+  f.bbSend.setHeld(true);
+  EXPECT_FALSE(ports->isEnabled());
+  QTest::mouseClick(ports, Qt::LeftButton);
+  EXPECT_EQ(adapters.listings, 0);
+  f.bbSend.setEnabled(true);  // as a read-out during the operation does
+  EXPECT_FALSE(send->isEnabled());
+  f.bbSearchCom.setHeld(false);
+  f.bbSend.setHeld(false);
+  EXPECT_TRUE(ports->isEnabled());
+  EXPECT_TRUE(send->isEnabled());
+  QTest::mouseClick(ports, Qt::LeftButton);
+  EXPECT_EQ(adapters.listings, 1);
 }
 
 TEST_F(MainWindowWidgetsTest, ModelChangesReachTheirWidgets) {

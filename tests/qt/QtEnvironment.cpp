@@ -1,11 +1,15 @@
 // One QApplication for the whole test run, on the offscreen platform unless told otherwise,
-// with the per-user settings (ours and the file dialog's) kept in a scratch folder.
+// with the per-user settings (ours and the file dialog's) kept in a scratch folder. The
+// offscreen platform gets two screens: a large one, first, on which every window shows whole,
+// and beside it a small netbook screen of 1024x600 (TestScreens.h).
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -13,9 +17,20 @@ namespace {
 class QtEnvironment final : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-      qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     settings_ = std::make_unique<QTemporaryDir>();
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
+      const QString screens = settings_->filePath(QStringLiteral("screens.json"));
+      QFile file(screens);
+      if (!file.open(QIODevice::WriteOnly)) std::abort();
+      file.write(R"({"screens": [
+        {"name": "large", "x": 0, "y": 0, "width": 1920, "height": 1080,
+         "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+        {"name": "small", "x": 1920, "y": 0, "width": 1024, "height": 600,
+         "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+      file.close();
+      qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.toLocal8Bit());
+    }
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_->path());
     application_ = std::make_unique<QApplication>(argc_, argv_);
     QApplication::setApplicationName(QStringLiteral("TQ58"));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,79 @@ TEST(SimBusEvents, FaultsAfterAPlugApplyToTheNewAdapterThoseBeforeDoNot) {
   clock.Sleep(100);
   EXPECT_EQ(bench->PollBusEvents(), (Events{In(9), In(4)}));
   EXPECT_EQ(bench->List(8), (Ids{1, 2, 3, 9, 4})) << "in the order added";
+}
+
+// A clock whose pauses take the time they say (as real time does), without taking it here.
+class PausingClock final : public Clock {
+ public:
+  Millis Now() const override { return now_; }
+  void SleepUntil(Millis t) override { now_ = std::max(now_, t); }
+
+ private:
+  Millis now_ = Start;
+};
+
+struct AwaitCase {
+  std::string name;
+  std::vector<std::string> faults;
+  Millis before;   // since the faults were applied, the clock moved before the wait
+  Millis after;    // where the wait leaves the clock, since the faults were applied
+  Millis outside;  // the time waited outside the bench
+  Events events;   // what a poll after the wait reports
+};
+void PrintTo(const AwaitCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr Millis AwaitStep = 100;
+
+std::vector<AwaitCase> AwaitCases() {
+  return {
+      // Nothing happens on the bench by itself: its clock stands still, the wait is outside.
+      {"NothingSet", {}, 0, 0, AwaitStep, {}},
+      {"NothingSetAnyMore", {"unplug-after=50@1"}, 60, 60, AwaitStep, {Out(1)}},
+      // Straight to the next change, however far ahead, not in steps.
+      {"FarAhead", {"unplug-after=600007@2"}, 0, 600'007, 0, {Out(2)}},
+      {"WithinAStep", {"plug-after=30@5"}, 0, 30, 0, {In(5)}},
+      {"TheEarliestOfSeveral",
+       {"unplug-after=5000@2", "plug-after=1234@7", "replug-after=9000@2"}, 0, 1234, 0, {In(7)}},
+      // What is due when the wait begins happens, and the wait goes on to what follows.
+      {"OneDueOneAhead", {"unplug-after=50@1", "replug-after=400@1"}, 100, 400, 0,
+       {Out(1), In(1)}},
+  };
+}
+
+class SimBusAwait : public ::testing::TestWithParam<AwaitCase> {};
+
+TEST_P(SimBusAwait, OnVirtualTimeGoesToTheNextChangeOrWaitsOutside) {
+  const AwaitCase& c = GetParam();
+  VirtualClock clock{Start};
+  VirtualClock outside{0};
+  const auto bench = MakeSimulatedBench(clock);
+  bench->SetOutsideClock(outside);
+  ApplySimFaults(*bench, Faults(c.faults));
+  clock.Sleep(c.before);
+  bench->AwaitBus(clock, AwaitStep);
+  EXPECT_EQ(clock.Now() - Start, c.after);
+  EXPECT_EQ(outside.Now(), c.outside);
+  const Events events = bench->PollBusEvents();
+  EXPECT_EQ(events, c.events) << Shown(events);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bench, SimBusAwait, ::testing::ValuesIn(AwaitCases()), ByName{});
+
+TEST(SimBusEvents, OnTimeThatPassesTheWaitIsAStepWhateverIsSet) {
+  // The loop looks at the bus every step, as it does for real adapters.
+  PausingClock clock;
+  VirtualClock outside{0};
+  const auto bench = MakeSimulatedBench(clock);
+  bench->SetOutsideClock(outside);
+  for (const std::vector<std::string>& faults :
+       {std::vector<std::string>{}, std::vector<std::string>{"unplug-after=5000@1"}}) {
+    ApplySimFaults(*bench, Faults(faults));
+    const Millis before = clock.Now();
+    bench->AwaitBus(clock, AwaitStep);
+    EXPECT_EQ(clock.Now() - before, AwaitStep);
+    EXPECT_EQ(outside.Now(), 0);
+  }
 }
 
 TEST(SimBusEvents, TheSimulateSetUpHasTheAdaptersAsked) {

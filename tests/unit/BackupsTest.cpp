@@ -45,6 +45,23 @@ TEST(BackupDirectoryTest, StateHomeWhenAbsoluteElseTheHomesLocalState) {
         << (c.stateHome ? c.stateHome : "(unset)");
 }
 
+// A backup's stamp gives back the wall time it was made at, to the millisecond.
+TEST(BackupFileNameTest, TheStampGivesBackItsTime) {
+  using namespace std::chrono;
+  const system_clock::time_point times[] = {
+      system_clock::time_point{},
+      sys_days{year{2026} / December / 15} + hours{11} + minutes{37} + seconds{49} + milliseconds{123},
+      sys_days{year{2028} / February / 29} + hours{23} + minutes{59} + seconds{59} + milliseconds{999} +
+          microseconds{999},
+      sys_days{year{2099} / January / 1},
+  };
+  for (const system_clock::time_point time : times) {
+    const std::int64_t stamp = BackupStamp(time);
+    EXPECT_EQ(BackupTime(stamp), floor<milliseconds>(time)) << stamp;
+    EXPECT_EQ(BackupStamp(BackupTime(stamp)), stamp);
+  }
+}
+
 TEST(BackupFileNameTest, NamesCarryTheIdAndTheUtcTimeAndReadBack) {
   // 2026-12-15 11:37:49.123 UTC.
   const auto time = std::chrono::system_clock::time_point(std::chrono::milliseconds(1797334669123));

@@ -13,6 +13,7 @@ namespace tq58::test {
 namespace {
 
 using ::testing::Contains;
+using ::testing::Not;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
@@ -157,7 +158,9 @@ TEST_F(BootloaderTest, AnAdapterThatFailsIsForgottenAndTheRunEnds) {
   EXPECT_EQ(run.result, ProgrammingFault);
   EXPECT_FALSE(app.link.IsOpen());
   EXPECT_THAT(ftd.writes, ElementsAre(Handshake, Frame(0), Frame(1)));
-  EXPECT_THAT(logged, Contains("Fehler: Unbekannte Blockantwort"));
+  // Said as the adapter's loss, not as an answer the bootloader would have given.
+  EXPECT_THAT(logged, Contains("Verbindung zum Adapter mit Port-ID 1 verloren !"));
+  EXPECT_THAT(logged, Not(Contains("Fehler: Unbekannte Blockantwort")));
   ftd.readFailsWhen = nullptr;
 }
 

@@ -23,6 +23,8 @@ class AdjustableDevice {
   }
   std::optional<std::uint8_t> ack;
   int pulseWidth = 0;
+  // At this pulse width the read-out gets no reply.
+  std::optional<int> silentAt;
   std::vector<std::pair<Bytes, Millis>> frames;
 
  private:
@@ -30,6 +32,7 @@ class AdjustableDevice {
     frames.emplace_back(w, clock_.Now());
     Bytes out = w;
     if (w[1] == 0x02) pulseWidth = w[0];
+    if (w == ReadOutFrame && silentAt == pulseWidth) return out;
     if (w == ReadOutFrame) {
       const Bytes reply =
           ReplyBuilder().Cell(2, static_cast<std::uint8_t>(pulseWidth))
@@ -203,6 +206,66 @@ TEST_F(CalibrationTest, TheAdjustmentsCalibrationsAskWhileWarningsAreOn) {
   const std::vector<Bytes> frames = Frames();
   EXPECT_THAT(frames, Not(Contains(Bytes{0xC5, 0xFF, 0xC4})));
   EXPECT_THAT(frames, Contains(Bytes{0xC6, 0xFF, 0xC5}));
+}
+
+// While the adjustment runs, its group's caption says which step it is at and what that step
+// measured, the progress bar follows the steps, and what the window refuses meanwhile looks
+// disabled; the target stays usable. Afterwards everything is as the adjustment's read-outs
+// left it.
+TEST_F(CalibrationTest, TheAdjustmentShowsItsProgressAndHoldsWhatItRefuses) {
+  MainForm& f = app.form;
+  const std::vector<Control*> refused{&f.bbConnect, &f.bbSearchCom, &f.bbRead,   &f.sbAbfrage,
+                                      &f.bbSend,    &f.bbAbgleich,  &f.bbLoad,   &f.bbSave,
+                                      &f.bbUpdate,  &f.bbAbgleichRef, &f.bInfo,  &app.form2.bWrite};
+  for (Control* c : refused) c->setEnabled(true);
+  f.gbSetupWindows.setEnabled(true);
+  f.bbSend.setEnabled(false);
+  f.udZielwert.setPosition(45);  // reached at the sixth step: 10 counts a step
+  device.silentAt = 2;            // the third step measures nothing
+
+  // The caption as the window shows it: at each read-out's round of window events.
+  std::vector<std::string> captions;
+  std::vector<int> bar;
+  f.pbAktiv.onChanged = [&](Control& c) {
+    const auto& b = static_cast<ProgressBar&>(c);
+    if (b.visible() && b.max() == 37 && (bar.empty() || bar.back() != b.position()))
+      bar.push_back(b.position());
+  };
+  int rounds = 0;
+  host.onProcessMessages = [&] {
+    ++rounds;
+    if (captions.empty() || captions.back() != f.gbAbgleich.caption())
+      captions.push_back(f.gbAbgleich.caption());
+    for (const Control* c : refused) EXPECT_FALSE(c->effectivelyEnabled()) << c->name();
+    f.bbConnect.Click();  // dropped, as it looks
+    // The target can be changed between the calibrations of the end, which lock the window.
+    if (f.enabled()) {
+      EXPECT_TRUE(f.udZielwert.effectivelyEnabled());
+      EXPECT_TRUE(f.edZielwert.effectivelyEnabled());
+    }
+    EXPECT_TRUE(f.pbAktiv.visible());
+  };
+  EXPECT_TRUE(RunAutoAdjustment(app, 0).ok());
+  EXPECT_GT(rounds, 6);
+
+  // Each step under way with the measurement before it.
+  std::vector<std::string> expected{"Abgleich: Schritt 1 von höchstens 37"};
+  for (int step = 2; step <= 6; ++step)
+    expected.push_back("Abgleich: Schritt " + std::to_string(step) + " von höchstens 37, zuletzt " +
+                       (step == 4 ? std::string("keine Messung")
+                                  : "ADC " + std::to_string(10 * (step - 2)) + ", Ziel 45"));
+  // Reached: the calibrations of the end and the last read-out show what the sixth measured.
+  expected.push_back("Abgleich: Schritt 6 von höchstens 37, zuletzt ADC 50, Ziel 45");
+  EXPECT_EQ(captions, expected);
+  EXPECT_EQ(f.gbAbgleich.caption(), "Abgleich");
+  EXPECT_EQ(bar, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+  EXPECT_FALSE(f.pbAktiv.visible());
+  // No connect started in the middle (its restart would have driven the control lines).
+  EXPECT_TRUE(ftd.bitModes.empty());
+  for (const Control* c : refused) {
+    EXPECT_FALSE(c->held()) << c->name();
+    EXPECT_TRUE(c->effectivelyEnabled()) << c->name();  // Send: by the read-outs that came through
+  }
 }
 
 // Against the simulated device: its measurement rises with the pulse width, and its

@@ -151,8 +151,13 @@ TEST(CatalogueTest, EveryEnglishTextKeepsItsPlaceholdersBreaksAndExclamations) {
   ASSERT_TRUE(mo);
   // The window's 149 texts, two of the update's own failure lines, the missing adapter's hint,
   // the failed disconnect, seven of the backups before a write and the transfer's difference,
-  // the chart window's 21, and the station's 6.
-  EXPECT_EQ(mo->entries().size(), 194u);
+  // the chart window's 21, the station's 6, the ID's conversion error, the missing display's line,
+  // the adjustment's three progress captions, the 10 of files that are no settings file or cannot
+  // be saved into, the ID catalogue's two faults, the firmware file's four, the lost adapter, the
+  // two answers to Ctrl-C during an update, the transfer's mismatched cell, and tq58ctl's own (its
+  // report, doctor's, its questions', the USB and D2XX diagnoses', the D2XX loader's and the device
+  // library's failures).
+  EXPECT_EQ(mo->entries().size(), 302u);
   for (const auto& [id, english] : mo->entries()) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Conversions(english), Conversions(id));

@@ -184,7 +184,7 @@ D2xxLibrary FakeD2xx() {
   api.purge = Purge;
   api.getBitMode = GetBitMode;
   api.setBitMode = SetBitMode;
-  return {api, "C:\\Windows\\System32\\ftd2xx.dll", ""};
+  return {api, "C:\\Windows\\System32\\ftd2xx.dll", "", {}};
 }
 
 class D2xxTest : public ::testing::Test {
@@ -478,15 +478,63 @@ TEST_F(D2xxTest, DoctorNamesTheLibraryEachAdaptersFindingThenTheReadyOnes) {
                                      "the Device Manager lists it as a USB Serial Converter"});
 }
 
+// A library the loader could not load, as it says so.
+D2xxLibrary Missing() {
+  D2xxLibrary library;
+  library.problem =
+      "die Bibliothek des Adaptertreibers %s lässt sich nicht laden (Windows-Fehler %lu)";
+  library.problemArgs = {std::string("ftd2xx.dll"), 126LL};
+  return library;
+}
+
+// In tq58ctl's German every line of the diagnosis reads in German; by default (above) in
+// English.
+TEST_F(D2xxTest, DoctorSaysItInGermanWithTheGermanTexts) {
+  Catalogue german;
+  german.UseLanguage("de");
+  const D2xxLibrary library = FakeD2xx();
+  const std::string a1 = std::to_string(PortIdFromText("A1"));
+  const std::string through = "die D2XX-Bibliothek C:\\Windows\\System32\\ftd2xx.dll";
+  const struct {
+    std::vector<FakeDevice> devices;
+    std::vector<std::string> lines;  // their beginnings
+  } cases[] = {
+      {{{d2xx::TypeFt232R, "A1"},
+        {d2xx::TypeFtX, "B1", 0, d2xx::FlagOpened, d2xx::Ok, d2xx::DeviceNotOpened},
+        {7, "FT4232H1"}},
+       {"Adapter " + std::to_string(PortIdFromText("B1")) +
+            " (FT-X, Seriennummer B1): er ist in einem anderen Programm geöffnet (D2XX-Status 3) "
+            "-- Abhilfe: das Programm schließen",
+        "FTDI-Gerät FT4232H (Seriennummer FT4232H1): TQ58-Manager verwendet diesen Chip nicht",
+        "bereit: Adapter " + a1 + " (FT232R, Seriennummer A1): er öffnet über " + through}},
+      {{}, {"kein FTDI-Adapter angeschlossen (" + through + " listet keinen) -- Abhilfe: "}},
+  };
+  for (const auto& c : cases) {
+    state.devices = c.devices;
+    const std::vector<std::string> lines = DiagnoseD2xx(library, german).lines;
+    ASSERT_EQ(lines.size(), c.lines.size()) << ::testing::PrintToString(lines);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      EXPECT_EQ(lines[i].rfind(c.lines[i], 0), 0u) << lines[i];
+  }
+  EXPECT_EQ(DiagnoseD2xx(Missing(), german).lines.at(0).rfind(
+                "die Bibliothek des Adaptertreibers ftd2xx.dll lässt sich nicht laden "
+                "(Windows-Fehler 126), daher kann kein Adapter benutzt werden -- Abhilfe: FTDIs "
+                "D2XX-Treiber für Windows installieren",
+                0),
+            0u);
+}
+
 TEST_F(D2xxTest, WithoutTheLibraryNothingListsAndOpenAndDoctorSayInstallTheDriver) {
-  const D2xxLibrary missing{std::nullopt, "",
-                            "the adapter driver's library ftd2xx.dll cannot be loaded (Windows "
-                            "error 126)"};
+  const D2xxLibrary missing = Missing();
   D2xxAdapters none(clock, missing, &diagnostics);
   EXPECT_EQ(none.List(OpenAdapterCapacity), Ids{});
   EXPECT_EQ(none.Open(PortIdFromText("A1"), 2400), nullptr);
   const std::string hint = none.LastOpenHint();
-  EXPECT_EQ(hint.rfind(missing.problem + ", ", 0), 0u) << hint;
+  EXPECT_EQ(hint.rfind("the adapter driver's library ftd2xx.dll cannot be loaded (Windows error "
+                       "126), ",
+                       0),
+            0u)
+      << hint;
   EXPECT_NE(hint.find(" -- fix: install FTDI's D2XX driver"), std::string::npos) << hint;
   EXPECT_EQ(diagnostics.str(), "tq58: " + hint + "\n");
   EXPECT_EQ(none.PollBusEvents(), std::vector<BusEvent>{});

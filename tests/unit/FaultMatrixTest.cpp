@@ -365,7 +365,11 @@ struct Cell {
   const char* detail = nullptr;
 };
 
+// An adapter gone under an operation, said as such (the window's adapter has port ID 1).
+constexpr const char* AdapterLostLine = "Verbindung zum Adapter mit Port-ID %lu verloren !";
+
 std::string FailureLine(const App& app, const Cell& cell) {
+  if (cell.failure == AdapterLostLine) return Format(app._(AdapterLostLine), {1LL});
   if (!cell.detail) return Shown(app, cell.failure);
   return Format(app._(cell.failure), {Shown(app, cell.detail)});
 }
@@ -381,7 +385,7 @@ const Cell Cells[] = {
     {&ConnectOp, "silent", "NICHT verbunden(1) !"},
     {&ConnectOp, "cut-replies", "NICHT verbunden(1) !"},
     {&ConnectOp, "bad-checksum", "NICHT verbunden(2) !"},
-    {&ConnectOp, "unplug-on-write=1", "NICHT verbunden(1) !"},
+    {&ConnectOp, "unplug-on-write=1", AdapterLostLine},
 
     // No frame: the device's faults do not reach it, the cable does.
     {&DisconnectOp, "unplug-after=100", "Gerät NICHT getrennt, Adapter nicht erreichbar !"},
@@ -389,24 +393,24 @@ const Cell Cells[] = {
     {&VersionOp, "silent", "Keine oder falsche Antwort vom Gerät !!!"},
     {&VersionOp, "cut-replies", "Keine oder falsche Antwort vom Gerät !!!"},
     {&VersionOp, "bad-checksum", "FEHLER IN DER DATENÜBERTRAGUNG !!!"},
-    {&VersionOp, "unplug-on-write=1", "Keine oder falsche Antwort vom Gerät !!!"},
+    {&VersionOp, "unplug-on-write=1", AdapterLostLine},
 
     {&ReadOutOp, "silent", "Keine oder falsche Antwort vom Gerät !!!"},
     {&ReadOutOp, "cut-replies", "Keine oder falsche Antwort vom Gerät !!!"},
     {&ReadOutOp, "bad-checksum", "Keine oder falsche Antwort vom Gerät !!!"},
-    {&ReadOutOp, "unplug-on-write=1", "Keine oder falsche Antwort vom Gerät !!!"},
+    {&ReadOutOp, "unplug-on-write=1", AdapterLostLine},
 
     {&LiveOp, "silent", "Keine oder falsche Antwort vom Gerät !!!"},
     {&LiveOp, "cut-replies", "Keine oder falsche Antwort vom Gerät !!!"},
     {&LiveOp, "bad-checksum", "Keine oder falsche Antwort vom Gerät !!!"},
-    {&LiveOp, "unplug-on-write=1", "Keine oder falsche Antwort vom Gerät !!!"},
+    {&LiveOp, "unplug-on-write=1", AdapterLostLine},
 
     {&TransferOp, "silent", "Fehler beim Auslesen der Einstellungen!"},
     {&TransferOp, "cut-replies", "Fehler beim Auslesen der Einstellungen!"},
     {&TransferOp, "bad-checksum", "Fehler beim Auslesen der Einstellungen!"},
     // A value no percentage of the editor takes.
     {&TransferOp, "stuck-cell=7:0xEE", "Fehler beim Übertragen der Einstellungen!"},
-    {&TransferOp, "unplug-on-write=10", "Fehler beim Auslesen der Einstellungen!"},
+    {&TransferOp, "unplug-on-write=10", AdapterLostLine},
 
     {&Calibration1Op, "silent", "-> AUFRUF Kalibrierung -1- FEHLGESCHLAGEN!"},
     {&Calibration1Op, "cut-replies", "-> AUFRUF Kalibrierung -1- FEHLGESCHLAGEN!"},
@@ -453,7 +457,7 @@ const Cell Cells[] = {
     {&UpdateOp, "block-answers=0x55", "Fehler: %s", "Unbekannte Blockantwort"},
     {&UpdateOp, "block-answer-ff", "Fehler: %s", "Block %d auch nach %d Wiederholungen fehlerhaft"},
     // The first block's frame.
-    {&UpdateOp, "unplug-on-write=3", "Fehler: %s", "Unbekannte Blockantwort"},
+    {&UpdateOp, "unplug-on-write=3", AdapterLostLine},
     // The update-mode command itself.
     {&UpdateOp, "unplug-on-write=1", "-> AUFRUF Updatemodus FEHLGESCHLAGEN!"},
 

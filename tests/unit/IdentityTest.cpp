@@ -216,6 +216,19 @@ TEST_F(IdTransferTest, NothingIsSentBeforeTheChecksPass) {
   EXPECT_TRUE(ftd.writes.empty());
 }
 
+// The conversion error is a text of the window: in an English window it is English.
+TEST_F(IdTransferTest, AnIdThatIsNoIntegerIsReportedInTheWindowsLanguage) {
+  app.catalogue.UseLanguage("en");
+  for (const char* id : {"", "abc", "12x"}) {
+    host.errors.clear();
+    host.answers = {true};
+    app.form.edID.setText(id);
+    EXPECT_TRUE(TransferDeviceId(app).failed()) << id;
+    EXPECT_THAT(host.errors, ElementsAre("'" + std::string(id) + "' is not a valid integer value"));
+  }
+  EXPECT_TRUE(ftd.writes.empty());
+}
+
 TEST_F(IdTransferTest, AnIdTheCatalogueDoesNotHoldIsNotWritten) {
   for (const std::string& path :
        {app.form.edPfadID.text(), folder.path().string() + "/fehlt.json"}) {

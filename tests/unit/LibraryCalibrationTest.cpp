@@ -344,6 +344,43 @@ TEST(LibraryAdjustment, DeclinedCalibrationsAreTheUsersChoice) {
   EXPECT_THAT(b.recorder.Only("calibration "), IsEmpty());
 }
 
+TEST(LibraryAdjustment, AnswersGivenBeforeApplyWhereTheirCalibrationsFall) {
+  const struct {
+    AdjustmentAnswers answers;
+    bool dacMaxRuns, referenceRuns;
+  } cases[] = {{{true, true}, true, true},
+               {{false, true}, false, true},
+               {{true, false}, true, false},
+               {{false, false}, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.answers.dacMax << c.answers.reference);
+    Bench b;
+    b.policy.yes = false;  // would refuse whatever it were asked
+    AdjustmentOptions options{.start = 0, .target = 0};
+    options.answered = c.answers;
+    const Result<Adjusted> result = Adjust(b.device, options);
+    ASSERT_TRUE(result.ok());
+    EXPECT_THAT(b.policy.asked, IsEmpty());
+    ASSERT_TRUE(result->dacMax && result->reference);
+    EXPECT_EQ(result->dacMax->ok(), c.dacMaxRuns);
+    EXPECT_EQ(result->dacMax->refused(), !c.dacMaxRuns);
+    EXPECT_EQ(result->reference->ok(), c.referenceRuns);
+    EXPECT_EQ(result->reference->refused(), !c.referenceRuns);
+    std::vector<std::string> calibrations;
+    if (c.dacMaxRuns) calibrations.insert(calibrations.end(), {"calibration DAC_MAX on", "calibration DAC_MAX off"});
+    if (c.referenceRuns) calibrations.insert(calibrations.end(), {"calibration REF on", "calibration REF off"});
+    EXPECT_EQ(b.recorder.Only("calibration "), calibrations);
+  }
+  // Asked together, in the order the run would ask them.
+  Bench b;
+  const AdjustmentAnswers answers = AskAdjustmentQuestions(b.device);
+  EXPECT_TRUE(answers.dacMax && answers.reference);
+  ASSERT_EQ(b.policy.asked.size(), 2u);
+  EXPECT_EQ(b.policy.asked[0].text, LogLine::Msg(DacMaxCalibration().confirmation));
+  EXPECT_EQ(b.policy.asked[1].text, LogLine::Msg(ReferenceCalibration().confirmation));
+  EXPECT_THAT(b.recorder.events, IsEmpty());
+}
+
 TEST(LibraryAdjustment, WithoutABackupNothingIsWritten) {
   Bench b;
   const std::uint8_t pulseWidth = b.Sim().Cell(AdjustmentPulseWidthCell());

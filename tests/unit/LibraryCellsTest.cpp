@@ -206,7 +206,8 @@ TEST_F(LibraryCellsTest, WithoutAnAdapterNothingIsReadOrWritten) {
   for (const Failure& f : {read.failure(), counter.failure(), written.failure()}) {
     EXPECT_EQ(f.kind, Failure::Kind::NoAdapter);
     EXPECT_FALSE(f.logged);
-    EXPECT_EQ(Render(f.reason, recorder.catalogue), "the adapter with port ID 1 cannot be opened");
+    EXPECT_EQ(Render(f.reason, recorder.catalogue),
+              "Der Adapter mit Port-ID 1 lässt sich nicht öffnen");
   }
   EXPECT_THAT(FramesSinceStart(), IsEmpty());
   // The adapter's hint, once in a row; no clear of the log, no line of the operations' own.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "library/Continuous.h"
@@ -119,10 +120,12 @@ TEST_F(LibraryDeviceTest, FailuresAreValuesWithTheirKind) {
     const char* fault;  // none: an adapter that is not there
     Failure::Kind kind;
     bool logged;
+    bool learnedId;  // the device answered the connect frame before the failure
   };
-  for (const Row& row : {Row{nullptr, Failure::Kind::NoAdapter, false},
-                         Row{"silent", Failure::Kind::NoAnswer, true},
-                         Row{"bad-checksum", Failure::Kind::WrongAnswer, true}}) {
+  for (const Row& row : {Row{nullptr, Failure::Kind::NoAdapter, false, false},
+                         Row{"silent", Failure::Kind::NoAnswer, true, false},
+                         Row{"bad-checksum", Failure::Kind::WrongAnswer, true, false},
+                         Row{"bad-readout=3", Failure::Kind::BadChecksum, true, true}}) {
     VirtualClock c;
     std::unique_ptr<SimBench> b = MakeSimulatedBench(c);
     Device d{*b, c};
@@ -137,6 +140,16 @@ TEST_F(LibraryDeviceTest, FailuresAreValuesWithTheirKind) {
     ASSERT_FALSE(connected.ok());
     EXPECT_EQ(connected.failure().kind, row.kind);
     EXPECT_EQ(connected.failure().logged, row.logged);
+    const Connection* learned = connected.learned();
+    EXPECT_EQ(learned != nullptr, row.learnedId);
+    if (learned) {
+      // What the connect frame and the version query told, as the device holds it.
+      ASSERT_TRUE(d.version());
+      EXPECT_EQ(learned->deviceId, d.version()->deviceId);
+      ASSERT_TRUE(learned->version);
+      EXPECT_EQ(learned->version->firmware, d.version()->firmware);
+      EXPECT_FALSE(learned->readOut);
+    }
     d.link().Close();
   }
 }
@@ -178,6 +191,48 @@ TEST_F(LibraryDeviceTest, ATransferAsksWritesWithProgressAndVerifies) {
   ASSERT_EQ(recorder.progress.size(), 33u);
   for (int i = 0; i <= 32; ++i)
     EXPECT_EQ(recorder.progress[static_cast<std::size_t>(i)], std::make_pair(i, 32));
+}
+
+// The read-back stops comparing at the first difference; the failure names every cell that
+// differed with both values, below its line and without logging them.
+TEST_F(LibraryDeviceTest, AMismatchNamesEveryCellThatDifferedWithBothValues) {
+  Fault("stuck-cell=5");
+  Fault("stuck-cell=20");
+  ASSERT_TRUE(device.Connect().ok());
+  const SetupCells held = SimSetup();
+  SetupCells planned = held;
+  for (const std::size_t n : {std::size_t{3}, std::size_t{5}, std::size_t{20}})
+    planned[n] = static_cast<std::uint8_t>(planned[n] + 1);
+  Answer yes(true);
+  device.SetQuestionPolicy(&yes);
+  recorder.lines.clear();
+
+  const Result<Transferred> sent = device.Transfer(planned);
+  ASSERT_FALSE(sent.ok());
+  EXPECT_EQ(sent.failure().kind, Failure::Kind::Mismatch);
+  const Transferred* learned = sent.learned();
+  ASSERT_TRUE(learned);
+  std::vector<std::tuple<int, int, int>> found;
+  for (const CellMismatch& m : learned->mismatches) found.emplace_back(m.cell, m.sent, m.read);
+  EXPECT_THAT(found, ElementsAre(std::make_tuple(5, planned[5], held[5]),
+                                 std::make_tuple(20, planned[20], held[20])));
+  ASSERT_EQ(sent.failure().detail.size(), 2u);
+  Catalogue english;
+  english.UseLanguage("en");
+  EXPECT_EQ(Render(sent.failure().detail[1], english),
+            "Cell 20: sent " + std::to_string(planned[20]) + ", read back " + std::to_string(held[20]));
+  // The window's log ends with the failure's one line.
+  ASSERT_FALSE(recorder.lines.empty());
+  EXPECT_EQ(recorder.lines.back().text, "Fehler beim Übertragen der Einstellungen!");
+  for (const LogLine& line : recorder.lines) EXPECT_NE(line.text, sent.failure().detail[0].text);
+
+  // A read-back that fails names nothing.
+  Fault("silent");
+  const Result<Transferred> unread = device.Transfer(planned);
+  ASSERT_FALSE(unread.ok());
+  EXPECT_EQ(unread.failure().kind, Failure::Kind::ReadBackFailed);
+  EXPECT_FALSE(unread.learned());
+  EXPECT_TRUE(unread.failure().detail.empty());
 }
 
 TEST_F(LibraryDeviceTest, AWriteWhoseBackupFailsAsksThePolicyOrIsRefused) {

@@ -281,7 +281,7 @@ TEST(LibraryFirmware, WhatTheUpdateDoesWhenTheLineOrTheAdapterFails) {
        LogLine::Msg("Fehler: %s", {Msgid{"Ungültige oder keine Antwort beim Verbindungsaufbau"}})},
       {"pulled out on the first block frame", [](Rig& t) { t.bench->Adapter(0).UnplugOnWrite(3); },
        true, ProgrammingEnd::BlockSilent, Failure::Kind::AdapterLost,
-       LogLine::Msg("Fehler: %s", {std::string("Unbekannte Blockantwort")})},
+       LogLine::Msg("Verbindung zum Adapter mit Port-ID %lu verloren !", {1LL})},
       {"pulled out on the update-mode command",
        [](Rig& t) { t.bench->Adapter(0).UnplugOnWrite(1); }, false, std::nullopt,
        Failure::Kind::AdapterLost, LogLine::Msg("-> AUFRUF Updatemodus FEHLGESCHLAGEN!")},

@@ -107,17 +107,85 @@ TEST(SettingsFileTest, WhatTheLinesGive) {
       {"LEGEND=a=b", legend, "a=b"},
   };
   for (const Case& c : cases) {
-    const SettingsFile file = ParseSettingsFile("[settings]\r\n" + c.lines + "\r\n");
+    const SettingsFile file = ParseSettingsFile("[settings]\r\n" + c.lines + "\r\n").value();
     EXPECT_EQ(c.field(file), c.expected) << c.lines;
   }
 }
 
 TEST(SettingsFileTest, OnlyTheSectionSettingsCounts) {
-  const SettingsFile file = ParseSettingsFile(
-      "5=1\n[andere]\n5=2\n[ Settings ]\nVersion=132\n[settings\n5=3\n[SETTINGS]\n6=4\n");
+  const SettingsFile file =
+      ParseSettingsFile(
+          "5=1\n[andere]\n5=2\n[ Settings ]\nVersion=132\n[settings\n5=3\n[SETTINGS]\n6=4\n")
+          .value();
   EXPECT_EQ(file.cells[5], 0);  // before any section, another section, a broken header
   EXPECT_EQ(file.cells[6], 4);  // a second "settings" section adds to the first
   EXPECT_EQ(file.version, 132);
+}
+
+// Bytes no technician would call a settings file, and files that are one although they lack
+// keys or were written by an older tool.
+TEST(SettingsFileTest, WhatIsNoSettingsFile) {
+  // Bytes as a random generator gives them (every value, NULs among them).
+  std::string random;
+  for (std::uint32_t x = 12345, n = 0; n < 512; ++n) {
+    x = x * 1103515245u + 12345u;
+    random += static_cast<char>(x >> 16);
+  }
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::optional<SettingsFileFault> fault;  // nullopt: a settings file
+  };
+  using enum SettingsFileFault;
+  const Case cases[] = {
+      {"JSON", R"({"settings": {"HWID": 4660, "0": 5}})", NoSection},
+      {"random bytes", random, NotText},
+      {"empty", "", NoSection},
+      {"cut off in the header", "[sett", NoSection},
+      {"another section only", "[Kunde]\r\n0=5\r\nLegend=x\r\n", NoSection},
+      {"keys before any section", "0=5\r\n1=6\r\n", NoSection},
+      {"the section in a comment", "; [settings]\r\n0=5\r\n", NoSection},
+      {"a broken header", "[settings\r\n0=5\r\n", NoSection},
+      {"zeros after a crash", std::string("[settings]\r\n0=5\r\n\0\0\0\0", 21), NotText},
+      {"a control character", "[settings]\r\nLegend=a\x01z\r\n", NotText},
+      {"UTF-16 without its mark", std::string("[\0s\0]\0", 6), NotText},
+      {"UTF-16 of an odd length", std::string("\xFF\xFE[\0s\0]", 7), NotText},
+      {"UTF-16 with half a pair", std::string("\xFF\xFE[\0s\0]\0\x00\xD8", 10), NotText},
+      {"a PNG image", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), NotText},
+      // Settings files: keys missing load as their defaults.
+      {"the section alone", "[settings]", std::nullopt},
+      {"cut off after a key", "[settings]\r\nHWID=4660\r\n0=5\r\n1=1", std::nullopt},
+      {"blanks and case in the header", "[ Settings ]\r\n0=5\r\n", std::nullopt},
+      {"a legend in Windows-1252", "[settings]\r\n0=5\r\nLegend=M\xFCller \x80\r\n", std::nullopt},
+      {"Windows-1252 behind a UTF-8 mark",
+       "\xEF\xBB\xBF[settings]\r\n0=5\r\nLegend=M\xFCller \x80\r\n", std::nullopt},
+      {"the old end-of-file mark", "[settings]\r\n0=5\r\n\x1A", std::nullopt},
+      {"tab, form feed", "[settings]\r\n0=\t5\r\n\f\r\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SettingsFileFault fault = Unreadable;
+    const std::optional<SettingsFile> file = ParseSettingsFile(c.bytes, &fault);
+    EXPECT_EQ(file.has_value(), !c.fault.has_value());
+    if (c.fault) {
+      EXPECT_EQ(fault, *c.fault);
+    } else if (file) {
+      EXPECT_EQ(file->cells[0], std::string_view(c.what) == "the section alone" ? 0 : 5);
+      EXPECT_EQ(file->cells[2], 0);
+    }
+  }
+  EXPECT_EQ(ParseSettingsFile("[settings]\r\nLegend=M\xFCller \x80\r\n")->legend, "Müller €");
+}
+
+// A text in UTF-16 as Windows editors save it, with its byte order mark.
+std::string Utf16(std::u16string_view text, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t u : text) {
+    const auto high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  }
+  return bytes;
 }
 
 class SettingsWindowTest : public AppFixture {
@@ -296,6 +364,80 @@ TEST_F(SettingsWindowTest, AWindowsFileKeepsItsCodePage) {
   EXPECT_THAT(ReadBytes(path), HasSubstr("Legend=Grüße\r\n"));
 }
 
+TEST_F(SettingsWindowTest, AUtf16FileIsReadAndASaveKeepsItsEncoding) {
+  for (const bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
+    WriteBytes(
+        path, Utf16(u"[settings]\r\nHWID=4660\r\nVersion=132\r\n4=83\r\n13=99\r\n19=1\r\n20=144\r\n"
+                    u"Legend=Grüße ☃ \U0001D11E\r\n[Notiz]\r\nText=Müller\r\n",
+                    bigEndian));
+    app.form.Memo1.Clear();
+    host.files = {path};
+    bbLoadClick(app);
+    EXPECT_THAT(Log(), ElementsAre("Datei: V1.32"));
+    EXPECT_EQ(app.form.lblHWID.caption(), "4660");
+    EXPECT_EQ(app.DeviceImage[13], 99);
+    EXPECT_EQ(app.form.udW1Max.position(), 83);
+    EXPECT_EQ(app.form.edComment.text(), "Grüße ☃ \U0001D11E");
+
+    app.form.edComment.setText("Prüfstand € 5");
+    app.form.udW1Max.setPosition(77);
+    app.form.Memo1.Clear();
+    host.files = {path};
+    bbSaveClick(app);
+    EXPECT_TRUE(Log().empty());  // nothing had to change its encoding
+    const std::string saved = ReadBytes(path);
+    EXPECT_EQ(saved.substr(0, 2), bigEndian ? "\xFE\xFF" : "\xFF\xFE");
+    EXPECT_THAT(saved, HasSubstr(Utf16(u"Legend=Prüfstand € 5\r\n", bigEndian).substr(2)));
+    EXPECT_THAT(saved, HasSubstr(Utf16(u"4=77\r\n", bigEndian).substr(2)));
+    EXPECT_THAT(saved, HasSubstr(Utf16(u"[Notiz]\r\nText=Müller\r\n", bigEndian).substr(2)));
+    const std::optional<SettingsFile> file = ReadSettingsFile(path);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->legend, "Prüfstand € 5");
+    EXPECT_EQ(file->cells[4], 77);
+  }
+}
+
+// Loading what is no settings file says so and leaves the window as it was; saving does not
+// write over bytes that are not text.
+TEST_F(SettingsWindowTest, WhatIsNoSettingsFileIsNotLoadedNorSavedInto) {
+  app.form.edComment.setText("vorher");
+  app.form.lblHWID.setCaption("4660");
+  app.form.udW1Max.setPosition(77);
+  set_var(app);
+  const auto image = app.DeviceImage;
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"settings": {"0": 5}})", "sie enthält keinen Abschnitt [settings]"},
+      {std::string("[settings]\r\n4=90\r\n\0\0\0\0", 20), "sie ist keine Textdatei"},
+  };
+  for (const auto& [bytes, reason] : cases) {
+    SCOPED_TRACE(reason);
+    WriteBytes(path, bytes);
+    app.form.Memo1.Clear();
+    host.beeps.clear();
+    host.files = {path};
+    bbLoadClick(app);
+    EXPECT_THAT(Log(), ElementsAre("FEHLER: Datei " + path + " ist keine Einstellungsdatei (" +
+                                   reason + "), es wurde nichts geladen !"));
+    EXPECT_EQ(host.beeps, std::vector<unsigned>{MB_ICONWARNING});
+    EXPECT_EQ(app.DeviceImage, image);
+    EXPECT_EQ(app.form.udW1Max.position(), 77);
+    EXPECT_EQ(app.form.edComment.text(), "vorher");
+    EXPECT_EQ(app.form.lblHWID.caption(), "4660");
+  }
+  // The bytes that are not text stay; text without the section gets it.
+  app.form.Memo1.Clear();
+  host.files = {path};
+  bbSaveClick(app);
+  EXPECT_THAT(Log(), ElementsAre("FEHLER: Datei " + path +
+                                 " wurde NICHT gespeichert (sie ist keine Textdatei) !"));
+  EXPECT_EQ(ReadBytes(path), cases[1].first);
+  WriteBytes(path, cases[0].first);
+  ASSERT_TRUE(SaveSettingsFile(app, path).ok());
+  EXPECT_THAT(ReadBytes(path), HasSubstr(cases[0].first));
+  EXPECT_EQ(ReadSettingsFile(path)->legend, "vorher");
+}
+
 TEST_F(SettingsWindowTest, AFailedSaveOrLoadIsShownAndChangesNothing) {
   const std::string old = "[settings]\r\nLegend=alt\r\n";
   WriteBytes(path, old);
@@ -393,9 +535,9 @@ TEST(IniTextTest, AValueWrittenIsTheValueRead) {
       "[settings]\n=ohne Schlüssel\nHWID\n;HWID=kommentar\n",
   };
   for (const std::string& text : texts) {
-    IniText file = DecodeIniBytes(text);
+    IniText file = DecodeIniBytes(text).value();
     WriteIniKeys(file, "settings", {{"HWID", "neu"}, {"Legend", " \"x\" "}});
-    const IniText again = DecodeIniBytes(EncodeIniText(file));
+    const IniText again = DecodeIniBytes(EncodeIniText(file)).value();
     const IniReader ini(again);
     EXPECT_EQ(ini.Read("settings", "HWID"), "neu") << text;
     EXPECT_EQ(ini.Read("settings", "Legend"), " \"x\" ") << text;

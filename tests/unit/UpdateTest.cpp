@@ -295,5 +295,49 @@ TEST(UpdateOnTheSimulatedDevice, ProgramsTheAreaAndRaisesTheUpdateCounter) {
   EXPECT_TRUE(app.link.IsOpen());
 }
 
+// An update started while Live runs: Live is released before the device is switched, as its
+// button does, and the window ends as after any update, ready to connect again.
+TEST(UpdateOnTheSimulatedDevice, StartedDuringLiveReleasesLiveAndLeavesConnectUsable) {
+  VirtualClock clock;
+  std::unique_ptr<SimBench> bench = MakeSimulatedBench(clock);
+  ScriptedHost host;
+  App app{*bench, host, clock};
+  WireMainForm(app);
+  MainForm& f = app.form;
+  ASSERT_TRUE(ConnectDevice(app).ok());
+  f.sbAbfrage.Toggle();
+  ASSERT_TRUE(f.Timer1.enabled());
+  f.Timer1.onTimer();  // one tick of Live
+  ASSERT_TRUE(f.sbAbfrage.down());
+
+  TempDir dir;
+  host.files = {dir.Write("TQ58_full.hex", Firmware(4))};
+  // The event loop turns while the blocks go out: Live's ticks come then too.
+  host.onProcessMessages = [&] {
+    if (f.Timer1.enabled()) f.Timer1.onTimer();
+  };
+  f.bbUpdate.Click();
+  host.onProcessMessages = nullptr;
+  ASSERT_THAT(f.Memo1.lines(), ElementsAre("Programmierung erfolgreich!", "Bitte neu verbinden!"));
+
+  // The ticks the timer would still give after the update.
+  for (int tick = 0; tick < 3 && f.Timer1.enabled(); ++tick) f.Timer1.onTimer();
+  EXPECT_FALSE(f.Timer1.enabled());
+  EXPECT_FALSE(f.sbAbfrage.down());
+  EXPECT_THAT(f.Memo1.lines(), ElementsAre("Programmierung erfolgreich!", "Bitte neu verbinden!"));
+  for (const Control* c : std::initializer_list<const Control*>{
+           &f.gbDongle, &f.bbConnect, &f.bbSearchCom, &f.cbCom, &f.bbDisconnect, &f.bbLoad,
+           &f.bbSave, &f.bbUpdate, &f.gbVersion})
+    EXPECT_TRUE(c->effectivelyEnabled()) << c->name();
+  // The configuration mode's controls wait for the next connect.
+  for (const Control* c : std::initializer_list<const Control*>{&f.bbRead, &f.sbAbfrage, &f.bbSend})
+    EXPECT_FALSE(c->effectivelyEnabled()) << c->name();
+
+  // Connect works again, and Live with it.
+  f.bbConnect.Click();
+  EXPECT_TRUE(f.sbAbfrage.enabled());
+  EXPECT_TRUE(f.bbRead.enabled());
+}
+
 }  // namespace
 }  // namespace tq58::test

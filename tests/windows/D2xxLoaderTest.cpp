@@ -24,9 +24,10 @@ std::string Lower(std::string text) {
 TEST(D2xxLoaderTest, AMissingFileOrCallLeavesNoCallsAndSaysWhat) {
   const D2xxLibrary absent = LoadD2xxLibrary(L"tq58-no-such-library.dll");
   EXPECT_FALSE(absent.api.has_value());
-  EXPECT_NE(absent.problem.find("tq58-no-such-library.dll cannot be loaded (Windows error "),
+  EXPECT_NE(D2xxLibraryProblem(absent).find(
+                "tq58-no-such-library.dll cannot be loaded (Windows error "),
             std::string::npos)
-      << absent.problem;
+      << D2xxLibraryProblem(absent);
 
   // A library that is there but is not the driver's: every call it lacks is named.
   const D2xxLibrary other = LoadD2xxLibrary(L"kernel32.dll");
@@ -36,8 +37,9 @@ TEST(D2xxLoaderTest, AMissingFileOrCallLeavesNoCallsAndSaysWhat) {
                            "FT_Close", "FT_Read", "FT_Write", "FT_SetBaudRate",
                            "FT_SetDataCharacteristics", "FT_SetFlowControl", "FT_SetTimeouts",
                            "FT_GetStatus", "FT_Purge", "FT_GetBitMode", "FT_SetBitMode"})
-    EXPECT_NE(other.problem.find(call), std::string::npos) << call;
-  EXPECT_NE(other.problem.find(" lacks "), std::string::npos) << other.problem;
+    EXPECT_NE(D2xxLibraryProblem(other).find(call), std::string::npos) << call;
+  EXPECT_NE(D2xxLibraryProblem(other).find(" lacks "), std::string::npos)
+      << D2xxLibraryProblem(other);
 }
 
 TEST(D2xxLoaderTest, TheSessionsRealAdaptersAreTheLoadedLibrarys) {

@@ -59,7 +59,7 @@ TEST(UmlautNamesTest, ASettingsFileIsSavedReadAndKeepsItsOtherLines) {
   values.cells[4] = 90;
   values.legend = "Linie 4";
   bool codePageLost = false;
-  const Outcome saved = SaveSettings(values, file, codePageLost);
+  const Outcome saved = SaveSettings(Catalogue(), values, file, codePageLost);
   ASSERT_TRUE(saved.ok()) << saved.reason();
 
   const std::optional<std::string> bytes = ReadWholeFile(file);

@@ -12,6 +12,7 @@
 
 #include "link/PortId.h"
 #include "link/d2xx/D2xxPort.h"
+#include "locale/Format.h"
 
 namespace tq58 {
 
@@ -71,45 +72,62 @@ std::uint32_t D2xxPortId(const std::string& serial, d2xx::Dword locationId) {
   return PortIdFromText("location:" + Hex(locationId));
 }
 
-std::string D2xxChipName(d2xx::Dword type) {
+std::string D2xxChipName(d2xx::Dword type, const Catalogue& catalogue) {
   static constexpr std::array<const char*, 10> kNames{
-      "FT232BM", "FT232AM", "FT100AX", "an unknown FTDI chip", "FT2232C/D",
-      "FT232R",  "FT2232H", "FT4232H", "FT232H",               "FT-X"};
-  if (type < kNames.size()) return kNames[type];
-  return "FTDI chip type " + std::to_string(type);
+      "FT232BM", "FT232AM", "FT100AX", nullptr, "FT2232C/D",
+      "FT232R",  "FT2232H", "FT4232H", "FT232H", "FT-X"};
+  if (type < kNames.size() && kNames[type]) return kNames[type];
+  if (type < kNames.size()) return catalogue.Lookup("ein unbekannter FTDI-Chip");
+  return Format(catalogue.Lookup("FTDI-Chiptyp %lu"), {static_cast<long long>(type)});
 }
 
-std::string D2xxAdapterName(const D2xxDevice& device) {
+std::string D2xxAdapterName(const D2xxDevice& device, const Catalogue& catalogue) {
   const std::string where =
-      device.serial.empty() ? "location " + Hex(device.locationId) : "serial " + device.serial;
-  return "adapter " + std::to_string(device.portId) + " (" + D2xxChipName(device.type) + ", " +
-         where + ")";
+      device.serial.empty() ? Format(catalogue.Lookup("Ort %s"), {Hex(device.locationId)})
+                            : Format(catalogue.Lookup("Seriennummer %s"), {device.serial});
+  return Format(catalogue.Lookup("Adapter %lu (%s, %s)"),
+                {static_cast<long long>(device.portId), D2xxChipName(device.type, catalogue),
+                 where});
 }
 
-std::string D2xxLibraryMissingHint(const D2xxLibrary& library) {
-  return library.problem +
-         ", so no adapter can be used -- fix: install FTDI's D2XX driver for Windows (the "
-         "CDM driver package of FTDI, the adapter's maker, which brings ftd2xx.dll), then start "
-         "the program again";
+std::string D2xxLibraryProblem(const D2xxLibrary& library, const Catalogue& catalogue) {
+  const std::string text = catalogue.Lookup(library.problem);
+  return library.problemArgs.empty() ? text : Format(text, library.problemArgs);
 }
 
-std::string D2xxOpenFailureHint(const D2xxDevice& device, d2xx::Status status) {
-  const std::string adapter = D2xxAdapterName(device) + ": ";
-  const std::string code = " (D2XX status " + std::to_string(status) + ")";
+std::string D2xxLibraryMissingHint(const D2xxLibrary& library, const Catalogue& catalogue) {
+  return Format(catalogue.Lookup("%s, daher kann kein Adapter benutzt werden -- Abhilfe: FTDIs "
+                                 "D2XX-Treiber für Windows installieren (das CDM-Treiberpaket "
+                                 "von FTDI, dem Hersteller des Adapters, das ftd2xx.dll "
+                                 "mitbringt), dann das Programm neu starten"),
+                {D2xxLibraryProblem(library, catalogue)});
+}
+
+std::string D2xxOpenFailureHint(const D2xxDevice& device, d2xx::Status status,
+                                const Catalogue& catalogue) {
+  const std::vector<FormatArg> args{
+      D2xxAdapterName(device, catalogue),
+      Format(catalogue.Lookup(" (D2XX-Status %lu)"), {static_cast<long long>(status)})};
   if (device.flags & d2xx::FlagOpened)
-    return adapter + "it is open in another program" + code +
-           " -- fix: close the program that has it (a terminal program, another TQ58-Manager "
-           "or tq58ctl), then try again";
+    return Format(catalogue.Lookup("%s: er ist in einem anderen Programm geöffnet%s -- Abhilfe: "
+                                   "das Programm schließen, das ihn hat (ein Terminalprogramm, "
+                                   "ein anderer TQ58-Manager oder tq58ctl), dann noch einmal "
+                                   "versuchen"),
+                  args);
   if (status == d2xx::DeviceNotFound)
-    return adapter + "it went away before it could be opened" + code +
-           " -- fix: plug it in again and run tq58ctl doctor";
+    return Format(catalogue.Lookup("%s: er verschwand, bevor er geöffnet werden konnte%s -- "
+                                   "Abhilfe: ihn wieder einstecken und tq58ctl doctor aufrufen"),
+                  args);
   if (status == d2xx::DeviceNotOpened)
-    return adapter + "it does not open, another program may have it" + code +
-           " -- fix: close the program that has it, or plug the adapter in again, then run "
-           "tq58ctl doctor";
-  return adapter + "it does not open" + code +
-         " -- fix: plug it in again and run tq58ctl doctor; if that does not help, install "
-         "FTDI's D2XX driver again";
+    return Format(catalogue.Lookup("%s: er öffnet nicht, vielleicht hat ihn ein anderes "
+                                   "Programm%s -- Abhilfe: das Programm schließen, das ihn hat, "
+                                   "oder den Adapter wieder einstecken, dann tq58ctl doctor "
+                                   "aufrufen"),
+                  args);
+  return Format(catalogue.Lookup("%s: er öffnet nicht%s -- Abhilfe: ihn wieder einstecken und "
+                                 "tq58ctl doctor aufrufen; hilft das nicht, FTDIs D2XX-Treiber "
+                                 "neu installieren"),
+                args);
 }
 
 D2xxAdapters::D2xxAdapters(Clock& clock, D2xxLibrary library, std::ostream* diagnostics)

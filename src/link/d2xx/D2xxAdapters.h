@@ -21,6 +21,8 @@
 #include "link/Clock.h"
 #include "link/Port.h"
 #include "link/d2xx/D2xxApi.h"
+#include "locale/Format.h"
+#include "locale/Gettext.h"
 
 namespace tq58 {
 
@@ -28,8 +30,16 @@ namespace tq58 {
 struct D2xxLibrary {
   std::optional<d2xx::Api> api;
   std::string location;  // the file it was loaded from
-  std::string problem;   // without api: what is missing, e.g. "ftd2xx.dll cannot be loaded (...)"
+  // Without api: what is missing, as a German identifier (a format when it has arguments),
+  // said by D2xxLibraryProblem.
+  std::string problem;
+  std::vector<FormatArg> problemArgs;
 };
+
+// "the adapter driver's library ftd2xx.dll cannot be loaded (Windows error 126)"; in the
+// catalogue's language, English by default.
+std::string D2xxLibraryProblem(const D2xxLibrary& library,
+                               const Catalogue& catalogue = BuiltInEnglish());
 
 // One device as FT_GetDeviceInfoDetail describes it.
 struct D2xxDevice {
@@ -56,17 +66,24 @@ inline bool D2xxTakenType(d2xx::Dword type) {
   return type == d2xx::TypeFt232R || type == d2xx::TypeFtX;
 }
 
+// The texts below are in the catalogue's language (German identifiers), English by default: the
+// adapters explain a failed open in English, as the window shows it; tq58ctl doctor says them
+// in its language.
+
 // "FT232R", "FT-X", "FT2232H", ...
-std::string D2xxChipName(d2xx::Dword type);
+std::string D2xxChipName(d2xx::Dword type, const Catalogue& catalogue = BuiltInEnglish());
 
 // "adapter 2718281828 (FT232R, serial A50285BI)"; without a serial number its location.
-std::string D2xxAdapterName(const D2xxDevice& device);
+std::string D2xxAdapterName(const D2xxDevice& device,
+                            const Catalogue& catalogue = BuiltInEnglish());
 
 // Why the library is of no use, with the fix: install the vendor's driver.
-std::string D2xxLibraryMissingHint(const D2xxLibrary& library);
+std::string D2xxLibraryMissingHint(const D2xxLibrary& library,
+                                   const Catalogue& catalogue = BuiltInEnglish());
 
 // Why FT_Open of that device failed with that status, with the fix.
-std::string D2xxOpenFailureHint(const D2xxDevice& device, d2xx::Status status);
+std::string D2xxOpenFailureHint(const D2xxDevice& device, d2xx::Status status,
+                                const Catalogue& catalogue = BuiltInEnglish());
 
 class D2xxAdapters final : public AdapterPorts {
  public:

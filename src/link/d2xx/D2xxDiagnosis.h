@@ -22,6 +22,8 @@ struct D2xxDiagnosis {
   bool Ready(std::uint32_t portId) const;
 };
 
-D2xxDiagnosis DiagnoseD2xx(const D2xxLibrary& library);
+// The lines in the catalogue's language (German identifiers), English by default.
+D2xxDiagnosis DiagnoseD2xx(const D2xxLibrary& library,
+                           const Catalogue& catalogue = BuiltInEnglish());
 
 }  // namespace tq58

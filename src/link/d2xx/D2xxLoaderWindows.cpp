@@ -42,8 +42,9 @@ D2xxLibrary LoadD2xxLibrary(const wchar_t* fileName) {
   // is started from (a download, a share) is not loaded and run.
   const HMODULE module = LoadLibraryExW(fileName, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   if (!module) {
-    library.problem = "the adapter driver's library " + name + " cannot be loaded (Windows error " +
-                      std::to_string(GetLastError()) + ")";
+    library.problem = MessageId(
+        "die Bibliothek des Adaptertreibers %s lässt sich nicht laden (Windows-Fehler %lu)");
+    library.problemArgs = {name, static_cast<long long>(GetLastError())};
     return library;
   }
   library.location = ModulePath(module);
@@ -72,8 +73,8 @@ D2xxLibrary LoadD2xxLibrary(const wchar_t* fileName) {
   for (const auto& call : calls)
     if (!call.taken) missing += (missing.empty() ? "" : ", ") + std::string(call.name);
   if (!missing.empty()) {
-    library.problem = "the adapter driver's library " + name + " (" + library.location +
-                      ") lacks " + missing;
+    library.problem = MessageId("in der Bibliothek des Adaptertreibers %s (%s) fehlt: %s");
+    library.problemArgs = {name, library.location, missing};
     FreeLibrary(module);
     return library;
   }

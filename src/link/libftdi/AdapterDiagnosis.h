@@ -1,7 +1,8 @@
 #pragma once
 // Why an adapter cannot be used, found through the USB seam: one finding per cause, each with
-// its fix, and the adapters that are ready. tq58ctl doctor prints it; LibFtdi explains a failed
-// open with the same findings. Checking an adapter opens it as the program does (detaching
+// its fix, and the adapters that are ready, in the catalogue's language (German identifiers,
+// English by default). tq58ctl doctor prints it in its language; LibFtdi explains a failed
+// open with the same findings, in English. Checking an adapter opens it as the program does (detaching
 // ftdi_sio for the moment, setting the latency timer) and reads its EEPROM; it never drives the
 // CBUS lines, so the device behind it is not restarted.
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "link/libftdi/UsbBackend.h"
+#include "locale/Gettext.h"
 
 namespace tq58 {
 
@@ -37,8 +39,9 @@ struct AdapterFinding {
   std::string text;
   std::string fix;
 
-  // "adapter ...: text -- fix: fix".
-  std::string Line() const;
+  // "adapter ...: text -- fix: fix", the separators in the catalogue's language; the text and
+  // the fix are in the one they were found with.
+  std::string Line(const Catalogue& catalogue = BuiltInEnglish()) const;
 };
 
 struct ReadyAdapter {
@@ -47,7 +50,7 @@ struct ReadyAdapter {
   std::string checked;  // what was found right: "CBUS2 and CBUS3 are GPIO, latency timer 2 ms"
 
   // "ready: adapter ... : checked".
-  std::string Line() const;
+  std::string Line(const Catalogue& catalogue = BuiltInEnglish()) const;
 };
 
 struct AdapterDiagnosis {
@@ -55,22 +58,26 @@ struct AdapterDiagnosis {
   std::vector<ReadyAdapter> ready;
 
   // The findings' lines, then the ready adapters'.
-  std::vector<std::string> Lines() const;
+  std::vector<std::string> Lines(const Catalogue& catalogue = BuiltInEnglish()) const;
   bool Ready(std::uint32_t portId) const;
 };
 
 // Every FTDI device on the bus.
-AdapterDiagnosis DiagnoseAdapters(UsbBackend& usb);
+AdapterDiagnosis DiagnoseAdapters(UsbBackend& usb,
+                                  const Catalogue& catalogue = BuiltInEnglish());
 
 // "adapter 2718281828 (FT232R, USB 1-3)", with the PortId the port list shows.
-std::string AdapterName(const UsbDeviceInfo& device);
+std::string AdapterName(const UsbDeviceInfo& device,
+                        const Catalogue& catalogue = BuiltInEnglish());
 
 // Why an open failed, told from libftdi's code, what the system says about the device (`use`,
 // as before the open) and, for a missing permission, whether the udev rule is installed.
 AdapterFinding OpenFailureFinding(UsbBackend& usb, const UsbDeviceInfo& device,
-                                  const UsbOpenResult& failure, const UsbDeviceUse& use);
+                                  const UsbOpenResult& failure, const UsbDeviceUse& use,
+                                  const Catalogue& catalogue = BuiltInEnglish());
 
 // The chip refused the latency timer that the program sets on every open.
-AdapterFinding LatencyRefusedFinding(const UsbDeviceInfo& device, int error);
+AdapterFinding LatencyRefusedFinding(const UsbDeviceInfo& device, int error,
+                                     const Catalogue& catalogue = BuiltInEnglish());
 
 }  // namespace tq58

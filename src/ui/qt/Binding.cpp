@@ -65,7 +65,7 @@ void Binding::RenderCommon() {
   if (!w) return;
   const Rect& r = control_.place();
   w->setGeometry(r.left, r.top, r.width, r.height);
-  w->setEnabled(control_.enabled());
+  w->setEnabled(control_.enabled() && !control_.held());
   w->setHidden(!control_.visible());
   w->setToolTip(QString::fromStdString(control_.hint()));
   const QString name = AccessibleName(control_);

@@ -8,28 +8,21 @@
 // that the main window owns, so a window built late shows the read-outs before it.
 
 #include <QWidget>
-#include <array>
 #include <filesystem>
-#include <utility>
 #include <memory>
 
 #include "app/App.h"
 #include "chart/Csv.h"
 #include "chart/History.h"
 
-class QAreaSeries;
-class QGraphicsSimpleTextItem;
-class QChart;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineSeries;
 class QPushButton;
-class QValueAxis;
 
 namespace tq58 {
 
-class PointerChartView;
+class ChartPlot;
 
 class ChartWindow final : public QWidget {
  public:
@@ -58,26 +51,10 @@ class ChartWindow final : public QWidget {
   void ShowValuesAt(double seconds);
 
   const ChartHistory& history() const { return history_; }
-  // What the chart draws, for the tests.
-  struct Series {
-    QLineSeries* adc;
-    QLineSeries* adcRefStart;
-    QLineSeries* dac;
-    QAreaSeries* bands[3];
-    QLineSeries* output;
-    QLineSeries* sensorError;
-  };
-  const Series& series() const { return series_; }
-  QValueAxis* adcAxis() const { return adcAxis_; }
-  QValueAxis* dacAxis() const { return dacAxis_; }
+  // The chart and its strip, as drawn.
+  const ChartPlot& plot() const { return *plot_; }
+  ChartPlot& plot() { return *plot_; }
   QLabel* pointerLine() const { return pointer_; }
-  QChart* chart() const { return chart_; }
-  // The strip under the chart, with the names of its lanes: the switching output's, the sensor
-  // error's.
-  QChart* strip() const { return strip_; }
-  const QGraphicsSimpleTextItem* laneName(std::size_t lane) const { return laneNames_.at(lane); }
-  // Where a lane draws its bit clear and set, on the strip's scale.
-  static std::pair<double, double> LaneLevels(std::size_t lane);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -85,13 +62,8 @@ class ChartWindow final : public QWidget {
  private:
   void BuildChart();
   void BuildControls();
-  void AlignStrip();
-  void PlaceLaneNames();
   // Draws the history anew: after a pause, a new span, or while the window was hidden.
   void Rebuild();
-  void Append(const ChartSample& sample);
-  void DropBefore(double seconds);
-  void Rescale();
   bool Drawing() const;
   double Seconds(Millis t) const;
   void RecordClicked(bool on);
@@ -100,20 +72,10 @@ class ChartWindow final : public QWidget {
   ChartHistory& history_;
   CsvRecorder recorder_;
   bool paused_ = false;
-  bool autoscale_ = false;
   bool haveOrigin_ = false;
   Millis origin_ = 0;  // the first sample's time: the chart's 0 s
 
-  QChart* chart_ = nullptr;
-  QChart* strip_ = nullptr;
-  Series series_{};
-  QValueAxis* timeAxis_ = nullptr;
-  QValueAxis* stripTimeAxis_ = nullptr;
-  QValueAxis* adcAxis_ = nullptr;
-  QValueAxis* dacAxis_ = nullptr;
-  QValueAxis* laneAxis_ = nullptr;
-  std::array<QGraphicsSimpleTextItem*, 2> laneNames_{};
-  PointerChartView* view_ = nullptr;
+  ChartPlot* plot_ = nullptr;
   QCheckBox* autoscaleBox_ = nullptr;
   QPushButton* pauseButton_ = nullptr;
   QComboBox* spanBox_ = nullptr;

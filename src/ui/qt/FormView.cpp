@@ -9,7 +9,7 @@
 
 namespace tq58 {
 
-FormView::FormView(Form& form, QWidget& window, Host& host)
+FormView::FormView(Form& form, QWidget& window, Host& host, QWidget* area)
     : form_(form),
       window_(window),
       context_{host, [this](const Control& c) { return WidgetOf(c); },
@@ -24,9 +24,10 @@ FormView::FormView(Form& form, QWidget& window, Host& host)
   RenderForm();
   for (const auto& owned : form.controls()) {
     Control& control = *owned;
+    QWidget& client = area ? *area : window;
     QWidget* parent =
-        control.parent() && control.parent() != &form ? WidgetOf(*control.parent()) : &window;
-    std::unique_ptr<Binding> binding = MakeBinding(control, parent ? *parent : window, context_);
+        control.parent() && control.parent() != &form ? WidgetOf(*control.parent()) : &client;
+    std::unique_ptr<Binding> binding = MakeBinding(control, parent ? *parent : client, context_);
     if (!binding) continue;
     Binding* raw = binding.get();
     byControl_[&control] = raw;

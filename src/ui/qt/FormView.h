@@ -21,7 +21,9 @@ namespace tq58 {
 
 class FormView {
  public:
-  FormView(Form& form, QWidget& window, Host& host);
+  // The form's controls go into `area` (the window itself unless the window holds its client
+  // area in a widget of its own).
+  FormView(Form& form, QWidget& window, Host& host, QWidget* area = nullptr);
   ~FormView();
   FormView(const FormView&) = delete;
   FormView& operator=(const FormView&) = delete;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QScrollBar>
 
 namespace tq58 {
 
@@ -45,6 +46,9 @@ void InputGate::setOpen(bool open) {
 
 bool InputGate::eventFilter(QObject* receiver, QEvent* event) {
   if (!IsInput(event->type()) || !receiver->isWidgetType()) return false;
+  // Scrolling changes nothing the window stands for: on a small screen the user can still
+  // bring the part of the window into view that shows what the operation does.
+  if (qobject_cast<QScrollBar*>(receiver)) return false;
   // Other windows, such as a message box the operation shows, stay usable.
   return window_ && static_cast<QWidget*>(receiver)->window() == window_.data();
 }

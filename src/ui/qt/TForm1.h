@@ -5,8 +5,11 @@
 // built when it is first opened (most sessions never open it). The continuous read-out feeds
 // the chart's samples from the start, whether the window is built, shown or not. From its
 // first showing on, it follows the bus (BusWatch) on a timer of its own.
+// Its client area has the form's size; on a screen too small for it the window fits the
+// screen's available area instead, its title bar on the screen, and the client area scrolls.
 
 #include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -24,7 +27,9 @@ class TForm2;
 
 class TForm1 final : public QWidget {
  public:
-  explicit TForm1(App& app);
+  // With `fitScreen` false the window keeps the form's size whatever the screen (a picture of
+  // the window, not a window on a screen).
+  explicit TForm1(App& app, bool fitScreen = true);
   ~TForm1() override;
 
   FormView& view() { return *view_; }
@@ -32,13 +37,27 @@ class TForm1 final : public QWidget {
   // The chart window, built now if it is not yet.
   ChartWindow& chart();
   bool chartBuilt() const { return chart_ != nullptr; }
+  // The scroll area that holds the client area, and the client area the controls sit in.
+  QScrollArea& scrollArea() { return *scroll_; }
+  QWidget& clientArea() { return *client_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Size and place for the screen the window is on. Once shown, a window that needs no
+  // scrolling there is left where it is.
+  void FitToScreen();
+  QMargins FrameMargins() const;
+
+ private:
   App& app_;
+  bool fitScreen_;
+  QScrollArea* scroll_;
+  QWidget* client_;
+  bool scrolls_ = false;
+  QMetaObject::Connection screenRoom_;  // the room of the screen the window is on
   std::unique_ptr<FormView> view_;
   std::unique_ptr<TForm2> form2_;
   ChartHistory chartSamples_;  // the chart's, kept before the window is built

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 
@@ -12,6 +13,7 @@
 #include "window/WindowSession.h"
 #include "storage/Backups.h"
 #include "ui/qt/CommandLine.h"
+#include "ui/qt/Display.h"
 #include "ui/qt/QtHost.h"
 #include "ui/qt/StartupProbe.h"
 #include "ui/qt/TForm1.h"
@@ -36,7 +38,7 @@ int RunWindow(const tq58::CommandLine& line) {
     options.logFile = tq58::LogFile::DefaultPath();
     options.backupDir = tq58::DefaultBackupDirectory(options.simulate);
     tq58::WindowSession session(options, host);
-    tq58::TForm1 window(session.app());
+    tq58::TForm1 window(session.app(), line.screenshot.empty());
     host.setWindow(&window);
     tq58::WatchFirstExpose(window);
     window.show();
@@ -76,6 +78,13 @@ int main(int argc, char* argv[]) {
       return tq58::UsageExitCode;
     case tq58::CommandLine::Action::Run:
       break;
+  }
+  // Without a display Qt would abort the program; say what is missing instead.
+  if (!tq58::DisplayAvailable([](const char* name) { return std::getenv(name); })) {
+    tq58::Catalogue catalogue;
+    catalogue.UseLanguage("en");
+    std::cerr << tq58::NoDisplayText(catalogue) << '\n';
+    return tq58::NoDisplayExitCode;
   }
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TQ58"));
