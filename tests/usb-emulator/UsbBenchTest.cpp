@@ -57,11 +57,8 @@ TEST(UsbBench, WatchEndsWhenItsAdapterIsPulledOut) {
   const std::vector<std::string> lines = run.OutLines();
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.front().find("\"DeviceId\":4660"), std::string::npos) << lines.front();
-  const std::string out = run.out;
-  EXPECT_NE(out.find("\"kind\":\t\"adapter-lost\""), std::string::npos) << out;
-  EXPECT_NE(out.find("\"reason\":\t\"Adapter with port ID " + Id(1) + " unplugged\""),
-            std::string::npos)
-      << out;
+  EXPECT_EQ(lines.back(), "{\"error\":{\"kind\":\"adapter-lost\",\"reason\":\"Adapter with port ID " +
+                             Id(1) + " unplugged\"}}");
 }
 
 TEST(UsbBench, DoctorNamesWhatEachAdaptersEepromDoesToTheCbusLines) {
