@@ -17,6 +17,17 @@
 // The bus. Adapters sit on bus 1, the n-th added in port n ("1-n" in sysfs). Each plug-in
 // gives the adapter a new device number and node, as the kernel does; a node of an earlier
 // plug-in answers every ioctl with ENODEV, after handing back the transfers it had in flight.
+//
+// Not modelled: a kernel driver (ftdi_sio) bound to the adapter and its tty (none is, there is
+// nothing to detach), the node's permissions (every user may open it), hubs (adapters sit on
+// root ports), USB timing (a transfer never waits in real time; a bulk OUT completes once the
+// rest fits the chip's transmit buffer, on its clock), the receive buffer's overflow and the
+// line status errors (overrun, parity, framing, break), flow control (any but none and the
+// device hears nothing) and the modem lines (CTS, DSR, RI, DCD always low), the data bus
+// bit-bang modes (the UART stops in them), EEPROM writes, a blank or invalid EEPROM's factory
+// descriptors (the adapter keeps its configured ones), the functions of CBUS lines that are
+// not in I/O mode (they sit high), and a read's libusb time-out is never exercised unless a
+// fault holds the request (the chip answers every IN request within its latency timer).
 
 #include <condition_variable>
 #include <cstdint>

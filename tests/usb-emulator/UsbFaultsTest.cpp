@@ -105,6 +105,23 @@ TEST_F(UsbFaults, AStalledEndpointIsClearedAndTheExchangeGoesOn) {
   EXPECT_EQ(usb.UnknownRequests(), std::vector<unsigned long>{});
 }
 
+TEST_F(UsbFaults, PurgeDropsWhatCameAndWhatHasNotGoneOutYet) {
+  usb.Add(Chip("FTA1B2C3"));
+  const std::unique_ptr<OpenPort> port = Open("FTA1B2C3");
+  ASSERT_NE(port, nullptr);
+  ToConfigurationMode(*port);
+  const std::vector<std::uint8_t> frames = IgnoredFrames(30);  // 90 bytes: 375 ms on the line
+  ASSERT_EQ(port->Write(frames.data(), static_cast<int>(frames.size())), 0);
+  usb.Clock().Sleep(60);  // some have gone and come back
+  port->Purge();
+  const std::size_t sent = usb.With(0, [](EmulatedChip& chip) { return chip.SentToDevice().size(); });
+  EXPECT_GT(sent, 0u);
+  EXPECT_LT(sent, frames.size());
+  std::array<std::uint8_t, 1> late{};
+  EXPECT_EQ(port->Read(late.data(), 1), 0) << "neither an echo kept nor a byte sent after it";
+  usb.With(0, [&](EmulatedChip& chip) { EXPECT_EQ(chip.SentToDevice().size(), sent); });
+}
+
 TEST_F(UsbFaults, RepliesComeWholeFromShortPacketsAndFromSeveralPacketsOfOneTransfer) {
   for (const int perTransfer : {1, 5, 62}) {
     SCOPED_TRACE(perTransfer);
