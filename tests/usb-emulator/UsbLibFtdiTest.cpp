@@ -1,7 +1,8 @@
 // The real backend, LibFtdi over MakeLibUsbBackend(), through libusb and libftdi1 against
 // adapters emulated at the USB level: nothing above libusb is a model. LibFtdi runs on the
 // emulator's clock, so a wait of the program moves the chip's time instead of taking real
-// time. Each case makes its own bus and must run in a process of its own (ctest does).
+// time. Each case makes its own bus; ctest runs each in a process of its own, as umockdev's
+// limit on failed opens of an emulated node per process asks.
 
 #include <gtest/gtest.h>
 
