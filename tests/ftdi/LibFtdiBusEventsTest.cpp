@@ -100,6 +100,28 @@ TEST_F(LibFtdiBusEvents, AFailedScanReportsNothingAndIsTriedAgain) {
   }
 }
 
+TEST_F(LibFtdiBusEvents, AnAdapterPulledOutAndPluggedInBetweenTwoLooksLeftAndArrived) {
+  for (const bool hotplug : {true, false}) {
+    SCOPED_TRACE(hotplug ? "hot-plug" : "listing");
+    Restart();
+    bus->hotplug = hotplug;
+    UsbDeviceInfo first = Device(0x6001, 0x0600, 1, {2}, "A50285BI");
+    first.address = 5;
+    auto a = bus->Attach(first);
+    ASSERT_EQ(ftd->PollBusEvents(), Events{});
+    // Back in the same port under the next device number the bus gives out.
+    a->plugged = false;
+    UsbDeviceInfo again = first;
+    again.address = 6;
+    bus->Attach(again);
+    clock.Sleep(BusListIntervalMs);
+    EXPECT_EQ(ftd->PollBusEvents(), (Events{Out("A50285BI"), In("A50285BI")}));
+    clock.Sleep(BusListIntervalMs);
+    bus->Attach(Device(0x6001, 0x0600, 1, {3}, "A50285BJ"));
+    EXPECT_EQ(ftd->PollBusEvents(), Events{In("A50285BJ")}) << "the one back is known now";
+  }
+}
+
 TEST_F(LibFtdiBusEvents, LeaveTheLastOpensFindingAlone) {
   auto chip = bus->Attach(Device(0x6001, 0x0600, 1, {2}, "A50285BI"));
   chip->openError = -5;

@@ -69,11 +69,34 @@ std::vector<BusEvent> LibFtdi::PollBusEvents() {
   rescan_ = !scanned;
   if (!scanned) return {};
   std::vector<std::uint32_t> current;
-  for (const Listed& device : *scanned)
-    if (TakenDeviceType(device.type)) current.push_back(device.portId);
+  std::map<std::uint32_t, std::uint8_t> addresses;
+  for (const Listed& device : *scanned) {
+    if (!TakenDeviceType(device.type)) continue;
+    current.push_back(device.portId);
+    addresses[device.portId] = device.usb.address;
+  }
   std::vector<BusEvent> events;
-  if (known_) events = BusEventsBetween(*known_, current);
+  if (known_) {
+    // Listed before and now, under another device number: it was out in between.
+    const auto replugged = [&](std::uint32_t id) {
+      const auto before = knownAddresses_.find(id);
+      const auto now = addresses.find(id);
+      return before != knownAddresses_.end() && now != addresses.end() &&
+             before->second != now->second;
+    };
+    // As BusEventsBetween orders them: those gone first, then those new.
+    std::vector<std::uint32_t> stayed;
+    for (const std::uint32_t id : current)
+      if (!replugged(id)) stayed.push_back(id);
+    for (const std::uint32_t id : *known_)
+      if (std::find(stayed.begin(), stayed.end(), id) == stayed.end())
+        events.push_back({BusEvent::Kind::Left, id});
+    for (const std::uint32_t id : current)
+      if (replugged(id) || std::find(known_->begin(), known_->end(), id) == known_->end())
+        events.push_back({BusEvent::Kind::Arrived, id});
+  }
   known_ = std::move(current);
+  knownAddresses_ = std::move(addresses);
   return events;
 }
 

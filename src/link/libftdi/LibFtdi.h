@@ -49,7 +49,9 @@ class LibFtdi final : public AdapterPorts {
   std::string LastOpenHint() const override;
   // The FT232R and FT-X chips that arrived or left, found by comparing the bus with the one of
   // the last call: at once when libusb's hot-plug says a device came or went, at most every
-  // BusListIntervalMs (on the clock) where the platform has no hot-plug. The first call starts
+  // BusListIntervalMs (on the clock) where the platform has no hot-plug. An adapter pulled out
+  // and plugged in again between two calls left and arrived (its device number changed): a
+  // port still open on it is dead. The first call starts
   // watching and takes the bus as it is; a scan that fails reports nothing and is tried again
   // at the next call. Leaves the last open's finding alone.
   std::vector<BusEvent> PollBusEvents() override;
@@ -93,6 +95,7 @@ class LibFtdi final : public AdapterPorts {
   std::map<std::thread::id, std::string> openHints_;
   // The bus events' side: the PortIds of the taken chips as last compared.
   std::optional<std::vector<std::uint32_t>> known_;
+  std::map<std::uint32_t, std::uint8_t> knownAddresses_;  // their device numbers
   bool watching_ = false;  // libusb's hot-plug tells of changes
   bool rescan_ = false;    // a change was heard, the scan after it failed
   Millis lastScanAt_ = 0;

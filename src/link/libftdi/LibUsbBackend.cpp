@@ -3,6 +3,7 @@
 #include <ftdi.h>
 #include <libusb.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 
@@ -52,10 +53,19 @@ class FtdiPort final : public UsbPort {
     ctx_->usb_read_timeout = readMs;
     ctx_->usb_write_timeout = writeMs;
   }
+  // A stalled bulk endpoint stays stalled until the host clears it; libftdi leaves that to
+  // its caller. Cleared, the read counts as one that found nothing, the write is tried again.
   int ReadData(std::uint8_t* buffer, int size) override {
-    return ftdi_read_data(ctx_, buffer, size);
+    const int n = ftdi_read_data(ctx_, buffer, size);
+    if (n != LIBUSB_ERROR_PIPE) return n;
+    return libusb_clear_halt(ctx_->usb_dev, static_cast<unsigned char>(ctx_->out_ep)) == 0 ? 0
+                                                                                          : n;
   }
   int WriteData(const std::uint8_t* data, int size) override {
+    // libftdi says -1 for every failed write; the endpoint's own status tells a stall.
+    const int n = ftdi_write_data(ctx_, data, size);
+    const auto out = static_cast<unsigned char>(ctx_->in_ep);
+    if (n >= 0 || !Halted(out) || libusb_clear_halt(ctx_->usb_dev, out) != 0) return n;
     return ftdi_write_data(ctx_, data, size);
   }
   int FlushRx() override { return ftdi_tciflush(ctx_); }
@@ -76,14 +86,48 @@ class FtdiPort final : public UsbPort {
   int Close() override { return ftdi_usb_close(ctx_); }
 
  private:
+  // GET_STATUS of the endpoint: bit 0 is its halt.
+  bool Halted(unsigned char endpoint) {
+    std::array<unsigned char, 2> status{};
+    return libusb_control_transfer(
+               ctx_->usb_dev,
+               static_cast<std::uint8_t>(static_cast<int>(LIBUSB_ENDPOINT_IN) |
+                                         static_cast<int>(LIBUSB_RECIPIENT_ENDPOINT)),
+               LIBUSB_REQUEST_GET_STATUS, 0, endpoint, status.data(),
+               static_cast<std::uint16_t>(status.size()), 1000) == 2 &&
+           (status[0] & 0x01) != 0;
+  }
+
   ftdi_context* ctx_;
 };
+
+// The checksum the chip keeps in the EEPROM's last word, over every word before it (on the
+// FT-X without its user area, words 0x12 to 0x3F).
+bool EepromChecksumHolds(const unsigned char* image, int size, bool ftx) {
+  std::uint16_t sum = 0xAAAA;
+  for (int word = 0; word < size / 2 - 1; ++word) {
+    if (ftx && word == 0x12) word = 0x40;
+    const auto value = static_cast<std::uint16_t>(image[2 * word] | (image[2 * word + 1] << 8));
+    sum = static_cast<std::uint16_t>(sum ^ value);
+    sum = static_cast<std::uint16_t>((sum << 1) | (sum >> 15));
+  }
+  return sum == static_cast<std::uint16_t>(image[size - 2] | (image[size - 1] << 8));
+}
 
 int FtdiPort::ReadCbusFunctions(CbusFunctions& functions) {
   if (ftdi_read_eeprom(ctx_) < 0) return EepromUnreadable;
   // An EEPROM of all 0xFF has no size; libftdi's decode would read before its buffer.
   int size = 0;
   if (ftdi_get_eeprom_value(ctx_, CHIP_SIZE, &size) < 0 || size <= 0) return EepromBlank;
+  std::array<unsigned char, 256> image{};
+  if (size > static_cast<int>(image.size()) ||
+      ftdi_get_eeprom_buf(ctx_, image.data(), static_cast<int>(image.size())) < 0)
+    return EepromUnreadable;
+  // libftdi gives the FT232R's EEPROM its size whatever it holds, so a blank one gets here.
+  if (std::all_of(image.begin(), image.begin() + size, [](unsigned char b) { return b == 0xFF; }))
+    return EepromBlank;
+  // libftdi's decode would print a wrong checksum on the program's standard error.
+  if (!EepromChecksumHolds(image.data(), size, ctx_->type == TYPE_230X)) return EepromInvalid;
   if (ftdi_eeprom_decode(ctx_, 0) < 0) return EepromInvalid;
   constexpr std::array<ftdi_eeprom_value, 4> kCbus{CBUS_FUNCTION_0, CBUS_FUNCTION_1,
                                                    CBUS_FUNCTION_2, CBUS_FUNCTION_3};
@@ -95,6 +139,7 @@ int FtdiPort::ReadCbusFunctions(CbusFunctions& functions) {
 UsbDeviceInfo Describe(ftdi_context* ctx, libusb_device* dev) {
   UsbDeviceInfo info;
   info.bus = libusb_get_bus_number(dev);
+  info.address = libusb_get_device_address(dev);
   std::array<std::uint8_t, 8> ports{};
   const int depth = libusb_get_port_numbers(dev, ports.data(), static_cast<int>(ports.size()));
   if (depth > 0) info.ports.assign(ports.begin(), ports.begin() + depth);

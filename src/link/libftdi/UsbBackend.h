@@ -27,6 +27,8 @@ struct UsbDeviceInfo {
   std::uint16_t vendor = 0;
   std::uint16_t product = 0;
   std::uint16_t bcdDevice = 0;
+  // The device number the bus gave it: a new one at every plug-in, also in the same port.
+  std::uint8_t address = 0;
   // Empty when the device has no serial descriptor or it could not be read (no permission).
   std::optional<std::string> serial;
   std::string description;
