@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto* fault = std::get_if<tq58::RecipeFault>(&result)) {
     Require(fault->file == recipePath.string());
     Require(fault->line >= 1);
-    Require(!fault->reason.empty());
+    Require(!fault->reason.text.empty());
+    // Its text renders, with whatever the recipe brought as its arguments.
+    Require(!tq58::FaultText(*fault).empty());
     return 0;
   }
   const tq58::Recipe& recipe = std::get<tq58::Recipe>(result);
