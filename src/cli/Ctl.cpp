@@ -126,6 +126,7 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
   AddSettingsCommands(add, options);
   AddWatchCommands(add, options);
   AddStationCommands(add, options);
+  AddRecordsCommands(add, options);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {

@@ -154,7 +154,7 @@ TEST(CatalogueTest, EveryEnglishTextKeepsItsPlaceholdersBreaksAndExclamations) {
   // the chart window's 21, the station's 6, the ID's conversion error, the missing display's line,
   // the adjustment's three progress captions, the 10 of files that are no settings file or cannot
   // be saved into, the ID catalogue's two faults, the firmware file's four and the lost adapter.
-  EXPECT_EQ(mo->entries().size(), 216u);
+  EXPECT_EQ(mo->entries().size(), 236u);
   for (const auto& [id, english] : mo->entries()) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Conversions(english), Conversions(id));
