@@ -261,7 +261,7 @@ RecordsDatabase::Sent RecordsDatabase::Insert(const DeviceRecord& r, std::string
       " firmware_before, firmware_after, pass, failed_step, reason, interrupted, backup,"
       " setup_before, setup_after) VALUES ($1::uuid, $2, $3::bigint, $4::timestamptz,"
       " $5::timestamptz, $6::integer, $7::integer, $8, $9, $10::boolean, $11, $12,"
-      " $13::boolean, $14, $15::smallint[], $16::smallint[]) ON CONFLICT (uuid) DO NOTHING",
+      " $13::boolean, $14, $15::smallint[], $16::smallint[]) ON CONFLICT DO NOTHING",
       run);
   if (!c.Ok(inserted, PGRES_COMMAND_OK, error)) return failed();
   // Nothing inserted: the run is there from an earlier send, with its steps.
