@@ -75,7 +75,7 @@ std::string MaskUri(std::string_view uri) {
     first = false;
     const std::size_t eq = param.find('=');
     if (eq != std::string_view::npos && Decoded(param.substr(0, eq)) == "password") {
-      out += "password=";
+      out += param.substr(0, eq + 1);
       out += Mask;
     } else {
       out += param;

@@ -20,8 +20,17 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 std::string OneLine(const char* message) {
   std::string text = message ? message : "";
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  for (std::size_t at; (at = text.find('\n')) != std::string::npos;) text.replace(at, 1, "; ");
-  return text;
+  // Its lines joined, each without the indent libpq gives the ones after the first.
+  std::string line;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '\n') {
+      line += text[at];
+      continue;
+    }
+    while (at + 1 < text.size() && (text[at + 1] == '\t' || text[at + 1] == ' ')) ++at;
+    line += "; ";
+  }
+  return line;
 }
 
 // The server's notices ("relation already exists, skipping") are not the user's business.
