@@ -103,19 +103,21 @@ std::string MaskPairs(std::string_view text) {
     if (i >= n || text[i] != '=') continue;  // not a pair: libpq refuses it; shown as it is
     out += text[i++];
     while (i < n && IsSpace(text[i])) out += text[i++];
+    // The value up to the next space outside quotes: what libpq reads as the value, and
+    // whatever sticks to it (which libpq refuses, and which is masked with it).
     const std::size_t valueStart = i;
-    if (i < n && text[i] == '\'') {
+    while (i < n && !IsSpace(text[i])) {
+      if (text[i] == '\'') {
+        ++i;
+        while (i < n && text[i] != '\'') {
+          if (text[i] == '\\' && i + 1 < n) ++i;
+          ++i;
+        }
+        if (i < n) ++i;  // the closing quote
+        continue;
+      }
+      if (text[i] == '\\' && i + 1 < n) ++i;
       ++i;
-      while (i < n && text[i] != '\'') {
-        if (text[i] == '\\' && i + 1 < n) ++i;
-        ++i;
-      }
-      if (i < n) ++i;  // the closing quote
-    } else {
-      while (i < n && !IsSpace(text[i])) {
-        if (text[i] == '\\' && i + 1 < n) ++i;
-        ++i;
-      }
     }
     if (key == "password")
       out += Mask;

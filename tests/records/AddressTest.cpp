@@ -41,6 +41,8 @@ TEST(RecordsAddressTest, APasswordIsMaskedInEveryFormAndNothingElseChanges) {
       {"host=db dbname=records user=line3 password=s3cr3t", "host=db dbname=records user=line3 password=***"},
       {"host=db password = 's3 cr\\'3t' user=line3", "host=db password = *** user=line3"},
       {"password=s3\\ cr3t host=db", "password=*** host=db"},
+      // What sticks to a quoted value goes with it (libpq refuses such a text).
+      {"password='s3'cr3t host=db", "password=*** host=db"},
       {"host=db dbname=records", "host=db dbname=records"},
   };
   for (const auto& c : cases) {
