@@ -47,6 +47,7 @@ enum class SimFaultKind {
   BlockAnswers,    // block-answers=B,B,...[*], block-answer-ff
   PlugAfter,       // plug-after=MS: one more adapter, plugged in then
   ReplugAfter,     // replug-after=MS: the adapter, pulled out, plugged back in then
+  SwapAfter,       // swap-after=MS: MS after each close, a new device in place of the one
 };
 
 struct SimFault {
@@ -61,7 +62,8 @@ struct SimFault {
   // StuckCell: the value the cell holds from then on (none: the one it has);
   // CalibrationAck: the acknowledgement byte.
   std::optional<std::uint8_t> value;
-  // UnplugAfter, PlugAfter, ReplugAfter: milliseconds after ApplySimFaults.
+  // UnplugAfter, PlugAfter, ReplugAfter: milliseconds after ApplySimFaults; SwapAfter: after
+  // each close of the adapter.
   Millis delayMs = 0;
   // BlockAnswers: the answers in order; with repeatLast the last one answers every later block.
   std::vector<std::uint8_t> answers;
