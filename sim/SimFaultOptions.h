@@ -19,7 +19,9 @@
 // per cell, so faults on different cells add up. An adapter holds any number of plug times
 // (replug-after, and its plug-after), each of which plugs it back in if it is out then. The
 // times of unplug-after, plug-after and replug-after count from ApplySimFaults, on the bench's
-// clock.
+// clock; swap-after's from each close of the adapter that the program does not follow with an
+// open before the time comes (SimAdapter::SwapAfterClose), and the swap is made when the bus
+// is looked at.
 
 #include <cstdint>
 #include <optional>

@@ -280,7 +280,9 @@ int Station(CtlContext& c, const StationArgs& a) {
       ++recorded;
       if (database) database->Recorded();
       if (c.env.stationRecorded) c.env.stationRecorded(recorded);
-      cJSON_AddItemToArray(records, cJSON_Parse(RecordLine(j.record).c_str()));
+      // Kept for the JSON object only when it is asked for: a line that runs for days keeps
+      // no record in memory.
+      if (c.options.json) cJSON_AddItemToArray(records, cJSON_Parse(RecordLine(j.record).c_str()));
       if (terminal) {
         const std::lock_guard<std::mutex> lock(c.console.outputLock());
         countedLines.SetCount("station: " + std::to_string(passed) + " pass, " +
