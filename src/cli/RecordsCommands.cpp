@@ -20,7 +20,7 @@ namespace {
 struct RecordsArgs {
   std::vector<std::string> words;  // SOURCE, or init URL
   int device = -1;
-  std::string since, until, station;
+  std::string since, until, station, firmware;
   bool failed = false;
 };
 
@@ -99,6 +99,7 @@ int Records(CtlContext& c, const RecordsArgs& a) {
   }
   query.failed = a.failed;
   if (!a.station.empty()) query.station = a.station;
+  if (!a.firmware.empty()) query.firmware = a.firmware;
 
   std::vector<DeviceRecord> records;
   std::string error;
@@ -158,6 +159,9 @@ void AddRecordsCommands(const AddCommand& add, CtlOptions&) {
       ->type_name("DATE");
   records->add_flag("--failed", args->failed, "only the runs that failed");
   records->add_option("--station", args->station, "only this station's runs")->type_name("NAME");
+  records->add_option("--firmware", args->firmware,
+                      "only the runs that left the device with this firmware version (1.4)")
+      ->type_name("VERSION");
 }
 
 }  // namespace tq58

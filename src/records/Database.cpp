@@ -310,6 +310,7 @@ std::optional<std::vector<DeviceRecord>> RecordsDatabase::Find(const RecordQuery
   p.Add(q.until);
   p.Add(std::string(q.failed ? "true" : "false"));
   p.Add(q.station);
+  p.Add(q.firmware);
   const char* const times = "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'";
   const std::string sql =
       std::string("SELECT uuid::text, station, port, to_char(started AT TIME ZONE 'UTC', ") + times +
@@ -321,6 +322,7 @@ std::optional<std::vector<DeviceRecord>> RecordsDatabase::Find(const RecordQuery
       " AND ($3::timestamptz IS NULL OR started < $3::timestamptz)"
       " AND (NOT $4::boolean OR NOT pass)"
       " AND ($5::text IS NULL OR station = $5::text)"
+      " AND ($6::text IS NULL OR firmware_after = $6::text)"
       " ORDER BY started, uuid";
   const Result runs = c.Exec(sql.c_str(), p);
   if (!c.Ok(runs, PGRES_TUPLES_OK, error)) return std::nullopt;

@@ -52,6 +52,7 @@ bool Matches(const DeviceRecord& r, const RecordQuery& q) {
   if (q.until && !(r.start < *q.until)) return false;
   if (q.failed && r.pass) return false;
   if (q.station && r.station != *q.station) return false;
+  if (q.firmware && r.firmwareAfter != *q.firmware) return false;
   return true;
 }
 

@@ -19,6 +19,7 @@ struct RecordQuery {
   std::optional<std::string> since, until;
   bool failed = false;                 // only the runs that failed
   std::optional<std::string> station;  // only this station's runs
+  std::optional<std::string> firmware; // only the runs that left the device with this version
 };
 
 // A date or time given on the command line, in UTC: "2024-03-05", "2024-03-05T14:07",

@@ -345,6 +345,7 @@ TEST(RecordsDatabaseTest, TheRecordsAnswerTheirQuestions) {
     r.idBefore = static_cast<std::uint16_t>(run.idBefore);
     r.idAfter = static_cast<std::uint16_t>(run.idAfter);
     r.pass = run.pass;
+    r.firmwareAfter = run.pass ? "1.4" : "1.3";
     if (!run.pass) r.failedStep = "verify", r.reason = "x";
     ASSERT_EQ(station.Insert(r, error), RecordsDatabase::Sent::Stored) << error;
   }
@@ -360,6 +361,7 @@ TEST(RecordsDatabaseTest, TheRecordsAnswerTheirQuestions) {
       {{"--since", "2024-03-05T00:00:01", "--until", "2024-03-06T00:00Z"}, {2}},
       {{"--failed"}, {1, 3}},
       {{"--station", "line-1"}, {0}},
+      {{"--firmware", "1.4", "--since", "2024-03-05"}, {2}},
       {{"--station", "line-3", "--failed", "--device", "4711", "--until", "2024-03-05"}, {1}},
   };
   for (const auto& c : cases) {

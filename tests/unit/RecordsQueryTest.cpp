@@ -57,6 +57,7 @@ TEST(RecordsQueryTest, AReportFileAnswersWithTheRecordsThatMatchInItsOrder) {
   const TempDir folder;
   const auto record = [](const char* start, const char* station, int before, int after, bool pass) {
     DeviceRecord r;
+    r.firmwareAfter = pass ? "1.4" : "1.3";
     r.start = r.end = start;
     r.station = station;
     r.idBefore = static_cast<std::uint16_t>(before);
@@ -81,6 +82,7 @@ TEST(RecordsQueryTest, AReportFileAnswersWithTheRecordsThatMatchInItsOrder) {
       {Q([](RecordQuery& q) { q.failed = true; }), {"2024-03-04T10:00:00.000Z", "2024-03-06T10:00:00.000Z"}},
       {Q([](RecordQuery& q) { q.failed = true, q.station = "line-3"; }), {"2024-03-06T10:00:00.000Z"}},
       {Q([](RecordQuery& q) { q.station = "line-2"; }), {}},
+      {Q([](RecordQuery& q) { q.firmware = "1.4"; }), {"2024-03-05T10:00:00.000Z"}},
   };
   for (std::size_t n = 0; n < std::size(cases); ++n) {
     SCOPED_TRACE(n);
