@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libftdi1-dev libusb-1.0-0-dev
           libcjson-dev libsimpleini-dev libgtest-dev libgmock-dev libcli11-dev libfmt-dev gettext
-          locales help2man zlib1g-dev dpkg-dev libtomlplusplus-dev umockdev libumockdev-dev "$@")
+          locales help2man zlib1g-dev dpkg-dev libtomlplusplus-dev umockdev libumockdev-dev
+          libpq-dev postgresql "$@")
 
 missing=()
 for p in "${packages[@]}"; do

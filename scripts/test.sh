@@ -24,7 +24,7 @@ QT_QPA_PLATFORM=offscreen scripts/check-install.sh build/release
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DTQ58_BUILD_FUZZ=ON -DTQ58_BUILD_UI=OFF -DTQ58_BUILD_TESTS=OFF -DTQ58_WERROR=ON
 cmake --build build/fuzz -j "$jobs" --target fuzz_format fuzz_device_replies fuzz_sim_fault \
-  fuzz_hex2bin fuzz_settings_file fuzz_catalogue fuzz_mo_reader fuzz_recipe
+  fuzz_hex2bin fuzz_settings_file fuzz_catalogue fuzz_mo_reader fuzz_recipe fuzz_records
 # Bounded by the number of inputs, not by time. The device target runs whole operations per
 # input, and the settings file target two saves and loads, so they get fewer.
 # What a run finds goes to a scratch folder; the seed corpus in fuzz/corpus stays as it is.
@@ -48,6 +48,7 @@ fuzz fuzz_settings_file 5000
 fuzz fuzz_catalogue 20000
 fuzz fuzz_mo_reader 20000
 fuzz fuzz_recipe 20000
+fuzz fuzz_records 20000
 
 # The layers without a toolkit and tq58ctl for Windows, cross-built with mingw-w64, their
 # tests under wine.

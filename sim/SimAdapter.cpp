@@ -42,6 +42,8 @@ void SimAdapter::SleepUntilLine(LineTime t) {
 std::uint32_t SimAdapter::Open() {
   CheckUnplugTime();
   if (!plugged_ || opening_ != 0) return 0;  // gone, or in use
+  // Opened again before its swap: the program was not done with the device.
+  swapAt_.reset();
   opening_ = ++lastOpening_;
   readTimeoutMs_ = 1500;
   return opening_;
@@ -49,7 +51,33 @@ std::uint32_t SimAdapter::Open() {
 
 void SimAdapter::Close() {
   CheckUnplugTime();
+  if (opening_ != 0 && plugged_ && swapDelay_ && device_) swapAt_ = clock_.Now() + *swapDelay_;
   opening_ = 0;
+}
+
+void SimAdapter::SwapAfterClose(Millis ms, std::function<std::uint16_t()> nextId) {
+  swapDelay_ = ms;
+  nextId_ = std::move(nextId);
+}
+
+void SimAdapter::CheckSwapTime() {
+  CheckUnplugTime();
+  if (swapAt_ && *swapAt_ <= clock_.Now()) {
+    const Millis at = *swapAt_;
+    swapAt_.reset();
+    Swap(at);
+  }
+}
+
+void SimAdapter::Swap(Millis at) {
+  if (!plugged_ || !device_) return;
+  PullOut(at);
+  SimDeviceConfig config = config_.device;
+  config.id = nextId_ ? nextId_() : config.id;
+  config_.device = config;
+  device_ = std::make_unique<SimDevice>(config);
+  device_->SetPresent([this] { Sync(); });
+  PlugIn(at);
 }
 
 bool SimAdapter::SetLine(const SimLineSetup& setup) {

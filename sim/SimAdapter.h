@@ -28,6 +28,7 @@
 // calls): a call that began earlier ends as if the adapter were still there.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -148,6 +149,16 @@ class SimAdapter {
   std::optional<Millis> NextPlugTime() const;
   // Every plug and unplug since the last call, in the order they happened.
   std::vector<SimPlugChange> TakePlugChanges();
+  // A line that never stops: ms after a close of the adapter that ends an opening, unless it
+  // is opened again before then (an update reopens it), the device is taken away and a new
+  // one plugged in (an unplug and a plug at that moment): a device as from the factory, its
+  // ID from nextId.
+  // The swap happens in CheckSwapTime only, which the bench's look at the bus calls: the
+  // threads of a program have timelines of their own, and another thread's later time must not
+  // take the device away from the one still working with it.
+  void SwapAfterClose(Millis ms, std::function<std::uint16_t()> nextId);
+  // CheckUnplugTime, then the swap when its time has come.
+  void CheckSwapTime();
 
   // Brings wire and device up to the present moment.
   void Sync();
@@ -159,6 +170,7 @@ class SimAdapter {
   void ApplyLineSetup();
   void PullOut(Millis at);
   void PlugIn(Millis at);
+  void Swap(Millis at);
 
   Clock& clock_;
   SimAdapterConfig config_;
@@ -174,6 +186,8 @@ class SimAdapter {
   std::optional<Millis> unplugAt_;
   std::vector<Millis> plugTimes_;  // in time order
   std::vector<SimPlugChange> plugChanges_;
+  std::optional<Millis> swapDelay_, swapAt_;
+  std::function<std::uint16_t()> nextId_;
   int writes_ = 0;
   bool syncing_ = false;
   SimLog<SimLineChange> lineChanges_;

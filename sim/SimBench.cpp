@@ -172,7 +172,7 @@ std::vector<BusEvent> SimBench::PollBusEvents() {
   std::vector<Timed> timed;
   const Held held(*this);
   for (auto& a : adapters_) {
-    a->CheckUnplugTime();
+    a->CheckSwapTime();
     const std::vector<SimPlugChange> changes = a->TakePlugChanges();
     if (!DeviceCanBeBehind(a->Config().chip)) continue;
     for (const SimPlugChange& c : changes) {
@@ -238,6 +238,11 @@ std::unique_ptr<OpenPort> SimBench::Open(std::uint32_t portId, int baudRate) {
   adapter.SetLine(setup);
   adapter.SetReadTimeout(ReadTimeoutMs);
   return std::make_unique<SimPort>(*this, adapter, opening);
+}
+
+std::uint16_t SimBench::NextSwappedId() {
+  constexpr std::uint32_t First = 10001, Count = 65535 - First + 1;
+  return static_cast<std::uint16_t>(First + swapped_++ % Count);
 }
 
 SimAdapterConfig SimulatedAdapter(std::uint32_t portId) {

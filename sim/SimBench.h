@@ -61,6 +61,9 @@ class SimBench final : public AdapterPorts {
 
   // The lowest PortId no adapter of the bench has; 0 when all up to SimMaxPortId are taken.
   std::uint32_t FreePortId() const;
+  // The ID of the next device swapped in (SimAdapter::SwapAfterClose): 10001, 10002, ... up
+  // to 65535, then from 10001 again. Called under the bench's lock, from an adapter's call.
+  std::uint16_t NextSwappedId();
 
   std::vector<std::uint32_t> List(int max) override;
   std::unique_ptr<OpenPort> Open(std::uint32_t portId, int baudRate) override;
@@ -108,6 +111,7 @@ class SimBench final : public AdapterPorts {
   // The thread that holds mutex_; none while nobody does.
   mutable std::atomic<std::thread::id> holder_;
   std::vector<std::unique_ptr<SimAdapter>> adapters_;
+  std::uint32_t swapped_ = 0;
 };
 
 // The program's --simulate set-up: `count` FT232R adapters (SimBenchAdapters unless given)

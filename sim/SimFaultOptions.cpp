@@ -42,6 +42,9 @@ constexpr FaultName FaultNames[] = {
      "start"},
     {"replug-after", SimFaultKind::ReplugAfter, "replug-after=MS",
      "the adapter, if pulled out by then, is plugged back in MS ms after the start"},
+    {"swap-after", SimFaultKind::SwapAfter, "swap-after=MS",
+     "MS ms after the program has closed the adapter (and not opened it again), the device is "
+     "swapped for a new one (a new ID, the setup as from the factory): a line that never stops"},
     {"block-answers", SimFaultKind::BlockAnswers, "block-answers=B,...[*]",
      "the bootloader answers the next blocks with B (FF: hex) in turn; a final * repeats the last"},
     {AnswerFfAlias, SimFaultKind::BlockAnswers, AnswerFfAlias,
@@ -214,7 +217,8 @@ bool ReadValue(SimFault& f, std::string_view value, std::string& problem) {
       return f.value.has_value();
     case SimFaultKind::UnplugAfter:
     case SimFaultKind::PlugAfter:
-    case SimFaultKind::ReplugAfter: {
+    case SimFaultKind::ReplugAfter:
+    case SimFaultKind::SwapAfter: {
       const auto ms = ReadNumber(value, "delay in ms", 0, SimFaultMaxDelayMs, problem);
       if (!ms) return false;
       f.delayMs = *ms;
@@ -334,12 +338,16 @@ void ApplyToDevice(SimDevice& device, const SimFault& f) {
     case SimFaultKind::UnplugOnWrite:
     case SimFaultKind::PlugAfter:
     case SimFaultKind::ReplugAfter:
+    case SimFaultKind::SwapAfter:
       break;
   }
 }
 
-void ApplyToAdapter(SimAdapter& adapter, const SimFault& f, Millis start) {
+void ApplyToAdapter(SimBench& bench, SimAdapter& adapter, const SimFault& f, Millis start) {
   switch (f.kind) {
+    case SimFaultKind::SwapAfter:
+      adapter.SwapAfterClose(f.delayMs, [&bench] { return bench.NextSwappedId(); });
+      break;
     case SimFaultKind::UnplugAfter:
       adapter.UnplugAt(start + f.delayMs);
       break;
@@ -423,6 +431,7 @@ std::string SimFaultText(const SimFault& f) {
     case SimFaultKind::UnplugAfter:
     case SimFaultKind::PlugAfter:
     case SimFaultKind::ReplugAfter:
+    case SimFaultKind::SwapAfter:
       text += "=" + std::to_string(f.delayMs);
       break;
     case SimFaultKind::UnplugOnWrite:
@@ -451,7 +460,7 @@ void ApplySimFaults(SimBench& bench, const std::vector<SimFault>& faults) {
     for (std::size_t i = 0; i < bench.AdapterCount(); ++i) {
       SimAdapter& adapter = bench.Adapter(i);
       if (f.port && adapter.Config().portId != *f.port) continue;
-      ApplyToAdapter(adapter, f, start);
+      ApplyToAdapter(bench, adapter, f, start);
     }
   }
 }

@@ -19,7 +19,9 @@
 // per cell, so faults on different cells add up. An adapter holds any number of plug times
 // (replug-after, and its plug-after), each of which plugs it back in if it is out then. The
 // times of unplug-after, plug-after and replug-after count from ApplySimFaults, on the bench's
-// clock.
+// clock; swap-after's from each close of the adapter that the program does not follow with an
+// open before the time comes (SimAdapter::SwapAfterClose), and the swap is made when the bus
+// is looked at.
 
 #include <cstdint>
 #include <optional>
@@ -47,6 +49,7 @@ enum class SimFaultKind {
   BlockAnswers,    // block-answers=B,B,...[*], block-answer-ff
   PlugAfter,       // plug-after=MS: one more adapter, plugged in then
   ReplugAfter,     // replug-after=MS: the adapter, pulled out, plugged back in then
+  SwapAfter,       // swap-after=MS: MS after each close, a new device in place of the one
 };
 
 struct SimFault {
@@ -61,7 +64,8 @@ struct SimFault {
   // StuckCell: the value the cell holds from then on (none: the one it has);
   // CalibrationAck: the acknowledgement byte.
   std::optional<std::uint8_t> value;
-  // UnplugAfter, PlugAfter, ReplugAfter: milliseconds after ApplySimFaults.
+  // UnplugAfter, PlugAfter, ReplugAfter: milliseconds after ApplySimFaults; SwapAfter: after
+  // each close of the adapter.
   Millis delayMs = 0;
   // BlockAnswers: the answers in order; with repeatLast the last one answers every later block.
   std::vector<std::uint8_t> answers;

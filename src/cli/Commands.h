@@ -87,5 +87,6 @@ void AddDoctorCommands(const AddCommand& add, CtlOptions& options);
 void AddSettingsCommands(const AddCommand& add, CtlOptions& options);
 void AddWatchCommands(const AddCommand& add, CtlOptions& options);
 void AddStationCommands(const AddCommand& add, CtlOptions& options);
+void AddRecordsCommands(const AddCommand& add, CtlOptions& options);
 
 }  // namespace tq58

@@ -152,6 +152,7 @@ int RunCtl(const std::vector<std::string>& args, CtlEnvironment& env) {
   AddSettingsCommands(add, options);
   AddWatchCommands(add, options);
   AddStationCommands(add, options);
+  AddRecordsCommands(add, options);
 
   // A command line that cannot be run says why on the error stream and, when it asks for JSON
   // (even one that could not be parsed to its end), in one object of kind usage on the output.

@@ -29,6 +29,9 @@ struct CtlEnvironment {
   std::function<void(Session&)> inspect = nullptr;
   // The output is a terminal (not a pipe or a file): a running count is rewritten in place.
   bool outputIsTerminal = false;
+  // Called by the station after each record it has written to its report, with the number
+  // written so far (the tests take a database away in the middle of a shift).
+  std::function<void(long long recorded)> stationRecorded = nullptr;
 };
 
 // args without the program name.

@@ -116,6 +116,7 @@ DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogu
         }))
       return false;
     noteVersion(record.firmwareBefore);
+    if (device.lastReadOut.valid) record.setupBefore = device.lastReadOut.cells;
 
     if (plan.firmwareFile) {
       if (interrupted("firmware")) return false;
@@ -197,6 +198,8 @@ DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogu
 
   record.idAfter = idNow;
   noteVersion(record.firmwareAfter);
+  // The last setup the device showed, when it showed one in this run.
+  if (record.setupBefore && device.lastReadOut.valid) record.setupAfter = device.lastReadOut.cells;
   device.backup = keep;
   record.pass = ok;
   record.end = UtcNow();

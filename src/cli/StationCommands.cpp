@@ -16,6 +16,7 @@
 #include "cli/Interrupt.h"
 #include "cli/PrefixedLines.h"
 #include "cli/Provision.h"
+#include "cli/StationDatabase.h"
 #include "library/Calibration.h"
 #include "library/Firmware.h"
 #include "library/Identity.h"
@@ -32,7 +33,8 @@ namespace {
 
 struct StationArgs {
   std::string recipe;
-  std::string report;
+  std::vector<std::string> reports;  // a file, a database, or one of each
+  std::string station;               // empty: the host's name
   long long count = 0;  // devices to provision; 0: until Ctrl-C
 };
 
@@ -175,6 +177,12 @@ int Station(CtlContext& c, const StationArgs& a) {
   plan.calibrate = recipe.calibrate;
   plan.verify = recipe.verify;
 
+  // Where the records go, and the database reached and its schema checked, before the
+  // question and before any device.
+  StationTargets targets;
+  if (const int status = StationReportTargets(c, a.reports, a.station, targets); status != ExitOk)
+    return status;
+
   // Every question the recipe implies, asked once before any device is touched: the station
   // runs unattended and never stops to ask in the middle of a run.
   const std::vector<Question> questions = RecipeQuestions(plan);
@@ -195,6 +203,9 @@ int Station(CtlContext& c, const StationArgs& a) {
     }
   }
   Confirmed confirmed(questions);
+  // The spool in front of the database: opened and started before any device is touched.
+  const std::unique_ptr<StationDatabase> database = std::move(targets.database);
+  const std::string& reportFile = targets.file;
   // The adapters --port names; all of them when it names none.
   const auto wanted = [&c](std::uint32_t portId) {
     return c.options.ports.empty() || std::find(c.options.ports.begin(), c.options.ports.end(),
@@ -202,9 +213,9 @@ int Station(CtlContext& c, const StationArgs& a) {
   };
 
   ReportFile report;
-  if (!a.report.empty()) {
+  if (!reportFile.empty()) {
     std::string error;
-    if (!report.Open(PathFromUtf8(a.report), error, c.catalogue)) {
+    if (!report.Open(PathFromUtf8(reportFile), error, c.catalogue)) {
       c.env.err << "tq58ctl: " << error << "\n";
       c.json.Error("cannot-write", error);
       return ExitUsage;
@@ -224,7 +235,7 @@ int Station(CtlContext& c, const StationArgs& a) {
   std::condition_variable endedSignal;
   std::map<std::uint32_t, std::unique_ptr<Job>> running;
   std::vector<std::uint32_t> waiting;  // came back while their last run was still ending
-  long long started = 0, passed = 0, failed = 0;
+  long long started = 0, passed = 0, failed = 0, recorded = 0;
   cJSON* records = cJSON_AddArrayToObject(c.json.root(), "devices");
   Clock& clock = c.device.clock();
 
@@ -242,8 +253,9 @@ int Station(CtlContext& c, const StationArgs& a) {
     job->device->link().SetTraceEnabled(c.device.link().TraceEnabled());
     Job& j = *job;
     const Millis now = clock.Now();
+    // The run's ID, made as it starts.
     j.thread = std::jthread([&c, &j, &plan, &stop, &ended, &endedSignal, &shown, &confirmed,
-                             now, portId] {
+                             &targets, now, portId, runId = NewRunId()] {
       const ClockThread time(c.session.clock(), now);
       PrefixedStream log(shown, c.console.outputLock(), "[" + std::to_string(portId) + "] ");
       {
@@ -252,6 +264,8 @@ int Station(CtlContext& c, const StationArgs& a) {
         j.record = Provision(*j.device, plan, c.catalogue,
                              [&stop] { return stop.load() || Interrupted(); }, &j.shownReason);
       }
+      j.record.uuid = runId;
+      j.record.station = targets.station;
       log << RecordLineText(c.catalogue, j) << '\n';
       j.device->link().Close();  // on its own thread, beside the others' runs
       {
@@ -274,9 +288,14 @@ int Station(CtlContext& c, const StationArgs& a) {
       (j.record.pass ? passed : failed) += 1;
       if (report.isOpen() && !report.Append(j.record))
         c.env.err << "tq58ctl: "
-                  << Format(c.catalogue.Lookup("%s lässt sich nicht schreiben"), {a.report})
+                  << Format(c.catalogue.Lookup("%s lässt sich nicht schreiben"), {reportFile})
                   << "\n";
-      cJSON_AddItemToArray(records, cJSON_Parse(RecordLine(j.record).c_str()));
+      ++recorded;
+      if (database) database->Recorded();
+      if (c.env.stationRecorded) c.env.stationRecorded(recorded);
+      // Kept for the JSON object only when it is asked for: a line that runs for days keeps
+      // no record in memory.
+      if (c.options.json) cJSON_AddItemToArray(records, cJSON_Parse(RecordLine(j.record).c_str()));
       if (terminal) {
         const std::lock_guard<std::mutex> lock(c.console.outputLock());
         countedLines.SetCount(CountText(c.catalogue, passed, failed));
@@ -292,6 +311,8 @@ int Station(CtlContext& c, const StationArgs& a) {
 
   // The devices already plugged in, then each one as its adapter comes.
   PrefixedStream log(shown, c.console.outputLock(), "");
+  PrefixedStream senderLog(shown, c.console.outputLock(), "");
+  if (database) database->StartSending(clock.Now(), senderLog);
   const CtlClient client(c.device, c.catalogue, c.console, log);
   for (const std::uint32_t portId : c.device.SearchPorts()) start(portId);
   c.device.link().Ports().PollBusEvents();
@@ -318,6 +339,8 @@ int Station(CtlContext& c, const StationArgs& a) {
   for (auto& [portId, job] : running) job->thread.join();
   reap();
 
+  // What the database has not confirmed yet stays in the spool for the next start.
+  if (database) database->FinishSending();
   if (terminal) {
     const std::lock_guard<std::mutex> lock(c.console.outputLock());
     countedLines.Clear();
@@ -339,9 +362,17 @@ void AddStationCommands(const AddCommand& add, CtlOptions&) {
       "calibrations and a last check, several at once, until Ctrl-C or --count devices",
       [args](CtlContext& c) { return Station(c, *args); });
   station->add_option("RECIPE", args->recipe, "the recipe, a TOML file")->required();
-  station->add_option("--report", args->report,
-                      "append a JSON line per device to this file (JSON Lines)")
-      ->type_name("FILE");
+  station->add_option("--report", args->reports,
+                      "append a JSON line per device to this file (JSON Lines); or send each "
+                      "device's record to this PostgreSQL database (postgresql://HOST/DB, any "
+                      "libpq connection string), its spool the file given with it or one in the "
+                      "state folder; both may be given")
+      ->type_name("FILE|postgresql://...")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  station->add_option("--station", args->station,
+                      "the station's name in every record (default: the host's name)")
+      ->type_name("NAME");
   station->add_option("--count", args->count, "stop after this many devices")
       ->type_name("N")
       ->check(CLI::PositiveNumber);

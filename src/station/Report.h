@@ -9,10 +9,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "link/Calendar.h"  // UtcTimeText, the form of start and end
 #include "locale/Gettext.h"
+#include "library/Types.h"
 
 namespace tq58 {
 
@@ -34,13 +36,30 @@ struct DeviceRecord {
   bool pass = false;
   std::string failedStep, reason;  // the step that failed and why; empty when it passed
   bool interrupted = false;        // the run was stopped while this device was worked on
+  // Made when the device's run starts (NewRunId): the record's key wherever it is stored, so
+  // that a record sent twice is kept once.
+  std::string uuid;
+  std::string station;  // the station's name (--station, the host's name by default)
+  // The device's setup block when it connected and the last it showed; none when unknown.
+  std::optional<SetupCells> setupBefore, setupAfter;
 };
+
+// A new random run ID: a version 4 UUID, "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx", lower case.
+std::string NewRunId();
+// True when text is a UUID in that form (any version), lower or upper case.
+bool IsRunId(std::string_view text);
 
 // The record as one JSON object on one line (no line end). Members: start, end, port,
 // idBefore, idAfter, firmwareBefore, firmwareAfter (null when unknown), steps (an array of
 // {name, result, reason, seconds}), backup (null when none was kept), pass, failedStep,
-// reason, interrupted.
+// reason, interrupted, uuid, station, setupBefore and setupAfter (arrays of the 32 cells, or
+// null).
 std::string RecordLine(const DeviceRecord& record);
+
+// A report line read back: the record, or nothing when the line is not one (not a JSON
+// object, a member of the wrong type, a number out of its range). Lines of earlier reports,
+// without uuid, station and the setups, read with those empty.
+std::optional<DeviceRecord> ParseRecordLine(std::string_view line);
 
 // The report file, appended to one record a line. Append may be called from several threads:
 // each record is one whole line, written at the file's end and flushed to the disk before

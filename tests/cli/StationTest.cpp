@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "../support/HexFiles.h"
@@ -552,6 +553,29 @@ TEST(StationTest, WithNoDeviceRunningTheStationGoesStraightToTheBenchsNextPlug) 
   EXPECT_EQ(r.run.status, ExitOk) << r.run.out << r.run.err;
   EXPECT_THAT(r.run.out, HasSubstr("station: 2 pass, 0 fail"));
   EXPECT_EQ(r.clock, 600'007);
+}
+
+// A line that never stops: the bench swaps each device the station is done with for a new one,
+// and the station goes on until --count. Each device is its own run, with its own run ID.
+TEST(StationTest, ALineOfSwappedDevicesRunsUntilTheCount) {
+  const StationFiles f;
+  const StationRun r = RunStation(f.Station(8, {"swap-after=3000"}, {"--count", "20", "--station", "line-4"}));
+  EXPECT_EQ(r.run.status, ExitOk) << r.run.out << r.run.err;
+  EXPECT_THAT(r.run.out, HasSubstr("station: 20 pass, 0 fail"));
+  const std::vector<cJSON*> records = Records(f.report);
+  ASSERT_EQ(records.size(), 20u);
+  std::set<int> before;
+  std::set<std::string> runs;
+  for (cJSON* record : records) {
+    before.insert(cJSON_GetObjectItem(record, "idBefore")->valueint);
+    runs.insert(Text(record, "uuid"));
+    EXPECT_EQ(Text(record, "station"), "line-4");
+    EXPECT_EQ(Text(record, "firmwareBefore"), "1.3") << "each one as from the factory";
+    EXPECT_EQ(cJSON_GetObjectItem(record, "idAfter")->valueint, 4711);
+    cJSON_Delete(record);
+  }
+  EXPECT_EQ(before.size(), 20u) << "twenty devices";
+  EXPECT_EQ(runs.size(), 20u);
 }
 
 }  // namespace

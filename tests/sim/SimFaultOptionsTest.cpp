@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <set>
 #include <string>
 
 #include "sim/SimCells.h"
@@ -255,6 +256,33 @@ std::vector<GoodCase> GoodOptions() {
          ASSERT_NE(b.ports[2], nullptr);
          EXPECT_EQ(b.Port(2).Write(Connect.data(), 3), 0) << "the same adapter, in use again";
          EXPECT_EQ(b.Port(1).Write(Connect.data(), 3), -2) << "still out";
+       }},
+      {"SwapAfterEachClose", "swap-after=500@1", "swap-after=500@1",
+       [](Bench& b) {
+         const std::uint8_t before = b.ReadCell(1, 3);
+         b.WriteCell(1, 3, static_cast<std::uint8_t>(before + 7));
+         b.WriteCell(2, 3, static_cast<std::uint8_t>(before + 7));
+         std::set<std::uint16_t> ids{b.bench->FindDevice(1)->Config().id};
+         for (int round = 0; round < 2; ++round) {
+           SCOPED_TRACE(round);
+           b.ports[1].reset();
+           const Millis closed = b.clock.Now();
+           b.clock.SleepUntil(closed + 499);
+           EXPECT_TRUE(b.bench->PollBusEvents().empty());
+           b.clock.SleepUntil(closed + 500);
+           EXPECT_EQ(b.bench->PollBusEvents(),
+                     (std::vector<BusEvent>{{BusEvent::Kind::Left, 1}, {BusEvent::Kind::Arrived, 1}}));
+           EXPECT_TRUE(ids.insert(b.bench->FindDevice(1)->Config().id).second) << "a new ID";
+           EXPECT_TRUE(b.bench->FindDevice(1)->Frames().empty()) << "a new device";
+           EXPECT_EQ(b.bench->FindDevice(1)->Cell(3), before) << "the setup as from the factory";
+           b.ports[1] = b.bench->Open(1, 2400);
+           ASSERT_NE(b.ports[1], nullptr);
+         }
+         // Only the adapter named; and nothing is swapped while the adapter stays open.
+         b.ports[2].reset();
+         b.clock.SleepUntil(b.clock.Now() + 10000);
+         EXPECT_TRUE(b.bench->PollBusEvents().empty());
+         EXPECT_EQ(b.bench->FindDevice(2)->Cell(3), before + 7);
        }},
       {"UnplugOnSecondWrite", "unplug-on-write=2@2", "unplug-on-write=2@2",
        [](Bench& b) {

@@ -153,14 +153,14 @@ TEST(CatalogueTest, EveryEnglishTextKeepsItsPlaceholdersBreaksAndExclamations) {
   // the failed disconnect, seven of the backups before a write and the transfer's difference,
   // the chart window's 21, the station's 6, the ID's conversion error, the missing display's line,
   // the adjustment's three progress captions, the 10 of files that are no settings file or cannot
+  // the chart window's 21, the station's 6, the ID's conversion error, the missing display's line,
+  // the adjustment's three progress captions, the 10 of files that are no settings file or cannot
   // be saved into, the ID catalogue's two faults, the firmware file's four, the lost adapter, the
-  // two answers to Ctrl-C during an update, the transfer's mismatched cell, and tq58ctl's own (its
+  // two answers to Ctrl-C during an update, the transfer's mismatched cell, tq58ctl's own (its
   // report, doctor's, its questions', the USB and D2XX diagnoses', the D2XX loader's and the device
-  // library's failures; and the rest of tq58ctl's 59: its usage errors and refusal, the summary of
-  // several adapters, the commands' faults, the station's lines, its report's and its recipe's,
-  // the adjustment's start above its last step, the five of a file or a backup that cannot be
-  // written).
-  EXPECT_EQ(mo->entries().size(), 361u);
+  // library's failures, the station's, the several adapters' and the commands' faults), and the
+  // plant records' 20.
+  EXPECT_EQ(mo->entries().size(), 380u);
   for (const auto& [id, english] : mo->entries()) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Conversions(english), Conversions(id));

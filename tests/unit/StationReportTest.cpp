@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -76,7 +77,7 @@ TEST(StationReportTest, EveryFieldReadsBack) {
   const Tree tree = Parse(line);
   ASSERT_TRUE(tree) << line;
   const cJSON* o = tree.get();
-  EXPECT_EQ(cJSON_GetArraySize(o), 13);
+  EXPECT_EQ(cJSON_GetArraySize(o), 17);
   EXPECT_EQ(Text(o, "start"), r.start);
   EXPECT_EQ(Text(o, "end"), r.end);
   EXPECT_EQ(cJSON_GetNumberValue(Member(o, "port")), 2718281828.0);
@@ -244,6 +245,77 @@ TEST(StationReportTest, SeveralThreadsWriteWholeLines) {
   }
   // Every record once.
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(Threads * Records));
+}
+
+// Every member of a full record, read back from its line, makes the same line again.
+TEST(StationReportTest, ALineReadsBackAsTheRecord) {
+  DeviceRecord full = Failed();
+  full.uuid = NewRunId();
+  full.station = "Linie 3 \\ 'Süd'";
+  SetupCells before{}, after{};
+  for (std::size_t n = 0; n < before.size(); ++n) {
+    before[n] = static_cast<std::uint8_t>(n);
+    after[n] = static_cast<std::uint8_t>(255 - n);
+  }
+  full.setupBefore = before;
+  full.setupAfter = after;
+  DeviceRecord bare;
+  bare.start = bare.end = "2024-03-05T14:07:09.250Z";
+  for (const DeviceRecord& r : {full, bare}) {
+    const std::string line = RecordLine(r);
+    const std::optional<DeviceRecord> read = ParseRecordLine(line);
+    ASSERT_TRUE(read) << line;
+    EXPECT_EQ(RecordLine(*read), line);
+    EXPECT_EQ(read->setupBefore, r.setupBefore);
+    EXPECT_EQ(read->uuid, r.uuid);
+  }
+  // A line of an earlier report, without the run's ID, station and setups.
+  const std::optional<DeviceRecord> earlier = ParseRecordLine(
+      R"({"start":"a","end":"b","port":3,"idBefore":null,"idAfter":7,"steps":[],"pass":true})");
+  ASSERT_TRUE(earlier);
+  EXPECT_EQ(earlier->idAfter, 7);
+  EXPECT_EQ(earlier->uuid, "");
+  EXPECT_FALSE(earlier->setupAfter);
+}
+
+TEST(StationReportTest, WhatIsNoRecordIsRefused) {
+  const std::string good = RecordLine(Failed());
+  ASSERT_TRUE(ParseRecordLine(good));
+  const auto with = [&good](const std::string& member, const std::string& value) {
+    const Tree tree = Parse(good);
+    cJSON_ReplaceItemInObjectCaseSensitive(tree.get(), member.c_str(), cJSON_Parse(value.c_str()));
+    char* text = cJSON_PrintUnformatted(tree.get());
+    std::string line(text);
+    cJSON_free(text);
+    return line;
+  };
+  std::string ThirtyOneZeros;
+  for (int n = 0; n < 31; ++n) ThirtyOneZeros += "0,";
+  const std::string lines[] = {
+      "", "not json", "[]", "{}", good.substr(0, good.size() / 2),
+      with("port", "-1"), with("port", "4294967296"), with("port", "1.5"), with("port", "\"3\""),
+      with("idBefore", "65536"), with("idAfter", "true"), with("pass", "1"), with("start", "3"),
+      with("steps", "{}"), with("steps", "[1]"), with("steps", R"([{"name":"x"}])"),
+      with("uuid", "\"not-a-uuid\""), with("setupBefore", "[1,2,3]"),
+      with("setupAfter", "[" + ThirtyOneZeros + "256]"),
+      with("firmwareAfter", "14"),
+  };
+  for (const std::string& line : lines) EXPECT_FALSE(ParseRecordLine(line)) << line;
+}
+
+TEST(StationReportTest, RunIdsAreVersionFourUuidsEachItsOwn) {
+  std::set<std::string> seen;
+  for (int n = 0; n < 1000; ++n) {
+    const std::string id = NewRunId();
+    ASSERT_TRUE(IsRunId(id)) << id;
+    EXPECT_EQ(id[14], '4') << id;
+    EXPECT_NE(std::string("89ab").find(id[19]), std::string::npos) << id;
+    seen.insert(id);
+  }
+  EXPECT_EQ(seen.size(), 1000u);
+  for (const char* text : {"", "0123456789abcdef0123456789abcdef", "0123456-89ab-4def-8123-456789abcdef",
+                           "01234567-89ab-4def-8123-456789abcdeg", "01234567-89ab-4def-8123-456789abcdef0"})
+    EXPECT_FALSE(IsRunId(text)) << text;
 }
 
 }  // namespace
