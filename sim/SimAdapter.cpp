@@ -252,6 +252,7 @@ void SimAdapter::PlugAt(Millis t) {
 std::optional<Millis> SimAdapter::NextPlugTime() const {
   std::optional<Millis> next = unplugAt_;
   if (!plugTimes_.empty() && (!next || plugTimes_.front() < *next)) next = plugTimes_.front();
+  if (swapAt_ && (!next || *swapAt_ < *next)) next = swapAt_;
   return next;
 }
 

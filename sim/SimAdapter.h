@@ -145,7 +145,7 @@ class SimAdapter {
   // The adapter is plugged back in at the first call at or after time t, if it is out then. An
   // adapter holds any number of plug times.
   void PlugAt(Millis t);
-  // The earliest time set for a plug or an unplug; nothing when none is set.
+  // The earliest time set for a plug, an unplug or a swap; nothing when none is set.
   std::optional<Millis> NextPlugTime() const;
   // Every plug and unplug since the last call, in the order they happened.
   std::vector<SimPlugChange> TakePlugChanges();

@@ -196,7 +196,7 @@ void SimBench::AwaitBus(Clock& clock, Millis step) {
   {
     const Held held(*this);
     // What is due happens first, so every time still set lies ahead.
-    for (auto& a : adapters_) a->CheckUnplugTime();
+    for (auto& a : adapters_) a->CheckSwapTime();
     for (const auto& a : adapters_) {
       const std::optional<Millis> at = a->NextPlugTime();
       if (at && (!next || *at < *next)) next = at;
