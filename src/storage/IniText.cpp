@@ -322,7 +322,12 @@ std::optional<IniText> DecodeIniBytes(std::string_view bytes) {
     const bool bigEndian = mark == Utf16BeMark;
     std::optional<std::string> text = Utf16ToUtf8(bytes.substr(2), bigEndian);
     if (!text) return std::nullopt;
-    file.text = std::move(*text);
+    // A mark repeated after the first is no part of the text either (SimpleIni would skip it,
+    // and the writer would not find the section where the reading does).
+    std::string_view rest = *text;
+    while (rest.substr(0, ByteOrderMark.size()) == ByteOrderMark)
+      rest.remove_prefix(ByteOrderMark.size());
+    file.text = std::string(rest);
     file.byteOrderMark = true;
     file.encoding = bigEndian ? IniEncoding::Utf16BE : IniEncoding::Utf16LE;
   } else {

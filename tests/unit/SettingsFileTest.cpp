@@ -545,5 +545,19 @@ TEST(IniTextTest, AValueWrittenIsTheValueRead) {
   }
 }
 
+TEST(IniTextTest, AUtf16FilesMarkTwiceIsNoPartOfItsText) {
+  // Read as SimpleIni reads it (a mark at the start of the text skipped), written where it is
+  // read: the key is changed in place, not added in a second section that reading never sees.
+  for (const bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
+    IniText file = DecodeIniBytes(Utf16(u"\uFEFF[settings]\r\nHWID=alt\r\n", bigEndian)).value();
+    WriteIniKeys(file, "settings", {{"HWID", "neu"}});
+    const IniText again = DecodeIniBytes(EncodeIniText(file)).value();
+    EXPECT_EQ(IniReader(again).Read("settings", "HWID"), "neu");
+    EXPECT_EQ(again.text, "[settings]\r\nHWID=neu\r\n");
+    EXPECT_EQ(again.encoding, bigEndian ? IniEncoding::Utf16BE : IniEncoding::Utf16LE);
+  }
+}
+
 }  // namespace
 }  // namespace tq58::test
