@@ -41,7 +41,7 @@ const std::vector<ChartSample>& HourOfReadOuts() {
     app.form.bbConnect.Click();
     app.form.sbAbfrage.setDown(true);
     app.form.sbAbfrage.Click();
-    SimDevice& device = *bench->FindDevice(app.link.SelectedPortId());
+    SimDevice& device = *bench->FindDevice(app.device.SelectedPortId());
     const Millis start = clock.Now();
     while (clock.Now() - start < Hour && app.form.Timer1.enabled()) {
       device.SetSignalPercent(((clock.Now() - start) / 60'000) % 2 == 0 ? 100 : 50);

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   tq58::Device device(*adapters, *clock);
   PrintLog log;
   device.Subscribe(log);
-  device.link().SelectPort(portId);
+  device.SelectPort(portId);
 
   const tq58::Result<tq58::Connection> connected = device.Connect();
   if (!connected.ok()) {
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     english.UseLanguage("en");
     std::cerr << "failed (" << tq58::FailureKindName(connected.failure().kind)
               << "): " << tq58::Render(connected.failure().reason, english) << '\n';
-    device.link().Close();
+    device.ClosePort();
     return 1;
   }
   const tq58::ReadOutData& readOut = *connected->readOut;
@@ -83,6 +83,6 @@ int main(int argc, char** argv) {
   std::cout << "device ID: " << readOut.deviceId << '\n'
             << "W1Min: " << w1Min.text(tq58::FieldValue(w1Min, readOut.setup)) << '\n'
             << "ADC: " << readOut.live.ADC << '\n';
-  device.link().Close();
+  device.ClosePort();
   return 0;
 }

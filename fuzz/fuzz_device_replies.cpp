@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   test::ScriptedHost host;
   App app(ftd, host, clock);
-  app.link.SetTraceEnabled(size > 0 && (data[0] & 1));
+  app.device.SetTraceEnabled(size > 0 && (data[0] & 1));
   ConnectDevice(app);
   QueryVersion(app);
   bbReadClick(app);

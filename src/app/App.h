@@ -45,10 +45,9 @@ class App {
   std::unique_ptr<Catalogue> ownCatalogue_;
 
  public:
-  // The device behind the selected adapter, and its link: the adapter port, the selected port
-  // ID, the reply buffer and the trace switch.
+  // The device behind the selected adapter: the selected port ID, the open adapter and the
+  // trace switch are its own.
   Device& device;
-  Link& link = device.link();
   // The per-user preferences; the program puts the platform's store here.
   std::unique_ptr<PreferencesStore> preferences = std::make_unique<MemoryPreferences>();
   // The message catalogue of this program's run: the built-in ones unless the session finds
@@ -95,7 +94,7 @@ class App {
 
   // Appends to the log memo; a text with line breaks becomes several lines.
   void Log(const std::string& text) { form.Memo1.Append(text); }
-  void Pause(Millis ms) { link.Pause(ms); }
+  void Pause(Millis ms) { device.clock().Sleep(ms); }
 
   // The outcome of a library operation: a failure's reason in the catalogue's language.
   template <class T>

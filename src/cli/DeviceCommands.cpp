@@ -46,7 +46,7 @@ int Ports(CtlContext& c, const PortsOptions& o) {
   const InterruptScope interrupt;
   c.json.SetStreamed();
   // What the search found is known; only what changes after it is followed.
-  device.link().Ports().PollBusEvents();
+  device.ports().PollBusEvents();
   constexpr Millis Step = 100;
   long long seen = 0;
   Clock& clock = device.clock();
@@ -60,7 +60,7 @@ int Ports(CtlContext& c, const PortsOptions& o) {
         c.env.out << line.PrintLine() << std::flush;
       }
     }
-    if (o.count == 0 || seen < o.count) device.link().Ports().AwaitBus(clock, Step);
+    if (o.count == 0 || seen < o.count) device.ports().AwaitBus(clock, Step);
   }
   return ExitOk;
 }

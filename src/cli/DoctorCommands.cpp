@@ -25,7 +25,7 @@ namespace {
 // The simulated bench has no USB to go wrong: an adapter is ready when it opens, which only a
 // fault that pulls it out prevents.
 int Simulated(CtlContext& c) {
-  AdapterPorts& ports = c.device.link().Ports();
+  AdapterPorts& ports = c.device.ports();
   const std::vector<std::uint32_t> portIds = ports.List(OpenAdapterCapacity);
   const int count = static_cast<int>(portIds.size());
   std::vector<std::string> lines;

@@ -98,7 +98,7 @@ bool RunsOnSeveralPorts(std::string_view command) {
 int RunOnPorts(const Command& command, const PortChoice& choice, const CtlOptions& options,
                Session& session, Console& console, CtlEnvironment& env) {
   std::vector<std::uint32_t> ids = choice.ids;
-  if (choice.all) ids = session.device().link().Ports().List(255);
+  if (choice.all) ids = session.device().ports().List(255);
   std::ostream& log = options.logToErr ? env.err : env.out;
   const Catalogue& catalogue = session.catalogue();
   if (ids.empty()) {
@@ -119,7 +119,7 @@ int RunOnPorts(const Command& command, const PortChoice& choice, const CtlOption
     runs[i].portId = ids[i];
     devices.push_back(session.NewDevice(ids[i]));
     devices.back()->withoutBackup = session.device().withoutBackup;
-    devices.back()->link().SetTraceEnabled(session.device().link().TraceEnabled());
+    devices.back()->SetTraceEnabled(session.device().TraceEnabled());
   }
   {
     std::vector<std::jthread> threads;
@@ -130,7 +130,7 @@ int RunOnPorts(const Command& command, const PortChoice& choice, const CtlOption
         RunOne(command, options, session, console, env, *devices[i], runs[i]);
         // Each adapter closes on its own device's thread: the drain and the pause before a
         // close run side by side, not one after the other at the end.
-        devices[i]->link().Close();
+        devices[i]->ClosePort();
         runs[i].endedAt = session.clock().Now();
       });
   }

@@ -84,7 +84,7 @@ DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogu
   std::string shown;
   DeviceRecord record;
   record.start = UtcNow();
-  record.port = device.link().SelectedPortId();
+  record.port = device.SelectedPortId();
   // The backup before the first write names its file in the record.
   const BackupHook keep = device.backup;
   if (keep) {

@@ -250,7 +250,7 @@ int Station(CtlContext& c, const StationArgs& a) {
     auto job = std::make_unique<Job>();
     job->device = c.session.NewDevice(portId);
     job->device->withoutBackup = c.device.withoutBackup;
-    job->device->link().SetTraceEnabled(c.device.link().TraceEnabled());
+    job->device->SetTraceEnabled(c.device.TraceEnabled());
     Job& j = *job;
     const Millis now = clock.Now();
     // The run's ID, made as it starts.
@@ -267,7 +267,7 @@ int Station(CtlContext& c, const StationArgs& a) {
       j.record.uuid = runId;
       j.record.station = targets.station;
       log << RecordLineText(c.catalogue, j) << '\n';
-      j.device->link().Close();  // on its own thread, beside the others' runs
+      j.device->ClosePort();  // on its own thread, beside the others' runs
       {
         const std::lock_guard<std::mutex> lock(ended);
         j.done = true;
@@ -315,14 +315,14 @@ int Station(CtlContext& c, const StationArgs& a) {
   if (database) database->StartSending(clock.Now(), senderLog);
   const CtlClient client(c.device, c.catalogue, c.console, log);
   for (const std::uint32_t portId : c.device.SearchPorts()) start(portId);
-  c.device.link().Ports().PollBusEvents();
+  c.device.ports().PollBusEvents();
   while (!Interrupted() && (a.count == 0 || passed + failed < a.count)) {
     reap();
     for (const BusEvent& e : c.device.PollBus())
       if (e.kind == BusEvent::Kind::Arrived) start(e.portId);
     if (Interrupted() || (a.count > 0 && passed + failed >= a.count)) break;
     if (running.empty()) {
-      c.device.link().Ports().AwaitBus(clock, BusLook);
+      c.device.ports().AwaitBus(clock, BusLook);
     } else {
       // While devices run, the station waits for one of them to end, looking at the bus every
       // BusLook of real time; its own clock stands still meanwhile, so that on virtual time

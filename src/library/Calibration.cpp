@@ -5,6 +5,7 @@
 
 #include "locale/Format.h"
 #include "setup/SetupFields.h"
+#include "library/DeviceInternals.h"
 
 namespace tq58 {
 
@@ -78,25 +79,25 @@ Result<Calibrated> Calibrate(Device& device, const CalibrationCommand& command,
                              CalibrationOptions options) {
   if (!options.confirmed && !ConfirmCalibration(device, command))
     return Failure{Failure::Kind::Refused, LogLine::Msg("abgelehnt"), false};
-  device.Begin(Operation::Calibration);
-  device.Calibrating(command, true);
+  Internal(device).Begin(Operation::Calibration);
+  Internal(device).Calibrating(command, true);
   const auto done = [&](Result<Calibrated> result) {
-    device.Calibrating(command, false);
-    device.End(Operation::Calibration);
+    Internal(device).Calibrating(command, false);
+    Internal(device).End(Operation::Calibration);
     return result;
   };
-  Link& link = device.link();
-  device.Log(LogLine::Msg(command.startLine));
+  Link& link = Internal(device).link();
+  Internal(device).Log(LogLine::Msg(command.startLine));
   if (!device.EnsureAdapterOpen())
-    return done(device.NoAdapter());
+    return done(Internal(device).NoAdapter());
   if (const Result<Done> kept = device.BackUpSetup(); !kept) return done(kept.failure());
 
   // One function frame, its echo, the one-byte acknowledgement: the function code.
   const Reply reply = link.Exchange(command.device);
   if (!reply.ok()) {
     const Failure failure =
-        device.Fail(UnacknowledgedKind(reply.status), LogLine::Msg(command.failureLine));
-    device.Warn();
+        Internal(device).Fail(UnacknowledgedKind(reply.status), LogLine::Msg(command.failureLine));
+    Internal(device).Warn();
     // A byte that is not the function code is what the device acknowledged with.
     if (reply.complete()) return done(Result<Calibrated>(failure, Calibrated{reply.bytes[0], {}}));
     return done(failure);
@@ -104,11 +105,11 @@ Result<Calibrated> Calibrate(Device& device, const CalibrationCommand& command,
   Calibrated calibrated;
   calibrated.acknowledgement = reply.bytes[0];
   if (link.TraceEnabled()) {
-    device.ClearLog();
+    Internal(device).ClearLog();
     // The device answers one byte only; the second number is how many bytes the
     // acknowledgement read brought, which is what a technician checks first when a
     // calibration misbehaves.
-    device.Trace(Format("Read: %d, %d", {static_cast<long long>(calibrated.acknowledgement), 1LL}));
+    Internal(device).Trace(Format("Read: %d, %d", {static_cast<long long>(calibrated.acknowledgement), 1LL}));
   }
   // The device measures; the read-out after it reports what the calibration changed.
   link.Pause(command.device.settle);
@@ -131,16 +132,16 @@ AdjustmentAnswers AskAdjustmentQuestions(Device& device) {
 }
 
 Result<Adjusted> Adjust(Device& device, const AdjustmentOptions& options) {
-  device.Begin(Operation::Adjustment);
+  Internal(device).Begin(Operation::Adjustment);
   const auto done = [&](Result<Adjusted> result) {
-    device.End(Operation::Adjustment);
+    Internal(device).End(Operation::Adjustment);
     return result;
   };
   // One backup before the first pulse width, for the calibrations at the end as well.
   if (const Result<Done> kept = device.BackUpSetup(); !kept) return done(kept.failure());
   const DeviceBackupCover covered(device);
 
-  Link& link = device.link();
+  Link& link = Internal(device).link();
   const auto settle = [&] {
     link.Pause(SettlingPause(options.averagingNow ? options.averagingNow() : options.averaging));
   };
@@ -155,7 +156,7 @@ Result<Adjusted> Adjust(Device& device, const AdjustmentOptions& options) {
   };
   Adjusted adjusted;
   for (int s = options.start; s <= LastStep; ++s) {
-    device.Progress(Operation::Adjustment, s, LastStep);
+    Internal(device).Progress(Operation::Adjustment, s, LastStep);
     if (device.EnsureAdapterOpen())
       link.WriteCell(static_cast<std::uint8_t>(PulseWidth.cell), static_cast<std::uint8_t>(s & 0xFF));
     settle();
@@ -167,14 +168,14 @@ Result<Adjusted> Adjust(Device& device, const AdjustmentOptions& options) {
     if (readOut) step.measured = readOut->live.ADC;
     adjusted.pulseWidth = s;
     const int goal = target();
-    device.NotifyObservers([&](DeviceObserver& o) { o.OnAdjustmentStep(step, goal); });
+    Internal(device).NotifyObservers([&](DeviceObserver& o) { o.OnAdjustmentStep(step, goal); });
     if (step.measured && goal <= *step.measured) {
       adjusted.reached = true;
-      device.Log("Abgleichwert erfolgreich erreicht!");
+      Internal(device).Log("Abgleichwert erfolgreich erreicht!");
       adjusted.dacMax = calibrate(Commands[DacMax], &AdjustmentAnswers::dacMax);
       break;
     }
-    if (s >= LastStep) device.Log("Fehler beim Abgleich, Abgleichwert nicht erreicht !!!");
+    if (s >= LastStep) Internal(device).Log("Fehler beim Abgleich, Abgleichwert nicht erreicht !!!");
   }
   settle();
   adjusted.reference = calibrate(Commands[Ref], &AdjustmentAnswers::reference);

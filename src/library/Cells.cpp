@@ -1,4 +1,5 @@
 #include "library/Cells.h"
+#include "library/DeviceInternals.h"
 
 #include <string>
 
@@ -25,18 +26,18 @@ Failure::Kind KindOf(const Reply& reply) {
 // The frame on the open adapter (a closed one sends nothing), then, with read-back, the cell
 // after its store time.
 Result<CellWritten> Send(Device& device, std::uint8_t address, std::uint8_t value, Verify verify) {
-  Link& link = device.link();
+  Link& link = Internal(device).link();
   link.WriteCell(address, value);
   if (verify == Verify::None) {
     // The cell is not read back, but an adapter that failed the frame has not sent it.
     if (!link.IsOpen())
       return Failure{Failure::Kind::AdapterLost,
                      LogLine::Msg("Der Adapter mit Port-ID %lu ging beim Schreiben verloren",
-                                  {static_cast<long long>(device.link().SelectedPortId())}),
+                                  {static_cast<long long>(Internal(device).link().SelectedPortId())}),
                      false};
     return CellWritten{address, value, false};
   }
-  if (link.TraceEnabled()) device.Trace(CellTraceLine(address, value));
+  if (link.TraceEnabled()) Internal(device).Trace(CellTraceLine(address, value));
   link.Pause(protocol::CellStoreTime);
   const Reply read = link.Exchange(protocol::CellRead, address);
   if (!read.ok())
@@ -45,7 +46,7 @@ Result<CellWritten> Send(Device& device, std::uint8_t address, std::uint8_t valu
                                 {static_cast<long long>(address)}),
                    false};
   const std::uint8_t held = read.bytes[0];
-  if (link.TraceEnabled()) device.Trace(CellTraceLine(address, held));
+  if (link.TraceEnabled()) Internal(device).Trace(CellTraceLine(address, held));
   if (held != value)
     return Failure{Failure::Kind::Mismatch,
                    LogLine::Msg("Zelle %d liest sich als %d zurück, nicht als %d",
@@ -65,70 +66,70 @@ Question CellWriteQuestion() {
 }
 
 Result<CellsRead> ReadCells(Device& device, std::uint8_t first, std::uint8_t last) {
-  device.Begin(Operation::CellRead);
+  Internal(device).Begin(Operation::CellRead);
   const auto done = [&device](Result<CellsRead> result) {
-    device.End(Operation::CellRead);
+    Internal(device).End(Operation::CellRead);
     return result;
   };
-  if (!device.EnsureAdapterOpen()) return done(device.NoAdapter());
+  if (!device.EnsureAdapterOpen()) return done(Internal(device).NoAdapter());
   const int total = first > last ? 0 : last - first + 1;
-  device.Progress(Operation::CellRead, 0, total);
-  device.ClearLog();
+  Internal(device).Progress(Operation::CellRead, 0, total);
+  Internal(device).ClearLog();
   CellsRead read;
   for (int n = 0; n < total; ++n) {
     const auto address = static_cast<std::uint8_t>(first + n);
-    const Reply reply = device.link().Exchange(protocol::CellRead, address);
+    const Reply reply = Internal(device).link().Exchange(protocol::CellRead, address);
     if (reply.ok()) {
       read.cells.push_back({address, reply.bytes[0]});
-      device.Log(LogLine::Plain(CellTraceLine(address, reply.bytes[0])));
+      Internal(device).Log(LogLine::Plain(CellTraceLine(address, reply.bytes[0])));
     } else {
       read.silent.push_back(address);
     }
-    device.Progress(Operation::CellRead, n + 1, total);
+    Internal(device).Progress(Operation::CellRead, n + 1, total);
   }
   return done(read);
 }
 
 Result<UpdateCount> ReadUpdateCounter(Device& device) {
-  device.Begin(Operation::Counter);
+  Internal(device).Begin(Operation::Counter);
   const auto done = [&device](Result<UpdateCount> result) {
-    device.End(Operation::Counter);
+    Internal(device).End(Operation::Counter);
     return result;
   };
-  if (!device.EnsureAdapterOpen()) return done(device.NoAdapter());
-  device.Progress(Operation::Counter, 0, 1);
-  device.ClearLog();
-  const Reply reply = device.link().Exchange(protocol::CellRead, UpdateCounterAddress);
-  device.Progress(Operation::Counter, 1, 1);
+  if (!device.EnsureAdapterOpen()) return done(Internal(device).NoAdapter());
+  Internal(device).Progress(Operation::Counter, 0, 1);
+  Internal(device).ClearLog();
+  const Reply reply = Internal(device).link().Exchange(protocol::CellRead, UpdateCounterAddress);
+  Internal(device).Progress(Operation::Counter, 1, 1);
   if (!reply.ok())
     return done(Failure{KindOf(reply),
                         LogLine::Msg("Das Gerät gab keine gültige Antwort für seinen Updatezähler"),
                         false});
   const UpdateCount counter{reply.bytes[0]};
-  device.Log(LogLine::Msg("Anzahl Update: %d", {static_cast<long long>(counter.count)}));
+  Internal(device).Log(LogLine::Msg("Anzahl Update: %d", {static_cast<long long>(counter.count)}));
   return done(counter);
 }
 
 Result<CellWritten> WriteCell(Device& device, std::uint8_t address, std::uint8_t value,
                               Verify verify, Confirmation confirmation) {
-  device.Begin(Operation::CellWrite);
+  Internal(device).Begin(Operation::CellWrite);
   const auto done = [&device](Result<CellWritten> result) {
-    device.End(Operation::CellWrite);
+    Internal(device).End(Operation::CellWrite);
     return result;
   };
   if (confirmation == Confirmation::Ask && !device.Ask(CellWriteQuestion()))
     return done(Failure{Failure::Kind::Refused, LogLine::Msg("abgelehnt"), false});
-  if (!device.EnsureAdapterOpen()) return done(device.NoAdapter());
+  if (!device.EnsureAdapterOpen()) return done(Internal(device).NoAdapter());
   if (const Result<Done> kept = device.BackUpSetup(); !kept) return done(kept.failure());
-  device.Progress(Operation::CellWrite, 0, 1);
+  Internal(device).Progress(Operation::CellWrite, 0, 1);
   const Result<CellWritten> written = Send(device, address, value, verify);
-  device.Progress(Operation::CellWrite, 1, 1);
+  Internal(device).Progress(Operation::CellWrite, 1, 1);
   return done(written);
 }
 
 Result<CellWritten> StoreCell(Device& device, std::uint8_t address, std::uint8_t value,
                               Verify verify) {
-  if (!device.EnsureAdapterOpen()) return device.NoAdapter();
+  if (!device.EnsureAdapterOpen()) return Internal(device).NoAdapter();
   return Send(device, address, value, verify);
 }
 

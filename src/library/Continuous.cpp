@@ -1,4 +1,5 @@
 #include "library/Continuous.h"
+#include "library/DeviceInternals.h"
 
 #include <algorithm>
 
@@ -16,7 +17,7 @@ Waited Wait(Device& device, Millis ms, const std::function<bool()>& stopRequeste
   const Millis until = clock.Now() + ms;
   while (!(stopRequested && stopRequested())) {
     for (const BusEvent& e : device.PollBus())
-      if (e.kind == BusEvent::Kind::Left && e.portId == device.link().SelectedPortId())
+      if (e.kind == BusEvent::Kind::Left && e.portId == Internal(device).link().SelectedPortId())
         return Waited::AdapterLeft;
     const Millis now = clock.Now();
     if (now >= until) return Waited::Done;
@@ -50,7 +51,7 @@ Result<long long> ReadContinuously(Device& device, const ContinuousOptions& opti
     if (waited == Waited::AdapterLeft)
       return Failure{Failure::Kind::AdapterLost,
                      LogLine::Msg("Adapter mit Port-ID %lu entfernt",
-                                  {static_cast<long long>(device.link().SelectedPortId())}),
+                                  {static_cast<long long>(Internal(device).link().SelectedPortId())}),
                      true};
     const Result<ReadOutData> readOut = device.ReadOut();
     if (!readOut) return readOut.failure();

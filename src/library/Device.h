@@ -4,6 +4,12 @@
 // return typed results; what happens meanwhile goes to the observers as events, and questions
 // to the client's policy. No operation touches a window: the window and tq58ctl are clients
 // alike.
+//
+// What a client may call is public here: the adapter it works on (port selection, close, the
+// trace switch), events and questions, what the device last told us, and the operations. The
+// event raisers and the link itself are private: the library's own operation files reach them
+// through DeviceInternals (library/DeviceInternals.h, internal to the library), so a client
+// cannot raise the device's events or talk past its operations.
 
 #include <array>
 #include <cstdint>
@@ -28,9 +34,21 @@ class Device {
   Device(const Device&) = delete;
   Device& operator=(const Device&) = delete;
 
-  Link& link() { return link_; }
-  const Link& link() const { return link_; }
   Clock& clock() const { return link_.Time(); }
+
+  // --- The adapter the device is reached through
+  // The adapters the backend offers (the bus to watch, the list of ports).
+  AdapterPorts& ports() { return link_.Ports(); }
+  // The adapter every operation uses; selecting another does not close the open one.
+  std::uint32_t SelectedPortId() const { return link_.SelectedPortId(); }
+  void SelectPort(std::uint32_t portId) { link_.SelectPort(portId); }
+  // Whether an adapter is open; the next operation opens the selected one when none is.
+  bool PortOpen() const { return link_.IsOpen(); }
+  // Closes the open adapter, if any.
+  void ClosePort() { link_.Close(); }
+  // Raw reply bytes into the log (the service console's switch, never stored).
+  bool TraceEnabled() const { return link_.TraceEnabled(); }
+  void SetTraceEnabled(bool on) { link_.SetTraceEnabled(on); }
 
   // --- Events and questions
   void Subscribe(DeviceObserver& observer);
@@ -88,7 +106,18 @@ class Device {
   // A cell written and read back; the value when the device confirms it, else -1.
   int WriteCellVerified(std::uint8_t address, std::uint8_t value);
 
-  // --- For operations built on the device (and their clients)
+  // Asks the client's policy; for a client that asks a write's question ahead of the write
+  // (the ID transfer, a cell write).
+  bool Ask(const Question& question);
+
+ private:
+  // The library's operation files reach what follows through DeviceInternals.
+  friend class DeviceInternals;
+
+  Link& link() { return link_; }
+  const Link& link() const { return link_; }
+
+  // --- Events raised by the operations built on the device
   void Log(const LogLine& line);
   void Log(const char* msgid) { Log(LogLine::Msg(msgid)); }
   void Trace(const std::string& line);
@@ -101,7 +130,6 @@ class Device {
   void Warn();
   // A calibration function runs, or has ended (DeviceObserver::OnCalibration).
   void Calibrating(const CalibrationCommand& command, bool running);
-  bool Ask(const Question& question);
   // A failure, logged.
   Failure Fail(Failure::Kind kind, LogLine line);
   // The selected adapter could not be opened. Not logged: the window shows it in its port box,
@@ -118,7 +146,6 @@ class Device {
     Notify(std::forward<F>(f));
   }
 
- private:
   template <class F>
   void Notify(F&& f) {
     // An observer that subscribes another while it is told keeps the list intact.

@@ -9,6 +9,7 @@
 #include "link/Frames.h"
 #include "locale/Format.h"
 #include "locale/Utf8Path.h"
+#include "library/DeviceInternals.h"
 
 namespace tq58 {
 
@@ -22,25 +23,25 @@ LogLine BlockLabel(int block, int count) {
 // The bootloader's own trace, written whether or not the frame trace is on: the label as a
 // line of the log, and while the trace is on the bytes after it as a trace line.
 void TraceBytes(Device& device, const LogLine& label, const std::uint8_t* bytes, int count) {
-  device.Log(label);
-  if (device.link().TraceEnabled() && count > 0) device.Trace(HexByteText(bytes, count));
+  Internal(device).Log(label);
+  if (Internal(device).link().TraceEnabled() && count > 0) Internal(device).Trace(HexByteText(bytes, count));
 }
 
 // TraceBytes, then the bytes through the link.
 void TracedSend(Device& device, const LogLine& label, const std::uint8_t* bytes, int count) {
   TraceBytes(device, label, bytes, count);
-  device.link().SendBytes(bytes, count);
+  Internal(device).link().SendBytes(bytes, count);
 }
 
 // One run: the handshake, the blocks with their repeats and the end frame.
 class BlockProgrammer {
  public:
   BlockProgrammer(Device& device, const MemoryRegion& region)
-      : device_(device), link_(device.link()), region_(region) {}
+      : device_(device), link_(Internal(device).link()), region_(region) {}
 
   BootloaderRun Run() {
     if (Exchange()) Verdict();
-    device_.NotifyObservers([&](DeviceObserver& o) { o.OnProgrammed(run_); });
+    Internal(device_).NotifyObservers([&](DeviceObserver& o) { o.OnProgrammed(run_); });
     return run_;
   }
 
@@ -56,7 +57,7 @@ class BlockProgrammer {
     LogLine label = BlockLabel(0, count);
     int repeats = 0;
     for (int block = 0; block < count;) {
-      device_.Progress(Operation::Update, block, count);
+      Internal(device_).Progress(Operation::Update, block, count);
       BlockFrame frame = MakeBlockFrame(region_, block);
       label = BlockLabel(block, count);
       TracedSend(device_, label, frame.data(), BootloaderFrameSize);
@@ -67,7 +68,7 @@ class BlockProgrammer {
       TraceBytes(device_, LogLine::Msg("Warte auf Blockprogrammierung:"), &answer,
                  got < 0 ? 0 : got);
       if (got == 1 && answer == BlockWritten) {
-        device_.Log("Block ok");
+        Internal(device_).Log("Block ok");
         ++block;
         ++run_.written;
         repeats = 0;
@@ -85,7 +86,7 @@ class BlockProgrammer {
                      got == 1 ? Failure::Kind::WrongAnswer : Failure::Kind::NoAnswer,
                      LogLine::Msg("Fehler: %s", {std::string("Unbekannte Blockantwort")}));
       }
-      device_.Log("Block fehlerhaft!");
+      Internal(device_).Log("Block fehlerhaft!");
       if (repeats == BlockRepeatLimit)
         return Fault(ProgrammingEnd::BlockRefused, Failure::Kind::BadChecksum,
                      LogLine::Msg("Fehler: Block %d auch nach %d Wiederholungen fehlerhaft",
@@ -96,7 +97,7 @@ class BlockProgrammer {
     }
     run_.failedBlock = -1;
     run_.answer.reset();
-    device_.Progress(Operation::Update, count, count);
+    Internal(device_).Progress(Operation::Update, count, count);
     TracedSend(device_, label, BootloaderEndFrame.data(), 2);
     std::uint8_t echo[2];
     link_.ReadReply(echo, 2);
@@ -125,28 +126,28 @@ class BlockProgrammer {
 
   bool Fault(ProgrammingEnd end, Failure::Kind kind, LogLine line) {
     run_.end = end;
-    run_.verdict = device_.Fail(kind, std::move(line));
+    run_.verdict = Internal(device_).Fail(kind, std::move(line));
     return false;
   }
 
   bool Lost(ProgrammingEnd end) {
     run_.end = end;
-    run_.verdict = device_.Fail(Failure::Kind::AdapterLost, device_.AdapterLostLine());
+    run_.verdict = Internal(device_).Fail(Failure::Kind::AdapterLost, Internal(device_).AdapterLostLine());
     return false;
   }
 
   // The run went to its end: the log cleared for its verdict. A block answered as faulty even
   // once fails the run, though every block was taken in the end.
   void Verdict() {
-    device_.ClearLog();
+    Internal(device_).ClearLog();
     if (success_) {
       run_.end = ProgrammingEnd::Done;
-      device_.Log("Programmierung erfolgreich!\nBitte neu verbinden!");
+      Internal(device_).Log("Programmierung erfolgreich!\nBitte neu verbinden!");
       return;
     }
     run_.end = ProgrammingEnd::Repeated;
     run_.verdict =
-        device_.Fail(Failure::Kind::BadChecksum, LogLine::Msg("Programmierung fehlgeschlagen!"));
+        Internal(device_).Fail(Failure::Kind::BadChecksum, LogLine::Msg("Programmierung fehlgeschlagen!"));
   }
 
   Device& device_;
@@ -221,7 +222,7 @@ BootloaderRun ProgramBlocks(Device& device, const MemoryRegion& region) {
 }
 
 BootloaderRun RunBootloader(Device& device, const MemoryRegion& region) {
-  Link& link = device.link();
+  Link& link = Internal(device).link();
   link.EnsureOpen();
   BootloaderRun run = ProgramBlocks(device, region);
   link.Close();
@@ -229,19 +230,19 @@ BootloaderRun RunBootloader(Device& device, const MemoryRegion& region) {
 }
 
 FirmwareUpdate UpdateFirmware(Device& device, const MemoryRegion& region) {
-  Link& link = device.link();
+  Link& link = Internal(device).link();
   FirmwareUpdate update;
-  device.Begin(Operation::Update);
+  Internal(device).Begin(Operation::Update);
   const auto done = [&] {
-    device.End(Operation::Update);
+    Internal(device).End(Operation::Update);
     return update;
   };
   const auto switchFailed = [&](Failure::Kind kind) {
-    update.verdict = device.Fail(kind, LogLine::Msg("-> AUFRUF Updatemodus FEHLGESCHLAGEN!"));
-    device.Warn();
+    update.verdict = Internal(device).Fail(kind, LogLine::Msg("-> AUFRUF Updatemodus FEHLGESCHLAGEN!"));
+    Internal(device).Warn();
     return done();
   };
-  device.Log("-> schalte Gerät in den Updatemodus !");
+  Internal(device).Log("-> schalte Gerät in den Updatemodus !");
   if (!device.EnsureAdapterOpen()) return switchFailed(Failure::Kind::NoAdapter);
   if (const Result<Done> kept = device.BackUpSetup(); !kept) {
     update.verdict = kept.failure();
@@ -254,14 +255,14 @@ FirmwareUpdate UpdateFirmware(Device& device, const MemoryRegion& region) {
   if (switched.status == Reply::Status::Lost || switched.status == Reply::Status::NoAdapter)
     return switchFailed(Failure::Kind::AdapterLost);
   if (link.TraceEnabled()) {
-    device.ClearLog();
+    Internal(device).ClearLog();
     // The second number: how many answer bytes came (0 or 1).
-    device.Trace(Format("Read: %d, %d", {static_cast<long long>(switched.bytes[0]),
+    Internal(device).Trace(Format("Read: %d, %d", {static_cast<long long>(switched.bytes[0]),
                                          static_cast<long long>(switched.received)}));
   }
   link.Close();
-  device.Log("Updatemodus eingeschaltet!");
-  device.NotifyObservers([](DeviceObserver& o) { o.OnUpdateMode(); });
+  Internal(device).Log("Updatemodus eingeschaltet!");
+  Internal(device).NotifyObservers([](DeviceObserver& o) { o.OnUpdateMode(); });
 
   BootloaderRun run = RunBootloader(device, region);
   update.verdict = run.verdict;
@@ -357,7 +358,7 @@ LogLine FirmwareFileFaultReason(const FirmwareFileFault& fault) {
 }
 
 FirmwareUpdate UpdateFirmwareFromFile(Device& device, const std::string& fileName) {
-  device.Log(LogLine::Plain(fileName));
+  Internal(device).Log(LogLine::Plain(fileName));
   FirmwareUpdate update;
   MemoryRegion region;
   if (const std::optional<FirmwareFileFault> fault = ReadFirmwareFile(fileName, region)) {
@@ -365,19 +366,19 @@ FirmwareUpdate UpdateFirmwareFromFile(Device& device, const std::string& fileNam
     switch (fault->kind) {
       case FirmwareFileFault::Kind::WrongName:
         update.verdict =
-            device.Fail(Failure::Kind::BadFile, LogLine::Msg("Fehler: Falsche Datei!!!"));
+            Internal(device).Fail(Failure::Kind::BadFile, LogLine::Msg("Fehler: Falsche Datei!!!"));
         break;
       case FirmwareFileFault::Kind::CannotOpen:
         update.verdict =
-            device.Fail(Failure::Kind::BadFile, LogLine::Msg("Fehler: kann Datei nicht öffnen"));
+            Internal(device).Fail(Failure::Kind::BadFile, LogLine::Msg("Fehler: kann Datei nicht öffnen"));
         break;
       case FirmwareFileFault::Kind::NotIntelHex:
-        update.verdict = device.Fail(
+        update.verdict = Internal(device).Fail(
             Failure::Kind::BadFile,
             LogLine::Msg("Fehler: Datei %s ist kein gueltges Hex-File\n", {fileName}));
         break;
       case FirmwareFileFault::Kind::NoMemory:
-        update.verdict = device.Fail(Failure::Kind::BadFile,
+        update.verdict = Internal(device).Fail(Failure::Kind::BadFile,
                                      LogLine::Msg("Fehler: kein Speicher für die Datei"));
         break;
     }
@@ -390,7 +391,7 @@ FirmwareUpdate UpdateFirmwareFromFile(Device& device, const std::string& fileNam
 
 FirmwareUpdate UpdateFirmwareFromImage(Device& device, const std::string& fileName,
                                        const MemoryRegion& region) {
-  device.Log(LogLine::Plain(fileName));
+  Internal(device).Log(LogLine::Plain(fileName));
   return UpdateFirmware(device, region);
 }
 

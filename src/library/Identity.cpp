@@ -1,4 +1,5 @@
 #include "library/Identity.h"
+#include "library/DeviceInternals.h"
 
 #include <optional>
 
@@ -11,9 +12,9 @@ Question IdTransferQuestion() {
 }
 
 Result<IdWritten> WriteDeviceId(Device& device, std::uint16_t id, Confirmation confirmation) {
-  device.Begin(Operation::IdTransfer);
+  Internal(device).Begin(Operation::IdTransfer);
   const auto done = [&device](Result<IdWritten> result) {
-    device.End(Operation::IdTransfer);
+    Internal(device).End(Operation::IdTransfer);
     return result;
   };
   if (confirmation == Confirmation::Ask && !device.Ask(IdTransferQuestion()))
@@ -24,16 +25,16 @@ Result<IdWritten> WriteDeviceId(Device& device, std::uint16_t id, Confirmation c
       {static_cast<std::uint8_t>(cell::IdHigh), static_cast<std::uint8_t>(id >> 8)},
       {static_cast<std::uint8_t>(cell::IdLow), static_cast<std::uint8_t>(id & 0xFF)}};
   std::optional<Failure::Kind> failed;
-  device.Progress(Operation::IdTransfer, 0, 2);
+  Internal(device).Progress(Operation::IdTransfer, 0, 2);
   for (int n = 0; n < 2; ++n) {
     const Result<CellWritten> written =
         StoreCell(device, cells[n].address, cells[n].value, Verify::ReadBack);
     if (!written && !failed) failed = written.failure().kind;
-    device.Progress(Operation::IdTransfer, n + 1, 2);
+    Internal(device).Progress(Operation::IdTransfer, n + 1, 2);
   }
   if (failed)
-    return done(device.Fail(*failed, LogLine::Msg("Die ID wurde nicht oder falsch übertragen!!!")));
-  device.Log("Die ID wurde richtig übertragen.");
+    return done(Internal(device).Fail(*failed, LogLine::Msg("Die ID wurde nicht oder falsch übertragen!!!")));
+  Internal(device).Log("Die ID wurde richtig übertragen.");
   return done(IdWritten{id});
 }
 

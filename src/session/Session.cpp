@@ -86,12 +86,12 @@ Session::Session(const SessionOptions& options)
 
 // The adapter is closed before the adapters go: the device holds an open port of theirs.
 Session::~Session() {
-  if (device_) device_->link().Close();
+  if (device_) device_->ClosePort();
 }
 
 std::unique_ptr<Device> Session::NewDevice(std::uint32_t portId) {
   auto device = std::make_unique<Device>(*ports_, *clock_);
-  device->link().SelectPort(portId);
+  device->SelectPort(portId);
   if (options_.backupDir) KeepBackups(*device, BackupStore(*options_.backupDir), catalogue_);
   return device;
 }

@@ -20,7 +20,7 @@ int ListPosition(const ComboBox& box, std::uint32_t portId) {
 void AdapterArrived(App& app, std::uint32_t portId) {
   ComboBox& box = app.form.cbCom;
   if (ListPosition(box, portId) < 0) box.Add(std::to_string(portId));
-  if (portId != app.link.SelectedPortId()) return;
+  if (portId != app.device.SelectedPortId()) return;
   if (box.colour() == Colour::Red) box.setColour(Colour::Default);
   if (box.itemIndex() < 0) box.setItemIndex(ListPosition(box, portId));
 }
@@ -28,9 +28,9 @@ void AdapterArrived(App& app, std::uint32_t portId) {
 void AdapterLeft(App& app, std::uint32_t portId) {
   MainForm& f = app.form;
   f.cbCom.Remove(ListPosition(f.cbCom, portId));
-  if (portId != app.link.SelectedPortId()) return;
+  if (portId != app.device.SelectedPortId()) return;
   f.cbCom.setColour(Colour::Red);
-  app.link.Close();
+  app.device.ClosePort();
   if (f.sbAbfrage.down()) {
     // As the user releasing the button: the timer stops and the controls come back.
     f.sbAbfrage.setDown(false);

@@ -8,7 +8,7 @@ namespace {
 
 // After a successful read-out: its reply is the device's last one.
 ChartSample TakeSample(const App& app) {
-  return SampleOf(app.link.Time().Now(), app.LastReadOut.reply.data());
+  return SampleOf(app.device.clock().Now(), app.LastReadOut.reply.data());
 }
 
 }  // namespace

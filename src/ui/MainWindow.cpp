@@ -51,7 +51,7 @@ void cbComEntered(App& app) {
     return;
   }
   const auto& items = app.form.cbCom.items();
-  const auto inUse = std::find(items.begin(), items.end(), std::to_string(app.link.SelectedPortId()));
+  const auto inUse = std::find(items.begin(), items.end(), std::to_string(app.device.SelectedPortId()));
   app.form.cbCom.setItemIndex(inUse == items.end() ? -1 : static_cast<int>(inUse - items.begin()));
 }
 
@@ -141,7 +141,7 @@ void FormClose(App& app) {
   app.PortComboIndex = app.form.cbCom.itemIndex();
   set_var(app);
   SavePreferences(app);
-  app.link.Close();
+  app.device.ClosePort();
 }
 
 void SearchPorts(App& app) {
@@ -162,12 +162,12 @@ void SearchPorts(App& app) {
 }
 
 void SelectPort(App& app) {
-  app.link.Close();
+  app.device.ClosePort();
   const std::string text = app.form.cbCom.selectedText();
   if (text.empty()) return;
   std::uint32_t id = 0;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
-  if (ec == std::errc() && ptr == text.data() + text.size()) app.link.SelectPort(id);
+  if (ec == std::errc() && ptr == text.data() + text.size()) app.device.SelectPort(id);
 }
 
 void Memo1DblClick(App& app) {

@@ -19,7 +19,7 @@ void ShowAdminControls(MainForm& f) {
 void LoadPreferences(App& app) {
   const PreferencesStore& p = *app.preferences;
   MainForm& f = app.form;
-  app.link.SelectPort(static_cast<std::uint32_t>(p.ReadInteger("ComPort").value_or(1)));
+  app.device.SelectPort(static_cast<std::uint32_t>(p.ReadInteger("ComPort").value_or(1)));
   app.PortComboIndex = p.ReadInteger("ComPortIndex").value_or(0);
   app.WarningsEnabled = p.ReadInteger("Warning").value_or(1) != 0;
   app.AdminMode = p.ReadInteger("Admin").value_or(0) != 0;
@@ -38,7 +38,7 @@ void LoadPreferences(App& app) {
 void SavePreferences(App& app) {
   PreferencesStore& p = *app.preferences;
   const MainForm& f = app.form;
-  p.WriteInteger("ComPort", static_cast<std::int32_t>(app.link.SelectedPortId()));
+  p.WriteInteger("ComPort", static_cast<std::int32_t>(app.device.SelectedPortId()));
   p.WriteInteger("ComPortIndex", app.PortComboIndex);
   for (int n = 0; n < 32; ++n)
     p.WriteInteger(SetupName(n), app.DeviceImage[static_cast<std::size_t>(n)]);

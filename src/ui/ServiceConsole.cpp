@@ -61,7 +61,7 @@ const ConsoleRule Rules[] = {
      {},
      true,
      "Datenausgabe1 wurde temporär aktiviert !",
-     [](App& app) { app.link.SetTraceEnabled(true); }},
+     [](App& app) { app.device.SetTraceEnabled(true); }},
     // The chart output is the chart window: the words open it.
     {{"pexo2", "tubil"},
      {},

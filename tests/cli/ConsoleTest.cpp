@@ -93,7 +93,7 @@ TEST(SessionTest, ASimulatedSessionKeepsItsOwnPreferences) {
     WindowSession session(options, host);
     App& app = session.app();
     MainFormConstructed(app);
-    app.link.SelectPort(2);
+    app.device.SelectPort(2);
     FormClose(app);
   }
   EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("Varnelo/TQ58.conf"))));
@@ -103,7 +103,7 @@ TEST(SessionTest, ASimulatedSessionKeepsItsOwnPreferences) {
     WindowSession again(options, host);
     {
       MainFormConstructed(again.app());
-      EXPECT_EQ(again.app().link.SelectedPortId(), 2u);
+      EXPECT_EQ(again.app().device.SelectedPortId(), 2u);
     }
   }
 }

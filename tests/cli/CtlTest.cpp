@@ -101,7 +101,7 @@ TEST(CtlTest, EachLogLineIsWrittenWhenItHappens) {
   setup[4] = static_cast<std::uint8_t>(setup[4] + 1);
   ASSERT_TRUE(device.Transfer(setup).ok()) << output.str();
   device.Unsubscribe(seen);
-  device.link().Close();
+  device.ClosePort();
 
   ASSERT_GE(seen.lines.size(), 8u);
   for (const auto& [line, flushed] : seen.lines)

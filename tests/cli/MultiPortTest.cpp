@@ -184,7 +184,7 @@ Millis ClockAtTheEnd(const std::vector<std::string>& args) {
   CtlEnvironment env{in, out, err, false, SessionOptions::Preferences::Memory};
   Millis end = -1;
   env.inspect = [&end](Session& s) {
-    s.device().link().Close();
+    s.device().ClosePort();
     end = s.clock().Now();
   };
   EXPECT_EQ(RunCtl(args, env), ExitOk) << ::testing::PrintToString(args) << out.str() << err.str();

@@ -295,7 +295,7 @@ TEST(PreferencesTypeTest, AValueOfTheWrongTypeCountsAsMissing) {
   app.form.udStartwert.setPosition(7);
   app.form.udZielwert.setPosition(70);
   LoadPreferences(app);
-  EXPECT_EQ(app.link.SelectedPortId(), 1u);
+  EXPECT_EQ(app.device.SelectedPortId(), 1u);
   EXPECT_EQ(app.PortComboIndex, 0);
   EXPECT_TRUE(app.WarningsEnabled);
   EXPECT_FALSE(app.AdminMode);

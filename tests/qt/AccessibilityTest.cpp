@@ -297,7 +297,7 @@ TEST(AccessibilityOnTheBenchTest, PressesReturnAtOnceAndTheQuestionTheyOpenCanBe
   ASSERT_TRUE(f.bbSend.enabled());
   EXPECT_TRUE(user.asked.empty());
 
-  SimDevice& device = *bench->FindDevice(app.link.SelectedPortId());
+  SimDevice& device = *bench->FindDevice(app.device.SelectedPortId());
   constexpr int W1MaxCell = cell::W1Min + 1;
   const int before = device.Cell(W1MaxCell);
   const int wanted = before > 50 ? before - 7 : before + 7;

@@ -168,14 +168,14 @@ TEST_F(MainWindowWidgetsTest, PortSearchButtonFillsThePortList) {
   EXPECT_EQ(ports->itemText(1), "202");
   EXPECT_EQ(ports->itemText(2), "303");
   EXPECT_EQ(ports->currentIndex(), 0);
-  EXPECT_EQ(app.link.SelectedPortId(), 101u);
+  EXPECT_EQ(app.device.SelectedPortId(), 101u);
 }
 
 TEST_F(MainWindowWidgetsTest, ChoosingAPortInTheListSelectsIt) {
   Widget<QPushButton>(f.bbSearchCom)->click();
   QTest::keyClick(Widget<QComboBox>(f.cbCom), Qt::Key_Down);
   EXPECT_EQ(f.cbCom.itemIndex(), 1);
-  EXPECT_EQ(app.link.SelectedPortId(), 202u);
+  EXPECT_EQ(app.device.SelectedPortId(), 202u);
 }
 
 TEST_F(MainWindowWidgetsTest, FirstShowRunsFormShowOnce) {

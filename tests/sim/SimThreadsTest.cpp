@@ -33,10 +33,10 @@ struct DeviceRun {
 // A Device of its own on the adapter of `portId`: connected, then closed.
 void Connect(SimBench& bench, Clock& clock, std::uint32_t portId, DeviceRun& run) {
   Device device{bench, clock};
-  device.link().SelectPort(portId);
+  device.SelectPort(portId);
   const Millis start = clock.Now();
   const Result<Connection> connected = device.Connect();
-  device.link().Close();
+  device.ClosePort();
   run.took = clock.Now() - start;
   run.ok = connected.ok() && connected->readOut.has_value();
   if (!run.ok) return;

@@ -86,22 +86,22 @@ TEST_F(PortCloseTest, ALinkThatGoesClosesItsAdapter) {
 class EnsureAdapterOpenTest : public AppFixture {};
 
 TEST_F(EnsureAdapterOpenTest, ReportsTheOutcomeAndItsCallerColoursThePortBox) {
-  app.link.SelectPort(1);
+  app.device.SelectPort(1);
   EXPECT_TRUE(EnsureAdapterOpen(app));
-  EXPECT_TRUE(app.link.IsOpen());
+  EXPECT_TRUE(app.device.PortOpen());
   EXPECT_EQ(app.form.cbCom.colour(), Colour::Lime);
 
   // An open adapter: no call, no recolouring.
   app.form.cbCom.setColour(Colour::Default);
   ftd.calls.clear();
-  app.link.SelectPort(99);
+  app.device.SelectPort(99);
   EXPECT_TRUE(EnsureAdapterOpen(app));
   EXPECT_TRUE(ftd.calls.empty());
   EXPECT_EQ(app.form.cbCom.colour(), Colour::Default);
 
-  app.link.Close();
+  app.device.ClosePort();
   EXPECT_FALSE(EnsureAdapterOpen(app));
-  EXPECT_FALSE(app.link.IsOpen());
+  EXPECT_FALSE(app.device.PortOpen());
   EXPECT_EQ(app.form.cbCom.colour(), Colour::Red);
 
   // The link alone reports the same without any window.

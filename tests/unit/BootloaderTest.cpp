@@ -8,6 +8,7 @@
 #include "link/Port.h"
 #include "support/AppFixture.h"
 #include "support/FakeBootloader.h"
+#include "library/DeviceInternals.h"
 
 namespace tq58::test {
 namespace {
@@ -24,7 +25,7 @@ const std::string HandshakeFault = "Fehler: Ungültige oder keine Antwort beim V
 class BootloaderTest : public AppFixture {
  protected:
   BootloaderTest() {
-    app.link.EnsureOpen();
+    Internal(app.device).link().EnsureOpen();
     CreateRegion(0, ApplicationAreaSize - 1, 0xFFFFFFFF, 0xFF, region);
     app.form.Memo1.onLineAdded = [this](const std::string& line) { logged.push_back(line); };
   }
@@ -156,7 +157,7 @@ TEST_F(BootloaderTest, AnAdapterThatFailsIsForgottenAndTheRunEnds) {
   ftd.readFailsWhen = failAfterFirstBlock;
   const Programming run = Run();
   EXPECT_EQ(run.result, ProgrammingFault);
-  EXPECT_FALSE(app.link.IsOpen());
+  EXPECT_FALSE(app.device.PortOpen());
   EXPECT_THAT(ftd.writes, ElementsAre(Handshake, Frame(0), Frame(1)));
   // Said as the adapter's loss, not as an answer the bootloader would have given.
   EXPECT_THAT(logged, Contains("Verbindung zum Adapter mit Port-ID 1 verloren !"));
@@ -237,7 +238,7 @@ TEST_F(BootloaderTest, NothingWrittenSendsNoBlockButTheEndFrame) {
 }
 
 TEST_F(BootloaderTest, TheTraceShowsTheBytesUnderTheirLabels) {
-  app.link.SetTraceEnabled(true);
+  app.device.SetTraceEnabled(true);
   Image(1);
   Run();
   const std::string frameBytes = HexByteText(Frame(0).data(), BootloaderFrameSize);

@@ -111,7 +111,7 @@ TEST(BusWatchTest, TheWindowShowsAnAdapterComingAndTheSelectedOneGoingWithoutABu
   EXPECT_THAT(w.f.cbCom.items(), ElementsAre("2", "3"));
   EXPECT_EQ(w.f.cbCom.itemIndex(), -1);
   EXPECT_EQ(w.f.cbCom.colour(), Colour::Red);
-  EXPECT_EQ(w.app.link.SelectedPortId(), 1u);  // never changed by itself
+  EXPECT_EQ(w.app.device.SelectedPortId(), 1u);  // never changed by itself
   // Nothing more happens on the bus: the ticks add nothing.
   w.TickUntil(start + 9000);
   EXPECT_THAT(w.Log(), ElementsAre(Plugged(3), Unplugged(1)));
@@ -132,7 +132,7 @@ TEST(BusWatchTest, ADepartureIsLoggedAtOnceAndLeavesTheList) {
     SCOPED_TRACE(c.name);
     Window w;
     w.f.bbConnect.Click();  // the selected adapter (1) is open
-    ASSERT_TRUE(w.app.link.IsOpen());
+    ASSERT_TRUE(w.app.device.PortOpen());
     ASSERT_EQ(w.f.cbCom.colour(), Colour::Lime);
     w.watch.Tick();  // the first tick after the connect: its time has passed meanwhile
     w.f.Memo1.Clear();
@@ -144,16 +144,16 @@ TEST(BusWatchTest, ADepartureIsLoggedAtOnceAndLeavesTheList) {
     const std::string line = Unplugged(static_cast<int>(c.leaving));
     EXPECT_THAT(w.Log(), ElementsAre(line));
     EXPECT_EQ(w.f.cbCom.items(), c.listAfter);
-    EXPECT_EQ(w.app.link.SelectedPortId(), 1u);
+    EXPECT_EQ(w.app.device.SelectedPortId(), 1u);
     if (c.selected) {
       EXPECT_EQ(w.f.cbCom.colour(), Colour::Red);
       EXPECT_EQ(w.f.cbCom.itemIndex(), -1);
-      EXPECT_FALSE(w.app.link.IsOpen());  // the port leads nowhere: closed
+      EXPECT_FALSE(w.app.device.PortOpen());  // the port leads nowhere: closed
       EXPECT_FALSE(w.Adapter(1).IsOpen());
     } else {
       EXPECT_EQ(w.f.cbCom.colour(), Colour::Lime);
       EXPECT_EQ(w.f.cbCom.selectedText(), "1");
-      EXPECT_TRUE(w.app.link.IsOpen());
+      EXPECT_TRUE(w.app.device.PortOpen());
     }
     // The controls stay as they were: a departure is not a port search.
     EXPECT_TRUE(w.f.bbRead.enabled());
@@ -303,8 +303,8 @@ TEST(BusWatchTest, WhenTheSelectedAdapterComesBackTheNextOperationOpensIt) {
   EXPECT_NE(w.f.cbCom.colour(), Colour::Red);
   EXPECT_THAT(w.f.cbCom.items(), ElementsAre("2", "1"));
   EXPECT_EQ(w.f.cbCom.selectedText(), "1");
-  EXPECT_EQ(w.app.link.SelectedPortId(), 1u);
-  EXPECT_FALSE(w.app.link.IsOpen());  // opened by the next operation, not by the event
+  EXPECT_EQ(w.app.device.SelectedPortId(), 1u);
+  EXPECT_FALSE(w.app.device.PortOpen());  // opened by the next operation, not by the event
 
   w.f.Memo1.Clear();
   w.f.bbConnect.Click();

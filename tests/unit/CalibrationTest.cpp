@@ -6,6 +6,7 @@
 #include "device/Operations.h"
 #include "sim/SimBench.h"
 #include "support/AppFixture.h"
+#include "library/DeviceInternals.h"
 
 namespace tq58::test {
 namespace {
@@ -115,7 +116,7 @@ TEST_F(CalibrationTest, NoSendsNothingAndAWrongAcknowledgementFailsWithABeep) {
 }
 
 TEST_F(CalibrationTest, ASuccessWithTraceClearsTheLogForTheTraceLine) {
-  app.link.SetTraceEnabled(true);
+  app.device.SetTraceEnabled(true);
   app.Log("old");
   std::vector<std::string> beforeTheReadOut;
   const auto answer = ftd.respond;
@@ -279,7 +280,7 @@ TEST(CalibrationOnTheSimulatedDevice, AdjustmentConvergesAndCalibrationsShowInTh
   ASSERT_TRUE(ConnectDevice(app).ok());
   const SimDevice& device = *bench->FindDevice(1);
 
-  const int reachable = BigEndian16(&app.link.ReplyBuffer()[32]) + 40;
+  const int reachable = BigEndian16(&Internal(app.device).link().ReplyBuffer()[32]) + 40;
   EXPECT_TRUE(RunAutoAdjustment(app, 0, reachable).ok());
   EXPECT_THAT(app.form.Memo1.lines(), Contains("Abgleichwert erfolgreich erreicht!"));
   EXPECT_GT(device.Cell(2), 0);

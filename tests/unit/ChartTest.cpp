@@ -291,7 +291,7 @@ class ChartFromSimulatedDeviceTest : public ::testing::Test {
     CreateMainForm(app);
     FormShow(app);
   }
-  SimDevice& Device() { return *bench->FindDevice(app.link.SelectedPortId()); }
+  SimDevice& Device() { return *bench->FindDevice(app.device.SelectedPortId()); }
   // One tick of Timer1, 500 ms after the last read-out ended, as the window's timer fires.
   void Tick() {
     ASSERT_TRUE(app.form.Timer1.enabled());

@@ -77,7 +77,7 @@ TEST_F(ConnectTest, BadRepliesChangeNoControl) {
   for (const Case& c : cases) {
     app.form.Memo1.Clear();
     if (c.trace) app.Log("old");
-    app.link.SetTraceEnabled(c.trace);
+    app.device.SetTraceEnabled(c.trace);
     const auto before = EnabledStates();
     ftd.writes.clear();
     ftd.replies = {c.reply};
@@ -91,7 +91,7 @@ TEST_F(ConnectTest, BadRepliesChangeNoControl) {
 
 TEST_F(ConnectTest, TraceClearsTheLogBeforeTheIdLine) {
   app.Log("old");
-  app.link.SetTraceEnabled(true);
+  app.device.SetTraceEnabled(true);
   ftd.replies = {FiveByteReply(0x00, 0x12, 0x34, 0x00)};
   ConnectDevice(app);
   const auto log = Log();
@@ -145,7 +145,7 @@ TEST_F(ConnectTest, OutcomesNameTheFailure) {
   EXPECT_TRUE(ConnectDevice(app, {.readAll = false}).ok());
   EXPECT_THAT(ftd.writes, ElementsAre(ConnectFrame));
   ftd.adapters.clear();
-  app.link.Close();
+  app.device.ClosePort();
   outcome = ConnectDevice(app);
   EXPECT_TRUE(outcome.failed());
   EXPECT_FALSE(outcome.logged());

@@ -5,6 +5,7 @@
 
 #include "device/Exchange.h"
 #include "support/AppFixture.h"
+#include "library/DeviceInternals.h"
 
 namespace tq58::test {
 namespace {
@@ -47,7 +48,7 @@ TEST_F(WriteCellVerifiedTest, ReadBackCases) {
   for (const Case& c : cases) {
     app.form.Memo1.Clear();
     ftd.writes.clear();
-    app.link.SetTraceEnabled(c.trace);
+    app.device.SetTraceEnabled(c.trace);
     ftd.replies = {{}, c.readBack};  // nothing after the write, the read-back after the read
     const Millis start = clock.Now();
     EXPECT_EQ(WriteCellVerified(app, 200, 5), c.result);
@@ -89,33 +90,33 @@ TEST_F(LinkExchangeTest, RepliesAreJudgedByTheirCommandsCheck) {
       {"adapter fails", protocol::ReadOut, FnReadOut, {}, true, S::Lost, 0},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(app.link.EnsureOpen()) << c.what;
+    ASSERT_TRUE(Internal(app.device).link().EnsureOpen()) << c.what;
     ftd.writes.clear();
     ftd.replies = {c.reply};
     ftd.readFails = c.readFails;
-    const Reply reply = app.link.Exchange(c.command, c.value);
+    const Reply reply = Internal(app.device).link().Exchange(c.command, c.value);
     EXPECT_EQ(reply.status, c.status) << c.what;
     EXPECT_EQ(reply.received, c.received) << c.what;
     EXPECT_TRUE(std::equal(c.reply.begin(), c.reply.end(), reply.bytes.begin())) << c.what;
     const CommandFrame frame = c.command.Frame(c.value);
     EXPECT_THAT(ftd.writes, ElementsAre(Bytes(frame.begin(), frame.end()))) << c.what;
     // A failed adapter is forgotten there and then; any other answer leaves it open.
-    EXPECT_EQ(!app.link.IsOpen(), c.status == S::Lost) << c.what;
+    EXPECT_EQ(!app.device.PortOpen(), c.status == S::Lost) << c.what;
     ftd.readFails = false;
   }
 }
 
 TEST_F(LinkExchangeTest, TheCellReadWaitsForTheDeviceAndNothingGoesOutWithoutAnAdapter) {
-  ASSERT_TRUE(app.link.EnsureOpen());
+  ASSERT_TRUE(Internal(app.device).link().EnsureOpen());
   ftd.replies = {{0x07, 0x07}};
   const Millis start = clock.Now();
-  EXPECT_TRUE(app.link.Exchange(protocol::CellRead, 200).ok());
+  EXPECT_TRUE(Internal(app.device).link().Exchange(protocol::CellRead, 200).ok());
   EXPECT_GE(clock.Now() - start, protocol::CellRead.replyPause);
 
-  app.link.Close();
+  app.device.ClosePort();
   ftd.adapters.clear();
   ftd.writes.clear();
-  EXPECT_EQ(app.link.Exchange(protocol::Connect).status, Reply::Status::NoAdapter);
+  EXPECT_EQ(Internal(app.device).link().Exchange(protocol::Connect).status, Reply::Status::NoAdapter);
   EXPECT_TRUE(ftd.writes.empty());
 }
 

@@ -562,7 +562,7 @@ TEST(UnplugTest, TheNextOperationReportsTheAdapterMissingAndASearchFindsTheOther
   f.bbConnect.Click();
   w.Apply("unplug-on-write=10");  // in the middle of the transfer's cells
   f.bbSend.Click();
-  EXPECT_FALSE(w.app.link.IsOpen());
+  EXPECT_FALSE(w.app.device.PortOpen());
   EXPECT_FALSE(w.bench->FindAdapter(1)->IsOpen());  // closed, not just forgotten
 
   f.Memo1.Clear();
@@ -575,7 +575,7 @@ TEST(UnplugTest, TheNextOperationReportsTheAdapterMissingAndASearchFindsTheOther
   EXPECT_THAT(w.Log(), ElementsAre("--- Search ports ---", "1 Ports found:", "1. port-ID: 2",
                                    std::string(35, '-')));
   EXPECT_THAT(f.cbCom.items(), ElementsAre("2"));
-  EXPECT_EQ(w.app.link.SelectedPortId(), 2u);
+  EXPECT_EQ(w.app.device.SelectedPortId(), 2u);
   f.Memo1.Clear();
   f.bbConnect.Click();
   EXPECT_THAT(w.Log(), Contains(StartsWith(Shown(w.app, "Mit Gerät verbunden. ID: %d") +
@@ -596,7 +596,7 @@ TEST(UnplugTest, AnAdapterPluggedBackInIsOpenedAnew) {
   f.bbConnect.Click();  // back in, the device starts in its operating mode
   EXPECT_THAT(w.Log(), Contains(StartsWith(Shown(w.app, "Mit Gerät verbunden. ID: %d"))));
   EXPECT_EQ(f.cbCom.colour(), Colour::Lime);
-  EXPECT_TRUE(w.app.link.IsOpen());
+  EXPECT_TRUE(w.app.device.PortOpen());
   EXPECT_THAT(w.watch.misuse, IsEmpty());
 }
 

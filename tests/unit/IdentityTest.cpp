@@ -258,7 +258,7 @@ TEST_F(IdTransferTest, ACellThatReadsBackWrong) {
 }
 
 TEST_F(IdTransferTest, TheTraceFollowsTheClearedLog) {
-  app.link.SetTraceEnabled(true);
+  app.device.SetTraceEnabled(true);
   app.form.edID.setText("256");
   EXPECT_TRUE(TransferDeviceId(app).ok());
   EXPECT_THAT(Log(),

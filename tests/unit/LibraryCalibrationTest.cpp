@@ -149,8 +149,8 @@ TEST(LibraryCalibration, ARefusalSendsNothingAndEachFailureOfTheDeviceHasItsKind
       {"a silent device", [](Bench& b) { b.Sim().Faults().silent = true; },
        Failure::Kind::NoAnswer, true, true},
       {"no adapter with that port ID", [](Bench& b) {
-         b.device.link().Close();
-         b.device.link().SelectPort(9);
+         b.device.ClosePort();
+         b.device.SelectPort(9);
        },
        Failure::Kind::NoAdapter, false, false},
       {"the adapter pulled out on the function frame",

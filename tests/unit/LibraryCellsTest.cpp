@@ -425,7 +425,7 @@ TEST_F(LibraryCellsTest, TheIdGoesIntoCells200And201EachReadBack) {
 
 TEST_F(LibraryCellsTest, TheTraceShowsEachByteSentAndReadBack) {
   Connect();
-  device.link().SetTraceEnabled(true);
+  device.SetTraceEnabled(true);
   ASSERT_TRUE(WriteDeviceId(device, 0x0102, Confirmation::AskedAlready).ok());
   EXPECT_THAT(policy.asked, IsEmpty());
   std::vector<std::string> cellLines;

@@ -62,7 +62,7 @@ class Answer final : public QuestionPolicy {
 class LibraryDeviceTest : public ::testing::Test {
  protected:
   LibraryDeviceTest() { device.Subscribe(recorder); }
-  ~LibraryDeviceTest() override { device.link().Close(); }
+  ~LibraryDeviceTest() override { device.ClosePort(); }
   SimDevice& Sim() { return *bench->FindDevice(1); }
   void Fault(const char* text) {
     std::string error;
@@ -133,7 +133,7 @@ TEST_F(LibraryDeviceTest, FailuresAreValuesWithTheirKind) {
       std::string error;
       ApplySimFaults(*b, {*ParseSimFault(row.fault, error)});
     } else {
-      d.link().SelectPort(9);
+      d.SelectPort(9);
     }
     const Result<Connection> connected = d.Connect();
     SCOPED_TRACE(row.fault ? row.fault : "no adapter");
@@ -150,7 +150,7 @@ TEST_F(LibraryDeviceTest, FailuresAreValuesWithTheirKind) {
       EXPECT_EQ(learned->version->firmware, d.version()->firmware);
       EXPECT_FALSE(learned->readOut);
     }
-    d.link().Close();
+    d.ClosePort();
   }
 }
 

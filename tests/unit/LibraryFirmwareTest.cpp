@@ -71,7 +71,7 @@ class Answers final : public QuestionPolicy {
 class Rig {
  public:
   Rig() {
-    device.link().SelectPort(1);
+    device.SelectPort(1);
     device.Subscribe(recorder);
     device.SetQuestionPolicy(&answers);
     EXPECT_TRUE(device.Connect({.readAll = false}).ok());
@@ -126,7 +126,7 @@ TEST_F(LibraryFirmwareTest, AWholeUpdateProgramsTheImageBlockByBlock) {
   EXPECT_EQ(run.failedBlock, -1);
   EXPECT_TRUE(ImageProgrammed(3));
   EXPECT_EQ(sim().UpdateCounter(), counter + 1);
-  EXPECT_TRUE(device.link().IsOpen());    // opened again for normal work
+  EXPECT_TRUE(device.PortOpen());    // opened again for normal work
   EXPECT_THAT(answers.asked, IsEmpty());  // the client confirms before, not the update
 
   // Progress before every block frame, then once every block is taken.
@@ -287,8 +287,8 @@ TEST(LibraryFirmware, WhatTheUpdateDoesWhenTheLineOrTheAdapterFails) {
        Failure::Kind::AdapterLost, LogLine::Msg("-> AUFRUF Updatemodus FEHLGESCHLAGEN!")},
       {"no adapter",
        [](Rig& t) {
-         t.device.link().Close();
-         t.device.link().SelectPort(99);
+         t.device.ClosePort();
+         t.device.SelectPort(99);
        },
        false, std::nullopt, Failure::Kind::NoAdapter,
        LogLine::Msg("-> AUFRUF Updatemodus FEHLGESCHLAGEN!")},

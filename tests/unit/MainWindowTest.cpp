@@ -32,7 +32,7 @@ TEST_F(MainWindowTest, SearchWithThreeAdaptersListsAndSelectsTheFirst) {
                                  "2. port-ID: 4000000000", "3. port-ID: 12", Sep35));
   EXPECT_THAT(app.form.cbCom.items(), ElementsAre("7", "4000000000", "12"));
   EXPECT_EQ(app.form.cbCom.itemIndex(), 0);
-  EXPECT_EQ(app.link.SelectedPortId(), 7u);
+  EXPECT_EQ(app.device.SelectedPortId(), 7u);
   EXPECT_TRUE(app.form.bbConnect.enabled());
   EXPECT_EQ(app.form.gbDongle.colour(), Colour::BtnFace);
 }
@@ -54,9 +54,9 @@ TEST_F(MainWindowTest, SearchWhileConnectedClosesTheAdapterAndKeepsTheControls) 
   ftd.adapters = {{FakeFt232R, 1}};
   app.form.bbRead.setEnabled(true);
   QueryVersion(app);  // opens the adapter
-  ASSERT_TRUE(app.link.IsOpen());
+  ASSERT_TRUE(app.device.PortOpen());
   SearchPorts(app);
-  EXPECT_FALSE(app.link.IsOpen());
+  EXPECT_FALSE(app.device.PortOpen());
   EXPECT_EQ(std::count_if(ftd.calls.begin(), ftd.calls.end(),
                           [](const std::string& c) { return c.rfind("Close@", 0) == 0; }),
             1);
@@ -67,10 +67,10 @@ TEST_F(MainWindowTest, SelectingAnotherPortClosesAndRetargets) {
   ftd.adapters = {{FakeFt232R, 7}, {FakeFt232R, 8}};
   SearchPorts(app);
   QueryVersion(app);
-  ASSERT_TRUE(app.link.IsOpen());
+  ASSERT_TRUE(app.device.PortOpen());
   app.form.cbCom.UserSelect(1);
-  EXPECT_FALSE(app.link.IsOpen());
-  EXPECT_EQ(app.link.SelectedPortId(), 8u);
+  EXPECT_FALSE(app.device.PortOpen());
+  EXPECT_EQ(app.device.SelectedPortId(), 8u);
   ftd.calls.clear();
   QueryVersion(app);
   EXPECT_THAT(ftd.calls, ::testing::Contains("Open(1)"));
@@ -83,7 +83,7 @@ TEST_F(MainWindowTest, FirstStartKeepsPortOneSelectedWhateverTheListShows) {
   EXPECT_EQ(app.form.caption(), MainCaption());
   EXPECT_EQ(app.form.caption().rfind("TQ58-Manager V1.32", 0), 0u);
   EXPECT_EQ(app.form.cbCom.selectedText(), "55");
-  EXPECT_EQ(app.link.SelectedPortId(), 1u);
+  EXPECT_EQ(app.device.SelectedPortId(), 1u);
   EXPECT_TRUE(app.form.edDAC_Max.digitsOnly);
   EXPECT_TRUE(app.form.edID.digitsOnly);
   EXPECT_EQ(app.form.edPfadID.text(), "ID.txt");
@@ -136,7 +136,7 @@ TEST_F(MainWindowTest, CloseSavesTheEditorThenClosesTheAdapter) {
   EXPECT_EQ(Prefs().integers.at("Setup5"), 33);
   EXPECT_EQ(Prefs().integers.at("ComPort"), 9);
   EXPECT_EQ(Prefs().integers.at("ComPortIndex"), 0);
-  EXPECT_FALSE(app.link.IsOpen());
+  EXPECT_FALSE(app.device.PortOpen());
   EXPECT_EQ(ftd.calls.back().rfind("Close@", 0), 0u);
 
   // The next start restores the adapter used last, whichever entry the list shows.
@@ -149,7 +149,7 @@ TEST_F(MainWindowTest, CloseSavesTheEditorThenClosesTheAdapter) {
   MainFormConstructed(next);
   FormShow(next);
   EXPECT_EQ(next.form.cbCom.selectedText(), "4");
-  EXPECT_EQ(next.link.SelectedPortId(), 9u);
+  EXPECT_EQ(next.device.SelectedPortId(), 9u);
   EXPECT_EQ(next.form.udW2Min.position(), 33);
 }
 
@@ -199,7 +199,7 @@ TEST_F(PreferencesTest, StoredValuesAreAppliedAndMissingOnesDefaulted) {
                       {"Startwert", 20}, {"Zielwert", 800}, {"ComPortIndex", 3}};
   app.DeviceImage[6] = 9;
   LoadPreferences(app);
-  EXPECT_EQ(app.link.SelectedPortId(), 77u);
+  EXPECT_EQ(app.device.SelectedPortId(), 77u);
   EXPECT_FALSE(app.WarningsEnabled);
   EXPECT_TRUE(app.AdminMode);
   for (Control* c : std::initializer_list<Control*>{&app.form.gbSetupWindows, &app.form.bInfo,

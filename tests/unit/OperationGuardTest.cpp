@@ -129,13 +129,13 @@ TEST_F(OperationGuardTest, APortChosenDuringAnOperationIsRefused) {
   ftd.replies = {device.Good()};
   DuringTheEventRound([&] { f.cbCom.UserSelect(1); });
   f.bbRead.Click();
-  EXPECT_EQ(app.link.SelectedPortId(), 1u);
+  EXPECT_EQ(app.device.SelectedPortId(), 1u);
   EXPECT_EQ(f.cbCom.itemIndex(), 0);
-  EXPECT_TRUE(app.link.IsOpen());
+  EXPECT_TRUE(app.device.PortOpen());
 
   // Outside an operation the choice is taken.
   f.cbCom.UserSelect(1);
-  EXPECT_EQ(app.link.SelectedPortId(), 2u);
+  EXPECT_EQ(app.device.SelectedPortId(), 2u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "device/Operations.h"
 #include "support/AppFixture.h"
+#include "library/DeviceInternals.h"
 
 namespace tq58::test {
 namespace {
@@ -130,7 +131,7 @@ TEST_F(ReadOutTest, VerifyOnlyLeavesImageAndControls) {
   EXPECT_EQ(app.DeviceImage[3], 0);
   EXPECT_EQ(app.form.lblADC.caption(), "?");
   EXPECT_FALSE(app.form.bbSend.enabled());
-  EXPECT_EQ(app.link.ReplyBuffer()[3], device.b[3]);
+  EXPECT_EQ(Internal(app.device).link().ReplyBuffer()[3], device.b[3]);
   EXPECT_FALSE(app.VerifyOnlyReadOut);
 }
 
@@ -145,7 +146,7 @@ TEST_F(ReadOutTest, FailedQuietReadOutClearsTheFlag) {
 }
 
 TEST_F(ReadOutTest, TraceDumps55BytesBeforeTheReadOutsOwnLines) {
-  app.link.SetTraceEnabled(true);
+  app.device.SetTraceEnabled(true);
   app.Log("old");
   Reply(device.Good());
   bbReadClick(app);

@@ -77,7 +77,7 @@ TEST_F(ServiceConsoleTest, TypedWordsAndWhatTheySwitch) {
     EXPECT_EQ(fresh.form.Memo1.lines(), c.log);
     EXPECT_EQ(fresh.WarningsEnabled, c.warnings.value_or(true));
     EXPECT_EQ(fresh.AdminMode, c.admin.value_or(false));
-    EXPECT_EQ(fresh.link.TraceEnabled(), c.trace.value_or(false));
+    EXPECT_EQ(fresh.device.TraceEnabled(), c.trace.value_or(false));
     EXPECT_EQ(fresh.form2.visible(), c.editorShown.value_or(false));
     EXPECT_EQ(static_cast<MemoryPreferences&>(*fresh.preferences).integers, c.stored);
     // The administrator's controls, the ID group with them, follow the mode when it is switched.
@@ -113,7 +113,7 @@ TEST_F(ServiceConsoleTest, StoredSwitchesSurviveARestartTheTraceDoesNot) {
   KeyAfter("velko yes");
   KeyAfter("halvern no");
   KeyAfter("lunaf");
-  ASSERT_TRUE(app.link.TraceEnabled());
+  ASSERT_TRUE(app.device.TraceEnabled());
 
   App next{ftd, host, clock};
   next.preferences = std::move(app.preferences);
@@ -121,7 +121,7 @@ TEST_F(ServiceConsoleTest, StoredSwitchesSurviveARestartTheTraceDoesNot) {
   MainFormConstructed(next);
   EXPECT_TRUE(next.AdminMode);
   EXPECT_FALSE(next.WarningsEnabled);
-  EXPECT_FALSE(next.link.TraceEnabled());
+  EXPECT_FALSE(next.device.TraceEnabled());
   for (Control* c : std::initializer_list<Control*>{&next.form.gbSetupWindows, &next.form.bInfo,
                                                     &next.form.gbID, &next.form.lblTypID})
     EXPECT_TRUE(c->visible()) << c->name();

@@ -25,7 +25,7 @@ class SimulatedSessionTest : public ::testing::Test {
     FormShow(app);
     app.form.Memo1.Clear();
   }
-  SimDevice& Device() { return *bench->FindDevice(app.link.SelectedPortId()); }
+  SimDevice& Device() { return *bench->FindDevice(app.device.SelectedPortId()); }
   std::vector<std::string> Log() const { return app.form.Memo1.lines(); }
 
   VirtualClock clock;
@@ -36,7 +36,7 @@ class SimulatedSessionTest : public ::testing::Test {
 
 TEST_F(SimulatedSessionTest, ConnectReadEditTransferLiveDisconnect) {
   MainForm& f = app.form;
-  ASSERT_EQ(app.link.SelectedPortId(), 1u);
+  ASSERT_EQ(app.device.SelectedPortId(), 1u);
 
   const Millis t0 = clock.Now();
   f.bbConnect.Click();
@@ -95,7 +95,7 @@ TEST_F(SimulatedSessionTest, ConnectReadEditTransferLiveDisconnect) {
 
 TEST_F(SimulatedSessionTest, SecondAdapterHasItsOwnDevice) {
   app.form.cbCom.UserSelect(1);
-  EXPECT_EQ(app.link.SelectedPortId(), 2u);
+  EXPECT_EQ(app.device.SelectedPortId(), 2u);
   ConnectDevice(app);
   EXPECT_EQ(Log().front(), "Connected with device. ID: " + std::to_string(Device().Id()));
   EXPECT_EQ(bench->FindDevice(1)->Mode(), SimMode::Operating);

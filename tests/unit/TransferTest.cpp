@@ -139,7 +139,7 @@ std::vector<std::string> SendLines(const std::vector<std::string>& log) {
 
 TEST_F(TransferTest, TraceShowsThirtyTwoEqualPairsWhenVerified) {
   CellDevice device(ftd);
-  app.link.SetTraceEnabled(true);
+  app.device.SetTraceEnabled(true);
   app.WarningsEnabled = false;
   // The refresh read-out dumps its own bytes; look at the log as it stands when it starts.
   std::vector<std::string> beforeRefresh;
@@ -160,7 +160,7 @@ TEST_F(TransferTest, TraceShowsThirtyTwoEqualPairsWhenVerified) {
 
 TEST_F(TransferTest, MismatchAtCellSevenTracesEightLines) {
   CellDevice device(ftd);
-  app.link.SetTraceEnabled(true);
+  app.device.SetTraceEnabled(true);
   app.WarningsEnabled = false;
   device.stuckCell = 7;
   device.stuckValue = 0xEE;
@@ -188,7 +188,7 @@ TEST_F(TransferTest, SilentDeviceFailsEachReadBack) {
 
 TEST_F(TransferTest, NoAdapterReportsThreeReadBackFailuresWithoutSending) {
   ftd.adapters.clear();
-  app.link.Close();
+  app.device.ClosePort();
   app.WarningsEnabled = false;
   bbSendClick(app);
   EXPECT_TRUE(ftd.writes.empty());

@@ -123,7 +123,7 @@ TEST_F(UpdateTest, AWholeUpdate) {
   EXPECT_FALSE(f.bbSend.enabled());
   // Opened for the switch, for the bootloader, and again for normal work.
   EXPECT_EQ(Opens().size(), 3u);
-  EXPECT_TRUE(app.link.IsOpen());
+  EXPECT_TRUE(app.device.PortOpen());
 }
 
 TEST_F(UpdateTest, NoConfirmationNoUpdate) {
@@ -191,7 +191,7 @@ TEST_F(UpdateTest, NoAdapter) {
 }
 
 TEST_F(UpdateTest, AnyAnswerToTheUpdateModeCommandCountsOnlyAReadErrorStops) {
-  app.link.SetTraceEnabled(true);
+  app.device.SetTraceEnabled(true);
   const std::string path = dir.Write("TQ58.hex", Firmware(1));
   struct Case {
     int answer;
@@ -210,7 +210,7 @@ TEST_F(UpdateTest, AnyAnswerToTheUpdateModeCommandCountsOnlyAReadErrorStops) {
   }
 
   // A read that fails is an adapter gone: the switch failed, and its handle is forgotten.
-  app.link.Close();
+  app.device.ClosePort();
   ftd.readFails = true;
   logged.clear();
   ftd.writes.clear();
@@ -219,7 +219,7 @@ TEST_F(UpdateTest, AnyAnswerToTheUpdateModeCommandCountsOnlyAReadErrorStops) {
   EXPECT_THAT(ftd.writes, ElementsAre(UpdateModeFrame));
   EXPECT_EQ(logged.back(), "-> AUFRUF Updatemodus FEHLGESCHLAGEN!");
   EXPECT_THAT(host.beeps, ElementsAre(MB_ICONWARNING));
-  EXPECT_FALSE(app.link.IsOpen());
+  EXPECT_FALSE(app.device.PortOpen());
   ExpectRestored();
 }
 
@@ -292,7 +292,7 @@ TEST(UpdateOnTheSimulatedDevice, ProgramsTheAreaAndRaisesTheUpdateCounter) {
   EXPECT_EQ(host.processed, 232);
   // 232 blocks of 135 characters on the line at 2400 baud, at least.
   EXPECT_GE(clock.Now() - start, 232 * 135 * 10 * 1000 / 2400);
-  EXPECT_TRUE(app.link.IsOpen());
+  EXPECT_TRUE(app.device.PortOpen());
 }
 
 // An update started while Live runs: Live is released before the device is switched, as its

@@ -83,7 +83,7 @@ TEST_F(VersionTest, Replies) {
 
 TEST_F(VersionTest, TraceAddsFourLinesWithoutClearing) {
   app.Log("before");
-  app.link.SetTraceEnabled(true);
+  app.device.SetTraceEnabled(true);
   ftd.replies = {{0x0D, 0x12, 0x34, 0x0D, 0x60}};
   QueryVersion(app);
   EXPECT_THAT(Log(), ElementsAre("before", "#0 -> 0x0D (13)", "#1 -> 0x12 (18)", "#2 -> 0x34 (52)",

@@ -52,7 +52,7 @@ class WriteBackupTest : public ::testing::Test {
       return keep(id, cells);
     };
   }
-  SimDevice& Device() { return *bench->FindDevice(app.link.SelectedPortId()); }
+  SimDevice& Device() { return *bench->FindDevice(app.device.SelectedPortId()); }
   std::vector<BackupEntry> Backups() const { return BackupStore(dir.path() / "backups").List(); }
   SetupCells DeviceCells() {
     SetupCells cells{};
@@ -144,8 +144,8 @@ TEST_F(WriteBackupTest, NoBackupWhenTheUserAnswersNo) {
 TEST_F(WriteBackupTest, AWriteWithoutAReadOutOfTheDeviceReadsItFirst) {
   // Port 2 connected without its read-out; port 1's read-out is not that device's.
   ASSERT_TRUE(ConnectDevice(app).ok());
-  app.link.Close();
-  app.link.SelectPort(2);
+  app.device.ClosePort();
+  app.device.SelectPort(2);
   ASSERT_TRUE(ConnectDevice(app, {.readAll = false}).ok());
   const std::size_t start = Device().Frames().size();
 

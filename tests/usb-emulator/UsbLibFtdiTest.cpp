@@ -102,7 +102,7 @@ TEST_F(UsbLibFtdi, ConnectsAndReadsOutThroughTheDevice) {
   config.device.id = 0x2A17;
   usb.Add(config);
   Device device{ftd, usb.Clock()};
-  device.link().SelectPort(PortIdFromText("FTA1B2C3"));
+  device.SelectPort(PortIdFromText("FTA1B2C3"));
   const Result<Connection> connected = device.Connect();
   ASSERT_TRUE(connected.ok()) << connected.failure().reason.text;
   EXPECT_EQ(connected->deviceId, 0x2A17);
@@ -129,7 +129,7 @@ TEST_F(UsbLibFtdi, TalksToSeveralAdaptersEachWithItsOwnDevice) {
   std::vector<std::unique_ptr<Device>> devices;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     devices.push_back(std::make_unique<Device>(ftd, usb.Clock()));
-    devices.back()->link().SelectPort(PortIdFromText("SERIAL" + std::to_string(i)));
+    devices.back()->SelectPort(PortIdFromText("SERIAL" + std::to_string(i)));
   }
   // Each device on a thread of its own, all at once, as the program runs several adapters.
   std::vector<std::optional<Result<ReadOutData>>> reads(ids.size());
@@ -250,7 +250,7 @@ TEST_F(UsbLibFtdi, ConnectFailsOnAnAdapterWhoseCbusLinesAreNotGpio) {
                                             Ft232rCbusPwren};
   usb.Add(config);
   Device device{ftd, usb.Clock()};
-  device.link().SelectPort(PortIdFromText("FTA1B2C3"));
+  device.SelectPort(PortIdFromText("FTA1B2C3"));
   EXPECT_FALSE(device.Connect({false}).ok());
   usb.With(0, [](EmulatedChip& chip) { EXPECT_EQ(chip.Device()->Mode(), SimMode::Operating); });
 }

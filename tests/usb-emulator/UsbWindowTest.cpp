@@ -66,7 +66,7 @@ TEST_F(UsbWindow, ShowsTheConnectedAdapterGoingAndAnotherComing) {
   ASSERT_THAT(f.cbCom.items(), ElementsAre(Id("FIRST"), Id("SECOND")));
   f.cbCom.UserSelect(0);  // the port chosen as a user does
   f.bbConnect.Click();
-  ASSERT_TRUE(app.link.IsOpen()) << ::testing::PrintToString(f.Memo1.lines());
+  ASSERT_TRUE(app.device.PortOpen()) << ::testing::PrintToString(f.Memo1.lines());
   watch.Tick();
   f.Memo1.Clear();
 
@@ -74,7 +74,7 @@ TEST_F(UsbWindow, ShowsTheConnectedAdapterGoingAndAnotherComing) {
   ASSERT_TRUE(TickUntilLogged("Adapter with port ID " + Id("FIRST") + " unplugged"));
   EXPECT_THAT(f.cbCom.items(), ElementsAre(Id("SECOND")));
   EXPECT_EQ(f.cbCom.colour(), Colour::Red);
-  EXPECT_FALSE(app.link.IsOpen());
+  EXPECT_FALSE(app.device.PortOpen());
 
   usb.Add(Chip("THIRD"));
   ASSERT_TRUE(TickUntilLogged("Adapter with port ID " + Id("THIRD") + " plugged in"));

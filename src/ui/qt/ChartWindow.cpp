@@ -159,7 +159,7 @@ void ChartWindow::SetAutoscale(bool on) {
 }
 
 bool ChartWindow::StartRecording(const std::filesystem::path& file) {
-  const CsvOrigin origin{app_.link.Time().Now(), std::chrono::system_clock::now()};
+  const CsvOrigin origin{app_.device.clock().Now(), std::chrono::system_clock::now()};
   if (!recorder_.Open(file, origin)) {
     recordButton_->setChecked(false);
     recordLine_->clear();
