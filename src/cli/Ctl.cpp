@@ -40,8 +40,8 @@ int Run(const Command& command, const std::optional<PortChoice>& several,
   std::ostream& log = options.logToErr ? env.err : env.out;
   // The adapter the window was last left on, unless the command line names one. A script
   // writes only when it says --yes or a person answered, whatever the window's warnings switch.
-  device.SelectPort(
-      options.port.value_or(static_cast<std::uint32_t>(s.preferences().ReadInteger("ComPort").value_or(1))));
+  device.SelectPort(options.port.value_or(
+      static_cast<std::uint32_t>(s.preferences().ReadInteger("ComPort").value_or(1))));
   device.withoutBackup = options.noBackup ? WithoutBackup::Write : WithoutBackup::Refuse;
   device.SetTraceEnabled(options.trace);
   if (several) {

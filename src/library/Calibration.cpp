@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "library/DeviceInternals.h"
 #include "locale/Format.h"
 #include "setup/SetupFields.h"
-#include "library/DeviceInternals.h"
 
 namespace tq58 {
 
@@ -88,8 +88,7 @@ Result<Calibrated> Calibrate(Device& device, const CalibrationCommand& command,
   };
   Link& link = Internal(device).link();
   Internal(device).Log(LogLine::Msg(command.startLine));
-  if (!device.EnsureAdapterOpen())
-    return done(Internal(device).NoAdapter());
+  if (!device.EnsureAdapterOpen()) return done(Internal(device).NoAdapter());
   if (const Result<Done> kept = device.BackUpSetup(); !kept) return done(kept.failure());
 
   // One function frame, its echo, the one-byte acknowledgement: the function code.
@@ -109,7 +108,8 @@ Result<Calibrated> Calibrate(Device& device, const CalibrationCommand& command,
     // The device answers one byte only; the second number is how many bytes the
     // acknowledgement read brought, which is what a technician checks first when a
     // calibration misbehaves.
-    Internal(device).Trace(Format("Read: %d, %d", {static_cast<long long>(calibrated.acknowledgement), 1LL}));
+    Internal(device).Trace(
+        Format("Read: %d, %d", {static_cast<long long>(calibrated.acknowledgement), 1LL}));
   }
   // The device measures; the read-out after it reports what the calibration changed.
   link.Pause(command.device.settle);
@@ -175,7 +175,8 @@ Result<Adjusted> Adjust(Device& device, const AdjustmentOptions& options) {
       adjusted.dacMax = calibrate(Commands[DacMax], &AdjustmentAnswers::dacMax);
       break;
     }
-    if (s >= LastStep) Internal(device).Log("Fehler beim Abgleich, Abgleichwert nicht erreicht !!!");
+    if (s >= LastStep)
+      Internal(device).Log("Fehler beim Abgleich, Abgleichwert nicht erreicht !!!");
   }
   settle();
   adjusted.reference = calibrate(Commands[Ref], &AdjustmentAnswers::reference);

@@ -1,7 +1,8 @@
 #include "library/Cells.h"
-#include "library/DeviceInternals.h"
 
 #include <string>
+
+#include "library/DeviceInternals.h"
 
 namespace tq58 {
 
@@ -33,7 +34,7 @@ Result<CellWritten> Send(Device& device, std::uint8_t address, std::uint8_t valu
     if (!link.IsOpen())
       return Failure{Failure::Kind::AdapterLost,
                      LogLine::Msg("Der Adapter mit Port-ID %lu ging beim Schreiben verloren",
-                                  {static_cast<long long>(Internal(device).link().SelectedPortId())}),
+                                  {static_cast<long long>(device.SelectedPortId())}),
                      false};
     return CellWritten{address, value, false};
   }

@@ -1,7 +1,8 @@
 #include "library/Continuous.h"
-#include "library/DeviceInternals.h"
 
 #include <algorithm>
+
+#include "library/DeviceInternals.h"
 
 namespace tq58 {
 
@@ -17,7 +18,7 @@ Waited Wait(Device& device, Millis ms, const std::function<bool()>& stopRequeste
   const Millis until = clock.Now() + ms;
   while (!(stopRequested && stopRequested())) {
     for (const BusEvent& e : device.PollBus())
-      if (e.kind == BusEvent::Kind::Left && e.portId == Internal(device).link().SelectedPortId())
+      if (e.kind == BusEvent::Kind::Left && e.portId == device.SelectedPortId())
         return Waited::AdapterLeft;
     const Millis now = clock.Now();
     if (now >= until) return Waited::Done;
@@ -51,7 +52,7 @@ Result<long long> ReadContinuously(Device& device, const ContinuousOptions& opti
     if (waited == Waited::AdapterLeft)
       return Failure{Failure::Kind::AdapterLost,
                      LogLine::Msg("Adapter mit Port-ID %lu entfernt",
-                                  {static_cast<long long>(Internal(device).link().SelectedPortId())}),
+                                  {static_cast<long long>(device.SelectedPortId())}),
                      true};
     const Result<ReadOutData> readOut = device.ReadOut();
     if (!readOut) return readOut.failure();

@@ -48,6 +48,8 @@ class DeviceInternals {
 };
 
 // The internal handle of a device, for the library's operation files.
-inline DeviceInternals Internal(Device& device) { return DeviceInternals(device); }
+inline DeviceInternals Internal(Device& device) {
+  return DeviceInternals(device);
+}
 
 }  // namespace tq58

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <string>
 
+#include "library/DeviceInternals.h"
 #include "link/Frames.h"
 #include "locale/Format.h"
 #include "locale/Utf8Path.h"
-#include "library/DeviceInternals.h"
 
 namespace tq58 {
 
@@ -24,7 +24,7 @@ LogLine BlockLabel(int block, int count) {
 // line of the log, and while the trace is on the bytes after it as a trace line.
 void TraceBytes(Device& device, const LogLine& label, const std::uint8_t* bytes, int count) {
   Internal(device).Log(label);
-  if (Internal(device).link().TraceEnabled() && count > 0) Internal(device).Trace(HexByteText(bytes, count));
+  if (device.TraceEnabled() && count > 0) Internal(device).Trace(HexByteText(bytes, count));
 }
 
 // TraceBytes, then the bytes through the link.
@@ -132,7 +132,8 @@ class BlockProgrammer {
 
   bool Lost(ProgrammingEnd end) {
     run_.end = end;
-    run_.verdict = Internal(device_).Fail(Failure::Kind::AdapterLost, Internal(device_).AdapterLostLine());
+    run_.verdict =
+        Internal(device_).Fail(Failure::Kind::AdapterLost, Internal(device_).AdapterLostLine());
     return false;
   }
 
@@ -146,8 +147,8 @@ class BlockProgrammer {
       return;
     }
     run_.end = ProgrammingEnd::Repeated;
-    run_.verdict =
-        Internal(device_).Fail(Failure::Kind::BadChecksum, LogLine::Msg("Programmierung fehlgeschlagen!"));
+    run_.verdict = Internal(device_).Fail(Failure::Kind::BadChecksum,
+                                          LogLine::Msg("Programmierung fehlgeschlagen!"));
   }
 
   Device& device_;
@@ -238,7 +239,8 @@ FirmwareUpdate UpdateFirmware(Device& device, const MemoryRegion& region) {
     return update;
   };
   const auto switchFailed = [&](Failure::Kind kind) {
-    update.verdict = Internal(device).Fail(kind, LogLine::Msg("-> AUFRUF Updatemodus FEHLGESCHLAGEN!"));
+    update.verdict =
+        Internal(device).Fail(kind, LogLine::Msg("-> AUFRUF Updatemodus FEHLGESCHLAGEN!"));
     Internal(device).Warn();
     return done();
   };
@@ -258,7 +260,7 @@ FirmwareUpdate UpdateFirmware(Device& device, const MemoryRegion& region) {
     Internal(device).ClearLog();
     // The second number: how many answer bytes came (0 or 1).
     Internal(device).Trace(Format("Read: %d, %d", {static_cast<long long>(switched.bytes[0]),
-                                         static_cast<long long>(switched.received)}));
+                                                   static_cast<long long>(switched.received)}));
   }
   link.Close();
   Internal(device).Log("Updatemodus eingeschaltet!");
@@ -369,8 +371,8 @@ FirmwareUpdate UpdateFirmwareFromFile(Device& device, const std::string& fileNam
             Internal(device).Fail(Failure::Kind::BadFile, LogLine::Msg("Fehler: Falsche Datei!!!"));
         break;
       case FirmwareFileFault::Kind::CannotOpen:
-        update.verdict =
-            Internal(device).Fail(Failure::Kind::BadFile, LogLine::Msg("Fehler: kann Datei nicht öffnen"));
+        update.verdict = Internal(device).Fail(Failure::Kind::BadFile,
+                                               LogLine::Msg("Fehler: kann Datei nicht öffnen"));
         break;
       case FirmwareFileFault::Kind::NotIntelHex:
         update.verdict = Internal(device).Fail(
@@ -379,7 +381,7 @@ FirmwareUpdate UpdateFirmwareFromFile(Device& device, const std::string& fileNam
         break;
       case FirmwareFileFault::Kind::NoMemory:
         update.verdict = Internal(device).Fail(Failure::Kind::BadFile,
-                                     LogLine::Msg("Fehler: kein Speicher für die Datei"));
+                                               LogLine::Msg("Fehler: kein Speicher für die Datei"));
         break;
     }
     return update;

@@ -1,7 +1,8 @@
 #include "library/Identity.h"
-#include "library/DeviceInternals.h"
 
 #include <optional>
+
+#include "library/DeviceInternals.h"
 
 namespace tq58 {
 
@@ -33,7 +34,8 @@ Result<IdWritten> WriteDeviceId(Device& device, std::uint16_t id, Confirmation c
     Internal(device).Progress(Operation::IdTransfer, n + 1, 2);
   }
   if (failed)
-    return done(Internal(device).Fail(*failed, LogLine::Msg("Die ID wurde nicht oder falsch übertragen!!!")));
+    return done(Internal(device).Fail(
+        *failed, LogLine::Msg("Die ID wurde nicht oder falsch übertragen!!!")));
   Internal(device).Log("Die ID wurde richtig übertragen.");
   return done(IdWritten{id});
 }

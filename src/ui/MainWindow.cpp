@@ -51,7 +51,8 @@ void cbComEntered(App& app) {
     return;
   }
   const auto& items = app.form.cbCom.items();
-  const auto inUse = std::find(items.begin(), items.end(), std::to_string(app.device.SelectedPortId()));
+  const auto inUse =
+      std::find(items.begin(), items.end(), std::to_string(app.device.SelectedPortId()));
   app.form.cbCom.setItemIndex(inUse == items.end() ? -1 : static_cast<int>(inUse - items.begin()));
 }
 

@@ -5,10 +5,10 @@
 
 #include "firmware/Bootloader.h"
 #include "firmware/Update.h"
+#include "library/DeviceInternals.h"
 #include "link/Port.h"
 #include "support/AppFixture.h"
 #include "support/FakeBootloader.h"
-#include "library/DeviceInternals.h"
 
 namespace tq58::test {
 namespace {

@@ -4,9 +4,9 @@
 #include "calibration/Calibration.h"
 #include "device/DeviceImage.h"
 #include "device/Operations.h"
+#include "library/DeviceInternals.h"
 #include "sim/SimBench.h"
 #include "support/AppFixture.h"
-#include "library/DeviceInternals.h"
 
 namespace tq58::test {
 namespace {

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "device/Exchange.h"
-#include "support/AppFixture.h"
 #include "library/DeviceInternals.h"
+#include "support/AppFixture.h"
 
 namespace tq58::test {
 namespace {
@@ -116,7 +116,8 @@ TEST_F(LinkExchangeTest, TheCellReadWaitsForTheDeviceAndNothingGoesOutWithoutAnA
   app.device.ClosePort();
   ftd.adapters.clear();
   ftd.writes.clear();
-  EXPECT_EQ(Internal(app.device).link().Exchange(protocol::Connect).status, Reply::Status::NoAdapter);
+  EXPECT_EQ(Internal(app.device).link().Exchange(protocol::Connect).status,
+            Reply::Status::NoAdapter);
   EXPECT_TRUE(ftd.writes.empty());
 }
 

@@ -126,7 +126,7 @@ TEST_F(LibraryFirmwareTest, AWholeUpdateProgramsTheImageBlockByBlock) {
   EXPECT_EQ(run.failedBlock, -1);
   EXPECT_TRUE(ImageProgrammed(3));
   EXPECT_EQ(sim().UpdateCounter(), counter + 1);
-  EXPECT_TRUE(device.PortOpen());    // opened again for normal work
+  EXPECT_TRUE(device.PortOpen());         // opened again for normal work
   EXPECT_THAT(answers.asked, IsEmpty());  // the client confirms before, not the update
 
   // Progress before every block frame, then once every block is taken.

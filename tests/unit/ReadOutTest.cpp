@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "device/Operations.h"
-#include "support/AppFixture.h"
 #include "library/DeviceInternals.h"
+#include "support/AppFixture.h"
 
 namespace tq58::test {
 namespace {
