@@ -198,8 +198,7 @@ int Station(CtlContext& c, const StationArgs& a) {
                                                  "(--yes antwortet mit Ja)"));
         return ExitUsage;
       }
-      c.json.Error("refused", c.catalogue.Lookup("die Frage wurde mit Nein beantwortet"));
-      return ExitFailed;
+      return ExitStatus(Outcome::Refused(), c);
     }
   }
   Confirmed confirmed(questions);
