@@ -12,11 +12,11 @@
 #include <memory>
 #include <string>
 
-#include "library/Device.h"
-#include "link/libftdi/LibFtdi.h"
-#include "locale/Gettext.h"
-#include "setup/SetupFields.h"
-#include "sim/SimBench.h"
+#include "tq58/Device.h"
+#include "adapters/libftdi/LibFtdi.h"
+#include "tq58/Gettext.h"
+#include "tq58/SetupFields.h"
+#include "adapters/sim/SimBench.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/App.h"
-#include "device/Operations.h"
+#include "state/App.h"
+#include "state/Operations.h"
 #include "support/FakeAdapters.h"
 #include "support/ScriptedHost.h"
 

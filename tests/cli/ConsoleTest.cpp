@@ -9,11 +9,11 @@
 #include <sstream>
 
 #include "../support/ScriptedHost.h"
-#include "cli/Console.h"
-#include "cli/CtlClient.h"
-#include "setup/SetupFields.h"
-#include "ui/MainWindow.h"
-#include "window/WindowSession.h"
+#include "tq58ctl/Console.h"
+#include "tq58ctl/CtlClient.h"
+#include "tq58/SetupFields.h"
+#include "state/MainWindow.h"
+#include "state/WindowSession.h"
 
 namespace tq58 {
 namespace {

@@ -10,11 +10,11 @@
 
 #include "../support/TempDir.h"
 #include "CtlRun.h"
-#include "cli/Console.h"
-#include "cli/Ctl.h"
-#include "cli/CtlClient.h"
-#include "sim/SimBench.h"
-#include "sim/SimFaultOptions.h"
+#include "tq58ctl/Console.h"
+#include "tq58ctl/Ctl.h"
+#include "tq58ctl/CtlClient.h"
+#include "adapters/sim/SimBench.h"
+#include "adapters/sim/SimFaultOptions.h"
 
 namespace tq58 {
 namespace {

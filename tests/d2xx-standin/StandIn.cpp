@@ -42,9 +42,9 @@
 #include <vector>
 
 #include "D2xxApi.h"
-#include "link/Clock.h"
-#include "sim/SimAdapter.h"
-#include "sim/SimBench.h"
+#include "tq58/Clock.h"
+#include "adapters/sim/SimAdapter.h"
+#include "adapters/sim/SimBench.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <tuple>
 #include <vector>
 
-#include "library/Device.h"
-#include "link/Clock.h"
-#include "sim/SimBench.h"
+#include "tq58/Device.h"
+#include "tq58/Clock.h"
+#include "adapters/sim/SimBench.h"
 
 namespace tq58 {
 namespace {

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "device/Exchange.h"
+#include "state/Exchange.h"
 #include "support/AppFixture.h"
 
 namespace tq58::test {

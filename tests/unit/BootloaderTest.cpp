@@ -3,10 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "firmware/Bootloader.h"
-#include "firmware/Update.h"
-#include "library/DeviceInternals.h"
-#include "link/Port.h"
+#include "state/Bootloader.h"
+#include "state/Update.h"
+#include "device/DeviceInternals.h"
+#include "tq58/Port.h"
 #include "support/AppFixture.h"
 #include "support/FakeBootloader.h"
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "device/Operations.h"
-#include "sim/SimBench.h"
-#include "sim/SimFaultOptions.h"
+#include "state/Operations.h"
+#include "adapters/sim/SimBench.h"
+#include "adapters/sim/SimFaultOptions.h"
 #include "support/ScriptedHost.h"
-#include "ui/BusWatch.h"
-#include "ui/MainWindow.h"
+#include "state/BusWatch.h"
+#include "state/MainWindow.h"
 
 namespace tq58::test {
 namespace {

@@ -1,11 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "calibration/Calibration.h"
-#include "device/DeviceImage.h"
-#include "device/Operations.h"
-#include "library/DeviceInternals.h"
-#include "sim/SimBench.h"
+#include "state/Calibration.h"
+#include "link/Protocol.h"
+#include "tq58/SetupBlock.h"
+#include "state/Operations.h"
+#include "device/DeviceInternals.h"
+#include "adapters/sim/SimBench.h"
 #include "support/AppFixture.h"
 
 namespace tq58::test {

@@ -8,8 +8,8 @@
 #include <functional>
 #include <regex>
 
-#include "locale/Format.h"
-#include "locale/Gettext.h"
+#include "tq58/Format.h"
+#include "tq58/Gettext.h"
 #include "locale/MoCatalogue.h"
 #include "support/MoWriter.h"
 

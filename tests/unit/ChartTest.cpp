@@ -16,14 +16,14 @@
 #include "chart/Bands.h"
 #include "chart/Csv.h"
 #include "chart/History.h"
-#include "ui/LiveFeed.h"
+#include "state/LiveFeed.h"
 #include "chart/Sample.h"
-#include "device/Operations.h"
-#include "sim/SimBench.h"
-#include "sim/SimSwitching.h"
+#include "state/Operations.h"
+#include "adapters/sim/SimBench.h"
+#include "adapters/sim/SimSwitching.h"
 #include "support/AppFixture.h"
 #include "support/ScriptedHost.h"
-#include "ui/MainWindow.h"
+#include "state/MainWindow.h"
 
 namespace tq58 {
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "link/Clock.h"
+#include "tq58/Clock.h"
 
 namespace tq58 {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "form/Controls.h"
+#include "model/Controls.h"
 
 namespace tq58 {
 namespace {

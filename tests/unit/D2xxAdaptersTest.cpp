@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "link/Clock.h"
-#include "link/Port.h"
-#include "link/PortId.h"
-#include "link/d2xx/D2xxAdapters.h"
-#include "link/d2xx/D2xxDiagnosis.h"
+#include "tq58/Clock.h"
+#include "tq58/Port.h"
+#include "tq58/PortId.h"
+#include "adapters/d2xx/D2xxAdapters.h"
+#include "adapters/d2xx/D2xxDiagnosis.h"
 
 namespace tq58::test {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "device/Exchange.h"
-#include "library/DeviceInternals.h"
+#include "state/Exchange.h"
+#include "device/DeviceInternals.h"
 #include "support/AppFixture.h"
 
 namespace tq58::test {

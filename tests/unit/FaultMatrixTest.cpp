@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "link/Port.h"
-#include "locale/Format.h"
-#include "sim/SimBench.h"
-#include "sim/SimFaultOptions.h"
+#include "tq58/Port.h"
+#include "tq58/Format.h"
+#include "adapters/sim/SimBench.h"
+#include "adapters/sim/SimFaultOptions.h"
 #include "support/HexFiles.h"
 #include "support/ScriptedHost.h"
-#include "ui/MainWindow.h"
+#include "state/MainWindow.h"
 
 namespace tq58::test {
 namespace {

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "device/Operations.h"
-#include "device/SetupEditor.h"
-#include "form/Controls.h"
-#include "locale/Format.h"
+#include "state/Operations.h"
+#include "state/SetupEditor.h"
+#include "model/Controls.h"
+#include "tq58/Format.h"
 
 namespace tq58::test {
 namespace {

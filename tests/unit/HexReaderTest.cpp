@@ -7,7 +7,7 @@
 #include <cctype>
 #include <sstream>
 
-#include "library/HexReader.h"
+#include "tq58/HexReader.h"
 #include "support/HexFiles.h"
 
 namespace tq58::test {

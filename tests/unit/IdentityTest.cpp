@@ -6,8 +6,8 @@
 #include <map>
 #include <set>
 
-#include "identity/Catalogue.h"
-#include "ui/IdTransfer.h"
+#include "idcatalogue/Catalogue.h"
+#include "state/IdTransfer.h"
 #include "support/AppFixture.h"
 #include "support/TempDir.h"
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "library/Calibration.h"
-#include "library/Device.h"
-#include "link/Clock.h"
-#include "sim/SimBench.h"
-#include "sim/SimDevice.h"
+#include "tq58/Calibration.h"
+#include "tq58/Device.h"
+#include "tq58/Clock.h"
+#include "adapters/sim/SimBench.h"
+#include "adapters/sim/SimDevice.h"
 
 namespace tq58::test {
 namespace {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "library/Cells.h"
-#include "library/Device.h"
-#include "library/Identity.h"
-#include "locale/Gettext.h"
-#include "sim/SimBench.h"
-#include "sim/SimFaultOptions.h"
+#include "tq58/Cells.h"
+#include "tq58/Device.h"
+#include "tq58/Identity.h"
+#include "tq58/Gettext.h"
+#include "adapters/sim/SimBench.h"
+#include "adapters/sim/SimFaultOptions.h"
 
 namespace tq58::test {
 namespace {

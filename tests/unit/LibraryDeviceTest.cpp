@@ -9,10 +9,10 @@
 #include <tuple>
 #include <vector>
 
-#include "library/Continuous.h"
-#include "library/Device.h"
-#include "sim/SimBench.h"
-#include "sim/SimFaultOptions.h"
+#include "tq58/Continuous.h"
+#include "tq58/Device.h"
+#include "adapters/sim/SimBench.h"
+#include "adapters/sim/SimFaultOptions.h"
 
 namespace tq58 {
 namespace {

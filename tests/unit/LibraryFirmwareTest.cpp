@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "library/Device.h"
-#include "library/Firmware.h"
-#include "link/Clock.h"
-#include "sim/SimBench.h"
-#include "sim/SimDevice.h"
+#include "tq58/Device.h"
+#include "tq58/Firmware.h"
+#include "tq58/Clock.h"
+#include "adapters/sim/SimBench.h"
+#include "adapters/sim/SimDevice.h"
 
 namespace tq58::test {
 namespace {

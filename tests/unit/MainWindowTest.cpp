@@ -5,11 +5,11 @@
 #include <fstream>
 
 #include "storage/LogFile.h"
-#include "device/Operations.h"
-#include "device/SetupEditor.h"
-#include "ui/Preferences.h"
+#include "state/Operations.h"
+#include "state/SetupEditor.h"
+#include "state/Preferences.h"
 #include "support/AppFixture.h"
-#include "ui/MainWindow.h"
+#include "state/MainWindow.h"
 
 namespace tq58::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <map>
 
 #include "support/AppFixture.h"
-#include "ui/MainWindow.h"
-#include "ui/MemoryEditor.h"
+#include "state/MainWindow.h"
+#include "state/MemoryEditor.h"
 
 namespace tq58::test {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "calibration/Calibration.h"
-#include "device/Exchange.h"
-#include "device/Operations.h"
+#include "state/Calibration.h"
+#include "state/Exchange.h"
+#include "state/Operations.h"
 #include "support/FakeAdapters.h"
 #include "support/ScriptedHost.h"
 

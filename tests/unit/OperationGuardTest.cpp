@@ -4,9 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "device/Operations.h"
+#include "state/Operations.h"
 #include "support/AppFixture.h"
-#include "ui/MainWindow.h"
+#include "state/MainWindow.h"
 
 namespace tq58::test {
 namespace {

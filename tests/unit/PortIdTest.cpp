@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "link/PortId.h"
+#include "tq58/PortId.h"
 
 namespace tq58::test {
 namespace {

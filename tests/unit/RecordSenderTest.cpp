@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include "link/Clock.h"
+#include "tq58/Clock.h"
 #include "records/Sender.h"
 #include "station/Report.h"
 #include "support/TempDir.h"

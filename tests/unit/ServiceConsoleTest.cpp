@@ -6,9 +6,9 @@
 #include <map>
 #include <optional>
 
-#include "ui/Preferences.h"
+#include "state/Preferences.h"
 #include "support/AppFixture.h"
-#include "ui/MainWindow.h"
+#include "state/MainWindow.h"
 
 namespace tq58::test {
 namespace {

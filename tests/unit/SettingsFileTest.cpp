@@ -12,10 +12,10 @@
 #include <functional>
 #include <sstream>
 
-#include "device/SetupEditor.h"
-#include "locale/StrToInt.h"
+#include "state/SetupEditor.h"
+#include "tq58/StrToInt.h"
 #include "storage/IniText.h"
-#include "ui/SettingsFileWindow.h"
+#include "state/SettingsFileWindow.h"
 #include "support/AppFixture.h"
 #include "support/TempDir.h"
 

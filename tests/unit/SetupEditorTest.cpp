@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "device/SetupEditor.h"
+#include "state/SetupEditor.h"
 #include "support/AppFixture.h"
 
 namespace tq58::test {

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
-#include "device/Operations.h"
-#include "sim/SimBench.h"
+#include "state/Operations.h"
+#include "adapters/sim/SimBench.h"
 #include "support/ScriptedHost.h"
-#include "ui/MainWindow.h"
+#include "state/MainWindow.h"
 
 namespace tq58::test {
 namespace {

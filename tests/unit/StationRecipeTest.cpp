@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "library/Calibration.h"
-#include "setup/SetupFields.h"
+#include "tq58/Calibration.h"
+#include "tq58/SetupFields.h"
 #include "station/Recipe.h"
 #include "support/HexFiles.h"
 #include "support/TempDir.h"

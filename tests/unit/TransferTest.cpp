@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "device/Operations.h"
-#include "device/SetupEditor.h"
+#include "state/Operations.h"
+#include "state/SetupEditor.h"
 #include "support/AppFixture.h"
 
 namespace tq58::test {

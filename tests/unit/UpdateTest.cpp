@@ -6,13 +6,13 @@
 
 #include <algorithm>
 
-#include "device/Operations.h"
-#include "firmware/Update.h"
-#include "sim/SimBench.h"
+#include "state/Operations.h"
+#include "state/Update.h"
+#include "adapters/sim/SimBench.h"
 #include "support/AppFixture.h"
 #include "support/FakeBootloader.h"
 #include "support/HexFiles.h"
-#include "ui/MainWindow.h"
+#include "state/MainWindow.h"
 
 namespace tq58::test {
 namespace {

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "device/Operations.h"
+#include "state/Operations.h"
 #include "support/AppFixture.h"
 
 namespace tq58::test {

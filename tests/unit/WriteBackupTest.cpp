@@ -8,17 +8,17 @@
 #include <chrono>
 #include <functional>
 
-#include "calibration/Calibration.h"
-#include "device/Operations.h"
-#include "device/WriteBackup.h"
-#include "firmware/Update.h"
-#include "ui/IdTransfer.h"
-#include "sim/SimBench.h"
+#include "state/Calibration.h"
+#include "state/Operations.h"
+#include "state/WriteBackup.h"
+#include "state/Update.h"
+#include "state/IdTransfer.h"
+#include "adapters/sim/SimBench.h"
 #include "storage/Backups.h"
 #include "support/HexFiles.h"
 #include "support/ScriptedHost.h"
-#include "ui/MainWindow.h"
-#include "ui/MemoryEditor.h"
+#include "state/MainWindow.h"
+#include "state/MemoryEditor.h"
 
 namespace tq58::test {
 namespace {

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "link/Clock.h"
-#include "sim/SimDevice.h"
-#include "sim/SimLine.h"
+#include "tq58/Clock.h"
+#include "adapters/sim/SimDevice.h"
+#include "adapters/sim/SimLine.h"
 
 namespace tq58::usbemu {
 

@@ -1,0 +1,30 @@
+#include "state/Operations.h"
+
+namespace tq58 {
+
+Outcome ConnectDevice(App& app, ConnectOptions options) {
+  return app.OutcomeOf(app.device.Connect(options));
+}
+
+Outcome DisconnectDevice(App& app) {
+  const Result<Done> result = app.device.Disconnect();
+  if (result.ok()) {
+    app.form.gbDongle.setColour(Colour::BtnFace);
+    DisableDeviceControls(app);
+  }
+  return app.OutcomeOf(result);
+}
+
+void bbConnectClick(App& app) { ConnectDevice(app); }
+void bbDisconnectClick(App& app) { DisconnectDevice(app); }
+
+void DisableDeviceControls(App& app) {
+  MainForm& f = app.form;
+  for (Control* c : std::initializer_list<Control*>{
+           &f.bbRead, &f.sbAbfrage, &f.bbAbgleichRef, &f.bbAbgleich1, &f.bbAbgleich2,
+           &f.bbAbgleich3, &f.bbReadVersion, &f.bbSendID, &f.bbSend, &f.bInfo, &f.gbSetupWindows,
+           &f.gbGlobal, &f.bbAbgleich, &f.gbDAC})
+    c->setEnabled(false);
+}
+
+}  // namespace tq58
