@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   App app(ftd, host, clock);
   app.device.SetTraceEnabled(size > 0 && (data[0] & 1));
   ConnectDevice(app);
-  QueryVersion(app);
+  app.device.QueryVersion();
   bbReadClick(app);
   app.WarningsEnabled = false;
   bbSendClick(app);

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "state/Bootloader.h"
+#include "state/Update.h"
 #include "state/Update.h"
 #include "device/DeviceInternals.h"
 #include "tq58/Port.h"
@@ -38,7 +38,7 @@ class BootloaderTest : public AppFixture {
   }
   Programming Run() {
     ftd.writes.clear();
-    return ProgramBlocks(app, region);
+    return ProgrammingOf(app, ProgramBlocks(app.device, region));
   }
   Bytes Frame(int block) const {
     const BlockFrame f = MakeBlockFrame(region, block);

@@ -53,7 +53,7 @@ TEST_F(MainWindowTest, SearchWithoutAdaptersDisablesTheDeviceControls) {
 TEST_F(MainWindowTest, SearchWhileConnectedClosesTheAdapterAndKeepsTheControls) {
   ftd.adapters = {{FakeFt232R, 1}};
   app.form.bbRead.setEnabled(true);
-  QueryVersion(app);  // opens the adapter
+  app.device.QueryVersion();  // opens the adapter
   ASSERT_TRUE(app.device.PortOpen());
   SearchPorts(app);
   EXPECT_FALSE(app.device.PortOpen());
@@ -66,13 +66,13 @@ TEST_F(MainWindowTest, SearchWhileConnectedClosesTheAdapterAndKeepsTheControls) 
 TEST_F(MainWindowTest, SelectingAnotherPortClosesAndRetargets) {
   ftd.adapters = {{FakeFt232R, 7}, {FakeFt232R, 8}};
   SearchPorts(app);
-  QueryVersion(app);
+  app.device.QueryVersion();
   ASSERT_TRUE(app.device.PortOpen());
   app.form.cbCom.UserSelect(1);
   EXPECT_FALSE(app.device.PortOpen());
   EXPECT_EQ(app.device.SelectedPortId(), 8u);
   ftd.calls.clear();
-  QueryVersion(app);
+  app.device.QueryVersion();
   EXPECT_THAT(ftd.calls, ::testing::Contains("Open(1)"));
 }
 
@@ -129,7 +129,7 @@ TEST_F(MainWindowTest, ALineLoggedWhileTheWindowIsCreatedIsInItsLanguage) {
 TEST_F(MainWindowTest, CloseSavesTheEditorThenClosesTheAdapter) {
   ftd.adapters = {{FakeFt232R, 9}};
   SearchPorts(app);
-  QueryVersion(app);
+  app.device.QueryVersion();
   app.form.udW2Min.setPosition(33);
   app.form.cbCom.setItemIndex(0);
   FormClose(app);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "state/Calibration.h"
-#include "state/Exchange.h"
+#include "state/App.h"
 #include "state/Operations.h"
 #include "support/FakeAdapters.h"
 #include "support/ScriptedHost.h"
@@ -43,27 +43,27 @@ class OpenHintTest : public ::testing::Test {
 };
 
 TEST_F(OpenHintTest, AFailedOpenLogsTheHintOnceInARow) {
-  EXPECT_FALSE(EnsureAdapterOpen(app));
+  EXPECT_FALSE(app.device.EnsureAdapterOpen());
   EXPECT_EQ(app.form.cbCom.colour(), Colour::Red);
   EXPECT_EQ(Log(), std::vector<std::string>{Hint});
 
-  EXPECT_FALSE(EnsureAdapterOpen(app));
+  EXPECT_FALSE(app.device.EnsureAdapterOpen());
   EXPECT_EQ(Log(), std::vector<std::string>{Hint});
 
   app.Log("Verbindungsaufbau");
-  EXPECT_FALSE(EnsureAdapterOpen(app));
+  EXPECT_FALSE(app.device.EnsureAdapterOpen());
   EXPECT_EQ(Log(), (std::vector<std::string>{Hint, "Verbindungsaufbau", Hint}));
 }
 
 TEST_F(OpenHintTest, WithoutAHintOrWithTheAdapterOpenNothingIsLogged) {
   ftd.hint.clear();
-  EXPECT_FALSE(EnsureAdapterOpen(app));
+  EXPECT_FALSE(app.device.EnsureAdapterOpen());
   EXPECT_EQ(app.form.cbCom.colour(), Colour::Red);
   EXPECT_TRUE(Log().empty());
 
   ftd.hint = Hint;
   ftd.adapters[0].openFails = false;
-  EXPECT_TRUE(EnsureAdapterOpen(app));
+  EXPECT_TRUE(app.device.EnsureAdapterOpen());
   EXPECT_EQ(app.form.cbCom.colour(), Colour::Lime);
   EXPECT_TRUE(Log().empty());
 }

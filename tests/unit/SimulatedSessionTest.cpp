@@ -89,7 +89,7 @@ TEST_F(SimulatedSessionTest, ConnectReadEditTransferLiveDisconnect) {
 
   // In its operating mode the device answers nothing.
   app.form.bbReadVersion.setEnabled(true);
-  QueryVersion(app);
+  app.device.QueryVersion();
   EXPECT_THAT(Log(), Contains("No or wrong answer of the device !!! "));
 }
 

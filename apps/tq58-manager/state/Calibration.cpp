@@ -12,10 +12,6 @@ Outcome RunNamed(App& app, const char* name) {
 
 }  // namespace
 
-bool ConfirmCalibration(App& app, const CalibrationCommand& command) {
-  return ConfirmCalibration(app.device, command);
-}
-
 Outcome RunCalibrationCommand(App& app, const CalibrationCommand& command, bool confirmed) {
   return app.OutcomeOf(Calibrate(app.device, command, {.confirmed = confirmed}));
 }
@@ -40,11 +36,7 @@ AdjustmentOptions WindowAdjustment(App& app, int start, std::optional<int> targe
 }
 
 Outcome RunAutoAdjustment(App& app, int start, std::optional<int> target) {
-  return AdjustmentOutcome(app, Adjust(app.device, WindowAdjustment(app, start, target)));
-}
-
-Outcome AdjustmentOutcome(const App& app, const Result<Adjusted>& result) {
-  return AdjustmentOutcome(result, app.catalogue);
+  return AdjustmentOutcome(Adjust(app.device, WindowAdjustment(app, start, target)), app.catalogue);
 }
 
 void bbAbgleichClick(App& app) { RunAutoAdjustment(app, app.form.udStartwert.position()); }

@@ -16,8 +16,6 @@ namespace tq58 {
 // own); Refused when the user said No. `confirmed`: the caller has asked already (the command
 // line asks before it restarts the device).
 Outcome RunCalibrationCommand(App& app, const CalibrationCommand& command, bool confirmed = false);
-// The row's question while WarningsEnabled; true without a question otherwise.
-bool ConfirmCalibration(App& app, const CalibrationCommand& command);
 void bbAbgleich1Click(App& app);
 void bbAbgleich2Click(App& app);
 void bbAbgleich3Click(App& app);
@@ -28,8 +26,6 @@ void bbAbgleichRefClick(App& app);
 // The adjustment as the window runs it: the averaging as the editor shows it, the target as
 // given or, without one, as the editor shows it at each step.
 AdjustmentOptions WindowAdjustment(App& app, int start, std::optional<int> target);
-// What the window makes of the adjustment's result: the first thing that went wrong.
-Outcome AdjustmentOutcome(const App& app, const Result<Adjusted>& result);
 
 // Raises the pulse width from `start` until the measurement reaches the target. Without a
 // target, the window's udZielwert is read after every step; the settling pause follows the

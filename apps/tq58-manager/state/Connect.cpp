@@ -16,6 +16,7 @@ Outcome DisconnectDevice(App& app) {
 }
 
 void bbConnectClick(App& app) { ConnectDevice(app); }
+void bbReadVersionClick(App& app) { app.device.QueryVersion(); }
 void bbDisconnectClick(App& app) { DisconnectDevice(app); }
 
 void DisableDeviceControls(App& app) {

@@ -14,13 +14,10 @@
 
 namespace tq58 {
 
-// --- Version group
-// Ok when the device answered with a good checksum, whether or not it fits this program.
-Outcome QueryVersion(App& app);
+// --- Version group: the device's version query (Device::QueryVersion).
 void bbReadVersionClick(App& app);
 
-// --- Read-out (ReadOutOptions: library/Types.h)
-Outcome ReadOut(App& app, ReadOutOptions options);
+// --- Read-out (Device::ReadOut; ReadOutOptions: tq58/Types.h)
 // The window's read-out: QuietReadOut and VerifyOnlyReadOut apply once.
 void bbReadClick(App& app);
 // Continuous read-out: the speed button and the timer's tick.

@@ -2,12 +2,8 @@
 
 namespace tq58 {
 
-Outcome ReadOut(App& app, ReadOutOptions options) {
-  return app.OutcomeOf(app.device.ReadOut(options));
-}
-
 void bbReadClick(App& app) {
-  ReadOut(app, {.quiet = app.QuietReadOut, .verifyOnly = app.VerifyOnlyReadOut});
+  app.device.ReadOut({.quiet = app.QuietReadOut, .verifyOnly = app.VerifyOnlyReadOut});
   app.QuietReadOut = false;
   app.VerifyOnlyReadOut = false;
 }
@@ -39,7 +35,7 @@ void Timer1Timer(App& app) {
   MainForm& f = app.form;
   f.Timer1.setEnabled(false);
   f.bbRead.setEnabled(true);
-  const Outcome outcome = ReadOut(app, {});
+  const Outcome outcome = app.OutcomeOf(app.device.ReadOut({}));
   if (outcome.ok() && app.onContinuousReadOut) app.onContinuousReadOut();
   // Released by the user during the read-out's event round, Live has enabled Read again, and
   // it stays so. While Live is still down the tick takes Read away, and so does a failed

@@ -31,6 +31,13 @@ class WindowRestore {
 
 }  // namespace
 
+Programming ProgrammingOf(const App& app, const BootloaderRun& run) {
+  Programming programming;
+  programming.result = run.ranToItsEnd() ? ProgrammingRanToItsEnd : ProgrammingFault;
+  programming.outcome = app.OutcomeOf(run.verdict);
+  return programming;
+}
+
 bool ConfirmUpdate(App& app) {
   app.form.Memo1.setColour(Colour::Window);
   return ConfirmFirmwareUpdate(app.device);

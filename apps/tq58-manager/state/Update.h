@@ -11,11 +11,25 @@
 
 #include "state/App.h"
 #include "tq58/Outcome.h"
-#include "state/Bootloader.h"
 #include "tq58/Firmware.h"
 #include "tq58/HexReader.h"
 
 namespace tq58 {
+
+// A bootloader run's results, as the window gives them.
+inline constexpr int ProgrammingRanToItsEnd = 0;  // the verdict is in the log
+inline constexpr int ProgrammingFault = 5;
+
+struct Programming {
+  // ProgrammingRanToItsEnd or ProgrammingFault.
+  int result = ProgrammingRanToItsEnd;
+  // Ok only with the verdict "Programmierung erfolgreich!"; otherwise failed with the verdict
+  // or the fault's line.
+  Outcome outcome = Outcome::Ok();
+};
+
+// The window's account of a bootloader run.
+Programming ProgrammingOf(const App& app, const BootloaderRun& run);
 
 // The start of the Update button: the log's colour, and the confirmation while warnings are on.
 // False when the user does not confirm.

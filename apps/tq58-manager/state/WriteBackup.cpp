@@ -11,12 +11,6 @@
 
 namespace tq58 {
 
-void RecordReadOut(App& app, const std::uint8_t* reply) { app.device.RecordReadOut(reply); }
-
-bool ReadOutOfSelectedDevice(const App& app) { return app.device.ReadOutOfSelectedDevice(); }
-
-Outcome BackUpSetup(App& app) { return app.OutcomeOf(app.device.BackUpSetup()); }
-
 SetupCells EditorSetup(App& app) {
   const auto image = app.DeviceImage;
   set_var(app);
@@ -36,7 +30,7 @@ std::vector<std::string> SetupDifference(const App& app, std::span<const std::ui
 
 std::string TransferDifference(App& app) {
   Question question;
-  question.change = Question::SetupChange{ReadOutOfSelectedDevice(app), app.LastReadOut.cells,
+  question.change = Question::SetupChange{app.device.ReadOutOfSelectedDevice(), app.LastReadOut.cells,
                                           EditorSetup(app)};
   return RenderDetail(question, app.catalogue);
 }

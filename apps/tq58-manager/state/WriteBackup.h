@@ -1,7 +1,7 @@
 #pragma once
 // Nothing written without a way back: before an operation overwrites the device, the setup
 // that the last read-out brought from it is kept through the session's backup
-// (App::BackupSetup), and the transfer's question shows what it would change.
+// (Device::BackUpSetup), and the transfer's question shows what it would change.
 
 #include <array>
 #include <cstdint>
@@ -13,20 +13,6 @@
 #include "tq58/Outcome.h"
 
 namespace tq58 {
-
-// Takes the setup block of a good read-out reply as the device's own.
-void RecordReadOut(App& app, const std::uint8_t* reply);
-// True when LastReadOut came through the adapter every exchange uses now.
-bool ReadOutOfSelectedDevice(const App& app);
-
-// Called by every operation that writes the device, after its confirmation and before its
-// first write. Without a read-out of the device it reads one first (verify-only: the editor
-// keeps what it shows). Ok when the setup was kept, when the program keeps no backups, or
-// when the backup of an enclosing operation covers this one. When it cannot be kept,
-// App::WriteWithoutBackup decides: the user is asked (whatever WarningsEnabled says, No by
-// default), the write is refused, or it goes ahead; either way a line says so. Not ok means
-// the caller writes nothing.
-Outcome BackUpSetup(App& app);
 
 // What a transfer would send: the image with the editor's values in it (set_var); the image
 // itself stays as it is.
