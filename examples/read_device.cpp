@@ -13,10 +13,10 @@
 #include <string>
 
 #include "tq58/Device.h"
-#include "adapters/libftdi/LibFtdi.h"
 #include "tq58/Gettext.h"
+#include "tq58/LibFtdiAdapters.h"
 #include "tq58/SetupFields.h"
-#include "adapters/sim/SimBench.h"
+#include "tq58/SimulatedAdapters.h"
 
 namespace {
 
@@ -60,9 +60,9 @@ int main(int argc, char** argv) {
     clock = std::make_unique<tq58::SteadyClock>();
   std::unique_ptr<tq58::AdapterPorts> adapters;
   if (simulate)
-    adapters = tq58::MakeSimulatedBench(*clock);
+    adapters = tq58::MakeSimulatedAdapters(*clock);
   else
-    adapters = std::make_unique<tq58::LibFtdi>(*clock);
+    adapters = tq58::MakeLibFtdiAdapters(*clock);
 
   tq58::Device device(*adapters, *clock);
   PrintLog log;
