@@ -83,12 +83,18 @@ if(TARGET tq58-manager)
 endif()
 
 # cpack -G DEB: tq58-manager_<version>_<arch>.deb, its library dependencies worked out by
-# dpkg-shlibdeps from the programs themselves.
+# dpkg-shlibdeps from the programs themselves. One package per install component: the
+# program's files are those installed without one, the device library's for other programs
+# are the component `dev` (cmake/Package.cmake), whose package says its own summary; so each
+# package's summary is the first line of its own description.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_PACKAGE_NAME tq58-manager)
+set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME tq58-manager)
 set(CPACK_PACKAGE_VENDOR Varnelo)
 set(CPACK_PACKAGE_CONTACT "Varnelo support <support@varnelo.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Configure, calibrate and update the TQ58 sensor")
-set(CPACK_PACKAGE_DESCRIPTION_FILE ${pkg}/debian/description)
+file(READ ${pkg}/debian/description description)
+set(CPACK_DEBIAN_UNSPECIFIED_DESCRIPTION
+    "Configure, calibrate and update the TQ58 sensor\n${description}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -99,6 +105,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 # The window needs a platform plugin, which no program links, so no tool can work it out.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "udev, qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${pkg}/debian/postinst)
+set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_CONTROL_EXTRA ${pkg}/debian/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
