@@ -57,6 +57,17 @@ install(DIRECTORY ${tq58_dev_dir}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDI
   COMPONENT dev)
 install(TARGETS tq58_dev EXPORT tq58Targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+# Installed stripped (the package), the archive keeps its symbols and loses what Debian strips
+# from its own static libraries: debug information, the compiler's .comment, time stamps.
+if(CMAKE_STRIP)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --remove-section=.comment
+        --remove-section=.note --enable-deterministic-archives
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/libtq58.a\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()" COMPONENT dev)
+endif()
 install(EXPORT tq58Targets NAMESPACE tq58:: DESTINATION ${tq58_cmake_dir} COMPONENT dev)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/tq58Config.cmake.in
   ${tq58_dev_dir}/tq58Config.cmake INSTALL_DESTINATION ${tq58_cmake_dir})

@@ -24,6 +24,17 @@ expected=(
   usr/share/doc/tq58-manager/changelog.gz
   usr/share/lintian/overrides/tq58-manager
 )
+# The device library for other programs (component dev, package libtq58-dev).
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+expected+=(
+  usr/include/tq58/Device.h
+  usr/lib/$multiarch/libtq58.a
+  usr/lib/$multiarch/cmake/tq58/tq58Config.cmake
+  usr/lib/$multiarch/cmake/tq58/tq58ConfigVersion.cmake
+  usr/lib/$multiarch/pkgconfig/tq58.pc
+  usr/share/doc/libtq58-dev/copyright
+  usr/share/doc/libtq58-dev/changelog.gz
+)
 # The English catalogue, once the build makes one.
 if [ -f locale/tq58.po ]; then expected+=(usr/share/locale/en/LC_MESSAGES/tq58.mo); fi
 missing=0
@@ -43,11 +54,16 @@ for program in tq58-manager tq58ctl; do
   done
 done
 
+rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB > /dev/null)
+# The program's package and the device library's -dev package beside it.
 deb=$(ls "$build"/tq58-manager_*_*.deb)
-echo "== $deb"
-dpkg-deb --field "$deb" Package Version Architecture Depends
-dpkg-deb --contents "$deb" | awk '{print $6}'
+dev=$(ls "$build"/libtq58-dev_*_*.deb)
+for package in "$deb" "$dev"; do
+  echo "== $package"
+  dpkg-deb --field "$package" Package Version Architecture Depends
+  dpkg-deb --contents "$package" | awk '{print $6}'
+done
 # The changelog's newest entry is the version the package carries.
 version=$(dpkg-deb --field "$deb" Version)
 logged=$(dpkg-parsechangelog -l packaging/debian/changelog -S Version)
@@ -55,7 +71,13 @@ logged=$(dpkg-parsechangelog -l packaging/debian/changelog -S Version)
   || { echo "packaging/debian/changelog has no entry for $version (newest: $logged)"; exit 1; }
 # Debian's checker: errors and warnings fail; informational tags are shown, and the hardening
 # ones fail too (the package's programs are built with Debian's hardening flags).
-report=$(lintian --display-info --fail-on error,warning "$deb" 2>&1) \
-  || { echo "$report"; echo "lintian rejects $deb"; exit 1; }
-echo "$report"
-if grep -q ' hardening-' <<< "$report"; then echo "$deb: programs not hardened"; exit 1; fi
+for package in "$deb" "$dev"; do
+  report=$(lintian --display-info --fail-on error,warning "$package" 2>&1) \
+    || { echo "$report"; echo "lintian rejects $package"; exit 1; }
+  echo "$report"
+  if grep -q ' hardening-' <<< "$report"; then echo "$package: programs not hardened"; exit 1; fi
+done
+# The -dev package as a program uses it: read_device built against it, unpacked, and run.
+cmake -DBUILD="$PWD/$build" -DSOURCE="$PWD" -DCXX=c++ -DGENERATOR=Ninja -DMAKE_PROGRAM=ninja \
+  -DVERSION="$version" -DPACKAGE="$PWD/$dev" -P examples/installed/BuildAgainstInstall.cmake
+echo "$dev: read_device builds against it and runs"

@@ -1,10 +1,12 @@
 # read_device as someone else's program builds it: against the device library installed from
-# this build (cmake --install --component dev) into a folder of its own, in an empty folder
-# outside the build, once with find_package(tq58) and once with pkg-config and the compiler
-# alone; each program then runs against the simulated bench on virtual time.
+# this build (cmake --install --component dev) into a folder of its own, or against the
+# library's Debian package unpacked, in an empty folder outside the build, once with
+# find_package(tq58) and once with pkg-config and the compiler alone; each program then runs
+# against the simulated bench on virtual time.
 #
 #   cmake -DBUILD=<build> -DSOURCE=<source> -DCXX=<compiler> -DGENERATOR=<generator>
-#         -DMAKE_PROGRAM=<ninja> -DVERSION=<x.y> -P BuildAgainstInstall.cmake
+#         -DMAKE_PROGRAM=<ninja> -DVERSION=<x.y> [-DPACKAGE=<libtq58-dev .deb>]
+#         -P BuildAgainstInstall.cmake
 
 cmake_minimum_required(VERSION 3.22)
 
@@ -44,8 +46,15 @@ function(check_program program)
   endif()
 endfunction()
 
-run("cmake --install --component dev"
-  ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix} --component dev)
+if(DEFINED PACKAGE)
+  # The package names its prefix (/usr): pkg-config finds it below the folder it is unpacked in.
+  run("dpkg-deb -x ${PACKAGE}" dpkg-deb -x ${PACKAGE} ${work}/root)
+  set(prefix ${work}/root/usr)
+  set(ENV{PKG_CONFIG_SYSROOT_DIR} ${work}/root)
+else()
+  run("cmake --install --component dev"
+    ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix} --component dev)
+endif()
 
 # What the component installs, and nothing of the programs.
 file(GLOB public_headers RELATIVE ${SOURCE}/lib/include/tq58 ${SOURCE}/lib/include/tq58/*.h)
@@ -54,14 +63,18 @@ foreach(header IN LISTS public_headers)
     message(FATAL_ERROR "the public header tq58/${header} is not installed (kept: ${work})")
   endif()
 endforeach()
-file(GLOB_RECURSE archive ${prefix}/lib*/libtq58.a)
-file(GLOB_RECURSE config ${prefix}/lib*/cmake/tq58/tq58Config.cmake)
-file(GLOB_RECURSE config_version ${prefix}/lib*/cmake/tq58/tq58ConfigVersion.cmake)
-file(GLOB_RECURSE pc ${prefix}/lib*/pkgconfig/tq58.pc)
-foreach(var archive config config_version pc)
+# In the library folder (lib, or lib/<multiarch>): the archive, the CMake package, tq58.pc.
+foreach(row "archive|libtq58.a|" "config|tq58Config.cmake|cmake/tq58/"
+    "config_version|tq58ConfigVersion.cmake|cmake/tq58/" "pc|tq58.pc|pkgconfig/")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 var)
+  list(GET row 1 name)
+  list(GET row 2 folder)
+  file(GLOB_RECURSE ${var} ${prefix}/lib*/${name})
   list(LENGTH ${var} count)
-  if(NOT count EQUAL 1)
-    message(FATAL_ERROR "installed ${var}: '${${var}}', one expected (kept: ${work})")
+  if(NOT count EQUAL 1 OR NOT ${var} MATCHES "^${prefix}/lib(/[a-z0-9_-]+)?/${folder}${name}$")
+    message(FATAL_ERROR "installed ${name}: '${${var}}', one in lib*/${folder} expected "
+                        "(kept: ${work})")
   endif()
 endforeach()
 foreach(program_file bin share/applications share/man)
@@ -127,9 +140,9 @@ if(older_minor GREATER_EQUAL 0)
 project(older NONE)
 find_package(tq58 ${older_version} REQUIRED)
 ")
+  get_filename_component(config_dir ${config} DIRECTORY)
   execute_process(COMMAND ${CMAKE_COMMAND} -S ${older} -B ${older}/build -G ${GENERATOR}
-      -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM} -DCMAKE_PREFIX_PATH=${prefix}
-      -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+      -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM} -Dtq58_DIR=${config_dir}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(status EQUAL 0 OR NOT err MATCHES "requested version \"${older_version}\"")
     message(FATAL_ERROR "find_package(tq58 ${older_version}) took ${VERSION} "
