@@ -19,18 +19,31 @@
 #
 # REACH names a private header of the library (its path under lib/) that a client layer still
 # includes by name: the exceptions, listed where they are made, reached the same way.
+# A header of the build tree's folder that the layer no longer has goes (one moved or removed).
+function(tq58_layer_forget folder names)
+  file(GLOB present RELATIVE ${folder} ${folder}/*.h)
+  foreach(name ${present})
+    if(NOT name IN_LIST names)
+      file(REMOVE ${folder}/${name})
+    endif()
+  endforeach()
+endfunction()
+
 function(tq58_layer target prefix dir)
   cmake_parse_arguments(L "OBJECT" "" "SOURCES;LINKS;PRIVATE_LINKS;PUBLIC_HEADERS;REACH" ${ARGN})
   set(root ${CMAKE_BINARY_DIR}/layers/${target})
   set(own ${root}/own)
   file(MAKE_DIRECTORY ${own}/${prefix})
   file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.h)
+  set(names)
   foreach(header ${headers})
     get_filename_component(name ${header} NAME)
+    list(APPEND names ${name})
     if(NOT EXISTS ${own}/${prefix}/${name} AND NOT IS_SYMLINK ${own}/${prefix}/${name})
       file(CREATE_LINK ${header} ${own}/${prefix}/${name} SYMBOLIC)
     endif()
   endforeach()
+  tq58_layer_forget(${own}/${prefix} "${names}")
   set(include_dirs ${own})
 
   if(L_PUBLIC_HEADERS)
@@ -42,7 +55,9 @@ function(tq58_layer target prefix dir)
       endif()
       file(CONFIGURE OUTPUT ${api}/tq58/${name} CONTENT "#include \"${header}\"\n")
     endforeach()
+    tq58_layer_forget(${api}/tq58 "${L_PUBLIC_HEADERS}")
     list(APPEND include_dirs ${api})
+    set_property(GLOBAL APPEND PROPERTY TQ58_PUBLIC_HEADERS ${L_PUBLIC_HEADERS})
     # The layer's public part alone, with the public parts of the library's layers below it.
     add_library(${target}_api INTERFACE)
     target_include_directories(${target}_api INTERFACE ${api})

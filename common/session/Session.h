@@ -3,7 +3,7 @@
 // the adapters (libftdi1, or the simulated bench with its faults), the clock, the device on
 // them, the message catalogues, the backups before a write, the log file and the preferences
 // store. No window in here: the window puts its App over the session's device
-// (window/WindowSession.h); tq58ctl uses the device as it is.
+// (the window's state/WindowSession.h); tq58ctl uses the device as it is.
 
 #include <filesystem>
 #include <memory>

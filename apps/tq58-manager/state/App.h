@@ -63,7 +63,7 @@ class App {
   std::uint16_t DeviceId = 0;
   // The device's own: what it last told us, and its backups before a write.
   ReadOutSetup& LastReadOut = device.lastReadOut;
-  // Called before anything overwrites the device's setup (device/WriteBackup.h); without it
+  // Called before anything overwrites the device's setup (state/WriteBackup.h); without it
   // no backups are kept.
   BackupHook& BackupSetup = device.backup;
   // Set while an operation's backup covers the writes of the operations it runs in turn.

@@ -1,7 +1,7 @@
 #pragma once
 // The window's side of the device's six calibration functions and of the automatic adjustment
 // of the transmitter pulse width towards a target measurement. The wire work, the calibration
-// command table and the settling pause are the device library's (library/Calibration.h); the
+// command table and the settling pause are the device library's (tq58/Calibration.h); the
 // window mirrors them through its WindowClient.
 
 #include <optional>

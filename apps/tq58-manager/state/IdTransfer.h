@@ -2,7 +2,7 @@
 // The group ID of the main window: a device ID listed in the ID catalogue is written into
 // the device's cells 200 (high byte) and 201 (low byte), each read back; the catalogue's
 // type text, legend and date for it go into lblTypID. The two cells are written by the
-// library (library/Identity.h); the catalogue and the window's checks are this layer's.
+// library (tq58/Identity.h); the catalogue and the window's checks are this layer's.
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // parameter memory, written without a read-back and read in ranges into the log, and the
 // update counter in cell 255. DeviceImage is not touched: a written cell shows in the main
 // window only after the next read-out. The work with the device is the library's
-// (library/Cells.h); these functions fill the window from its results.
+// (tq58/Cells.h); these functions fill the window from its results.
 
 #include <cstdint>
 

@@ -24,7 +24,7 @@ void bbReadClick(App& app);
 void sbAbfrageClick(App& app);
 void Timer1Timer(App& app);
 
-// --- Connection (ConnectOptions: library/Types.h)
+// --- Connection (ConnectOptions: tq58/Types.h)
 // Failed when the device does not answer the connect frame as it should, or when the
 // read-out that follows fails; a version that does not fit is reported, not a failure.
 Outcome ConnectDevice(App& app, ConnectOptions options = {});

@@ -1,6 +1,6 @@
 #pragma once
 // The firmware update behind the Update button: the confirmation, the firmware file, its name
-// check, then the device library's update (library/Firmware.h: the switch into the update mode,
+// check, then the device library's update (tq58/Firmware.h: the switch into the update mode,
 // the application area programmed through the bootloader), and the window restored on every way
 // out.
 

@@ -19,7 +19,7 @@
 // happens on the bench by itself, so it waits `step` outside the bench (real time, unless set
 // otherwise) for a call from outside, Ctrl-C or a test's plug, and the clock stands still.
 //
-// Threads. The bench keeps the port contract (link/Port.h): List, Open and PollBusEvents may
+// Threads. The bench keeps the port contract (tq58/Port.h): List, Open and PollBusEvents may
 // be called from any thread at any time, each open port by one thread at a time. One lock
 // guards the bench and every call of its adapters and ports, but a port lets go of it while
 // it waits out the line's time (the adapters sleep on a clock that releases the lock around

@@ -8,7 +8,7 @@
 // What a client may call is public here: the adapter it works on (port selection, close, the
 // trace switch), events and questions, what the device last told us, and the operations. The
 // event raisers and the link itself are private: the library's own operation files reach them
-// through DeviceInternals (library/DeviceInternals.h, internal to the library), so a client
+// through DeviceInternals (device/DeviceInternals.h, internal to the library), so a client
 // cannot raise the device's events or talk past its operations. The device's own operations
 // (connect, read-out, transfer, ...) are members; those in files of their own (calibration,
 // cells, ID write, firmware update) are free functions taking the Device.

@@ -18,9 +18,9 @@
 
 namespace tq58 {
 
-struct CalibrationCommand;  // library/Calibration.h
-struct AdjustmentStep;      // library/Calibration.h
-struct BootloaderRun;  // library/Firmware.h
+struct CalibrationCommand;  // tq58/Calibration.h
+struct AdjustmentStep;      // tq58/Calibration.h
+struct BootloaderRun;  // tq58/Firmware.h
 
 // The operations of the library, as events name them.
 enum class Operation {
