@@ -78,6 +78,7 @@ for package in "$deb" "$dev"; do
   if grep -q ' hardening-' <<< "$report"; then echo "$package: programs not hardened"; exit 1; fi
 done
 # The -dev package as a program uses it: read_device built against it, unpacked, and run.
-cmake -DBUILD="$PWD/$build" -DSOURCE="$PWD" -DCXX=c++ -DGENERATOR=Ninja -DMAKE_PROGRAM=ninja \
-  -DVERSION="$version" -DPACKAGE="$PWD/$dev" -P examples/installed/BuildAgainstInstall.cmake
+cmake -DBUILD="$(cd "$build" && pwd)" -DSOURCE="$PWD" -DCXX="$(command -v c++)" -DGENERATOR=Ninja \
+  -DMAKE_PROGRAM="$(command -v ninja)" -DVERSION="$version" -DPACKAGE="$(realpath "$dev")" \
+  -P examples/installed/BuildAgainstInstall.cmake
 echo "$dev: read_device builds against it and runs"
