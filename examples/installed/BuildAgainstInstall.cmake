@@ -163,4 +163,14 @@ run("compiling the program with pkg-config's flags"
   ${CXX} -std=c++20 -Wall -Wextra -Werror ${plain}/read_device.cpp -o ${plain}/read_device ${flags})
 check_program(${plain}/read_device)
 
+# Every installed public header compiles with what is installed, not only those the program
+# includes.
+set(every_header "")
+foreach(header IN LISTS public_headers)
+  string(APPEND every_header "#include \"tq58/${header}\"\n")
+endforeach()
+file(WRITE ${plain}/every_header.cpp "${every_header}")
+run("compiling every installed public header"
+  ${CXX} -std=c++20 -Wall -Wextra -Werror -fsyntax-only ${plain}/every_header.cpp ${flags})
+
 file(REMOVE_RECURSE ${work})
