@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "library/Connection.h"
 #include "library/Device.h"
 #include "link/libftdi/LibFtdi.h"
 #include "locale/Gettext.h"
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
   device.Subscribe(log);
   device.SelectPort(portId);
 
-  const tq58::Result<tq58::Connection> connected = device.Connect();
+  const tq58::Result<tq58::Connection> connected = tq58::Connect(device);
   if (!connected.ok()) {
     tq58::Catalogue english;
     english.UseLanguage("en");

@@ -11,6 +11,7 @@
 #include "cli/FlashProgress.h"
 #include "cli/Interrupt.h"
 #include "cli/Terminal.h"
+#include "library/Connection.h"
 #include "library/Firmware.h"
 #include "locale/Format.h"
 
@@ -68,7 +69,7 @@ int Flash(CtlContext& c, const FlashArgs& args) {
   if (!ConfirmFirmwareUpdate(c.device)) return ExitStatus(Outcome::Refused(), c);
   if (!args.noConnect) {
     // The update-mode command is one of the configuration mode's frames.
-    const Result<Connection> connected = c.device.Connect({.readAll = false});
+    const Result<Connection> connected = Connect(c.device, {.readAll = false});
     if (!connected.ok()) return ExitStatus(connected, c);
   }
   FirmwareUpdate update;

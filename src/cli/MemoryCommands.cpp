@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/CtlClient.h"
 #include "library/Cells.h"
+#include "library/Connection.h"
 #include "locale/Format.h"
 
 namespace tq58 {
@@ -18,7 +19,7 @@ namespace {
 // nothing is read out, the cells are the command's.
 template <typename Run>
 int Connected(CtlContext& c, Run run) {
-  const Result<Connection> connected = c.device.Connect({.readAll = false});
+  const Result<Connection> connected = Connect(c.device, {.readAll = false});
   return connected.ok() ? run() : ExitStatus(connected, c);
 }
 

@@ -20,6 +20,8 @@
 #include "library/Calibration.h"
 #include "library/Firmware.h"
 #include "library/Identity.h"
+#include "library/Ports.h"
+#include "library/Transfer.h"
 #include "locale/Format.h"
 #include "locale/Utf8Path.h"
 #include "setup/SetupFields.h"
@@ -313,11 +315,11 @@ int Station(CtlContext& c, const StationArgs& a) {
   PrefixedStream senderLog(shown, c.console.outputLock(), "");
   if (database) database->StartSending(clock.Now(), senderLog);
   const CtlClient client(c.device, c.catalogue, c.console, log);
-  for (const std::uint32_t portId : c.device.SearchPorts()) start(portId);
+  for (const std::uint32_t portId : SearchPorts(c.device)) start(portId);
   c.device.ports().PollBusEvents();
   while (!Interrupted() && (a.count == 0 || passed + failed < a.count)) {
     reap();
-    for (const BusEvent& e : c.device.PollBus())
+    for (const BusEvent& e : PollBus(c.device))
       if (e.kind == BusEvent::Kind::Arrived) start(e.portId);
     if (Interrupted() || (a.count > 0 && passed + failed >= a.count)) break;
     if (running.empty()) {

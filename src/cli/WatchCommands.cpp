@@ -15,6 +15,7 @@
 #include "cli/CtlClient.h"
 #include "cli/Interrupt.h"
 #include "cli/ReadReport.h"
+#include "library/Connection.h"
 #include "library/Continuous.h"
 #include "locale/Format.h"
 #include "locale/Utf8Path.h"
@@ -50,7 +51,7 @@ int Watch(CtlContext& c, const WatchOptions& o) {
     CannotWrite(c, *o.csv);
     return ExitUsage;
   }
-  const Result<Connection> connected = c.device.Connect();
+  const Result<Connection> connected = Connect(c.device);
   if (!connected.ok()) return ExitStatus(connected, c);
 
   bool fileFailed = false;

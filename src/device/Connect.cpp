@@ -1,13 +1,14 @@
 #include "device/Operations.h"
+#include "library/Connection.h"
 
 namespace tq58 {
 
 Outcome ConnectDevice(App& app, ConnectOptions options) {
-  return app.OutcomeOf(app.device.Connect(options));
+  return app.OutcomeOf(Connect(app.device, options));
 }
 
 Outcome DisconnectDevice(App& app) {
-  const Result<Done> result = app.device.Disconnect();
+  const Result<Done> result = Disconnect(app.device);
   if (result.ok()) {
     app.form.gbDongle.setColour(Colour::BtnFace);
     DisableDeviceControls(app);

@@ -1,9 +1,10 @@
 #include "device/Operations.h"
+#include "library/ReadOut.h"
 
 namespace tq58 {
 
 Outcome ReadOut(App& app, ReadOutOptions options) {
-  return app.OutcomeOf(app.device.ReadOut(options));
+  return app.OutcomeOf(ReadOut(app.device, options));
 }
 
 void bbReadClick(App& app) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "library/DeviceInternals.h"
+#include "library/ReadOut.h"
 #include "locale/Format.h"
 #include "setup/SetupFields.h"
 
@@ -113,7 +114,7 @@ Result<Calibrated> Calibrate(Device& device, const CalibrationCommand& command,
   }
   // The device measures; the read-out after it reports what the calibration changed.
   link.Pause(command.device.settle);
-  if (const Result<ReadOutData> readOut = device.ReadOut({})) calibrated.readOut = readOut.value();
+  if (const Result<ReadOutData> readOut = ReadOut(device, {})) calibrated.readOut = readOut.value();
   return done(calibrated);
 }
 
@@ -162,7 +163,7 @@ Result<Adjusted> Adjust(Device& device, const AdjustmentOptions& options) {
     settle();
     // Only a read-out that came through measured anything: an earlier one, or a reply with a
     // bad checksum, would claim a target the device never reached.
-    const Result<ReadOutData> readOut = device.ReadOut({.quiet = true});
+    const Result<ReadOutData> readOut = ReadOut(device, {.quiet = true});
     link.Pause(AfterTheStepsReadOut);
     AdjustmentStep& step = adjusted.steps.emplace_back(AdjustmentStep{s, std::nullopt});
     if (readOut) step.measured = readOut->live.ADC;
@@ -181,7 +182,7 @@ Result<Adjusted> Adjust(Device& device, const AdjustmentOptions& options) {
   settle();
   adjusted.reference = calibrate(Commands[Ref], &AdjustmentAnswers::reference);
   settle();
-  if (const Result<ReadOutData> last = device.ReadOut({.quiet = true}))
+  if (const Result<ReadOutData> last = ReadOut(device, {.quiet = true}))
     adjusted.measured = last->live.ADC;
   return done(adjusted);
 }

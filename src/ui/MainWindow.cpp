@@ -8,6 +8,7 @@
 #include "device/Operations.h"
 #include "device/SetupEditor.h"
 #include "firmware/Update.h"
+#include "library/Ports.h"
 #include "ui/IdTransfer.h"
 #include "link/Port.h"
 #include "locale/Format.h"
@@ -64,7 +65,7 @@ std::string MainCaption() {
 
 void WireMainForm(App& app) {
   MainForm& f = app.form;
-  f.bbSearchCom.onClick = Guarded(app, SearchPorts);
+  f.bbSearchCom.onClick = Guarded(app, [](App& a) { SearchPorts(a); });
   f.cbCom.onChange = [&app] { cbComEntered(app); };
   f.Memo1.onDblClick = [&app] { Memo1DblClick(app); };
   // A key typed while an operation handles pending events is not scanned then; its words stay
@@ -147,7 +148,7 @@ void FormClose(App& app) {
 
 void SearchPorts(App& app) {
   MainForm& f = app.form;
-  const std::vector<std::uint32_t> portIds = app.device.SearchPorts();
+  const std::vector<std::uint32_t> portIds = SearchPorts(app.device);
   f.cbCom.Clear();
   for (const std::uint32_t id : portIds) f.cbCom.Add(std::to_string(id));
   if (f.cbCom.items().empty()) {

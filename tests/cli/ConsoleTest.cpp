@@ -11,6 +11,8 @@
 #include "../support/ScriptedHost.h"
 #include "cli/Console.h"
 #include "cli/CtlClient.h"
+#include "library/Connection.h"
+#include "library/Transfer.h"
 #include "setup/SetupFields.h"
 #include "ui/MainWindow.h"
 #include "window/WindowSession.h"
@@ -58,13 +60,13 @@ TEST(ConsoleTest, ARefusedTransferTouchesNoDevice) {
   Session session(FastBench());
   {
     const CtlClient client(session.device(), session.catalogue(), refusing, log);
-    const Result<Connection> connected = session.device().Connect();
+    const Result<Connection> connected = Connect(session.device());
     ASSERT_TRUE(connected.ok());
     const SimDevice& device = *session.bench()->FindDevice(1);
     const std::size_t frames = device.Frames().size();
     SetupCells planned = connected->readOut->setup;
     planned[4] = planned[4] == 70 ? 71 : 70;
-    EXPECT_TRUE(session.device().Transfer(planned).refused());
+    EXPECT_TRUE(Transfer(session.device(), planned).refused());
     EXPECT_EQ(device.Frames().size(), frames);
     EXPECT_THAT(err.str(), ::testing::HasSubstr("abgelehnt"));
   }
@@ -72,11 +74,11 @@ TEST(ConsoleTest, ARefusedTransferTouchesNoDevice) {
   Console yes(in, err, false, true);
   Session answered(FastBench());
   const CtlClient client(answered.device(), answered.catalogue(), yes, log);
-  const Result<Connection> connected = answered.device().Connect();
+  const Result<Connection> connected = Connect(answered.device());
   ASSERT_TRUE(connected.ok());
   SetupCells planned = connected->readOut->setup;
   planned[4] = 70;
-  EXPECT_TRUE(answered.device().Transfer(planned).ok());
+  EXPECT_TRUE(Transfer(answered.device(), planned).ok());
   EXPECT_EQ(answered.bench()->FindDevice(1)->Cell(4), 70);
 }
 

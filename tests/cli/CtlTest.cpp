@@ -13,6 +13,8 @@
 #include "cli/Console.h"
 #include "cli/Ctl.h"
 #include "cli/CtlClient.h"
+#include "library/Connection.h"
+#include "library/Transfer.h"
 #include "sim/SimBench.h"
 #include "sim/SimFaultOptions.h"
 
@@ -96,10 +98,10 @@ TEST(CtlTest, EachLogLineIsWrittenWhenItHappens) {
   SeenAtEachLine seen(output, catalogue);
   device.Subscribe(seen);
 
-  ASSERT_TRUE(device.Connect().ok());
+  ASSERT_TRUE(Connect(device).ok());
   SetupCells setup = device.lastReadOut.cells;
   setup[4] = static_cast<std::uint8_t>(setup[4] + 1);
-  ASSERT_TRUE(device.Transfer(setup).ok()) << output.str();
+  ASSERT_TRUE(Transfer(device, setup).ok()) << output.str();
   device.Unsubscribe(seen);
   device.ClosePort();
 

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "library/Connection.h"
 #include "library/Device.h"
 #include "link/Clock.h"
 #include "sim/SimBench.h"
@@ -35,7 +36,7 @@ void Connect(SimBench& bench, Clock& clock, std::uint32_t portId, DeviceRun& run
   Device device{bench, clock};
   device.SelectPort(portId);
   const Millis start = clock.Now();
-  const Result<Connection> connected = device.Connect();
+  const Result<Connection> connected = Connect(device);
   device.ClosePort();
   run.took = clock.Now() - start;
   run.ok = connected.ok() && connected->readOut.has_value();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "library/Calibration.h"
+#include "library/Connection.h"
 #include "library/Device.h"
 #include "link/Clock.h"
 #include "sim/SimBench.h"
@@ -77,7 +78,7 @@ class Policy final : public QuestionPolicy {
 struct Bench {
   Bench() : bench(MakeSimulatedBench(clock)), device(*bench, clock) {
     device.SetQuestionPolicy(&policy);
-    EXPECT_TRUE(device.Connect().ok());
+    EXPECT_TRUE(Connect(device).ok());
     device.Subscribe(recorder);
   }
   SimDevice& Sim() { return *bench->FindDevice(1); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "library/Connection.h"
 #include "library/Device.h"
 #include "library/Firmware.h"
 #include "link/Clock.h"
@@ -74,7 +75,7 @@ class Rig {
     device.SelectPort(1);
     device.Subscribe(recorder);
     device.SetQuestionPolicy(&answers);
-    EXPECT_TRUE(device.Connect({.readAll = false}).ok());
+    EXPECT_TRUE(Connect(device, {.readAll = false}).ok());
     recorder.Clear();
   }
 
