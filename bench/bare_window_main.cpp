@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "ui/qt/StartupProbe.h"
+#include "qt/StartupProbe.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);

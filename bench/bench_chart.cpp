@@ -9,15 +9,15 @@
 #include <memory>
 #include <vector>
 
-#include "app/App.h"
+#include "state/App.h"
 #include "chart/Csv.h"
 #include "chart/History.h"
-#include "ui/LiveFeed.h"
-#include "device/Operations.h"
-#include "sim/SimBench.h"
+#include "state/LiveFeed.h"
+#include "state/Operations.h"
+#include "adapters/sim/SimBench.h"
 #include "support/ScriptedHost.h"
-#include "ui/MainWindow.h"
-#include "ui/qt/ChartWindow.h"
+#include "state/MainWindow.h"
+#include "qt/ChartWindow.h"
 
 namespace {
 

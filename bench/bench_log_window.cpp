@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "app/App.h"
-#include "sim/SimBench.h"
+#include "state/App.h"
+#include "adapters/sim/SimBench.h"
 #include "support/ScriptedHost.h"
-#include "ui/qt/TForm1.h"
+#include "qt/TForm1.h"
 
 namespace {
 

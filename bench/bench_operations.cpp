@@ -3,10 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "device/Operations.h"
-#include "sim/SimBench.h"
+#include "state/Operations.h"
+#include "adapters/sim/SimBench.h"
 #include "support/ScriptedHost.h"
-#include "ui/MainWindow.h"
+#include "state/MainWindow.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "library/HexReader.h"
+#include "tq58/HexReader.h"
 
 namespace {
 constexpr std::uint32_t DefaultRegionEnd = 0x01FFFFFF;

@@ -6,7 +6,7 @@
 # close, so the ratio stays near 1: the goal is at most 1.02.
 #
 # Usage: bench/parallel.sh [TQ58CTL] [ADAPTERS...]
-#   TQ58CTL   the built command line program (default build/release/src/cli/tq58ctl); this
+#   TQ58CTL   the built command line program (default build/release/apps/tq58ctl/tq58ctl); this
 #             script builds nothing
 #   ADAPTERS  the counts to run at once, each 2 to 16 (default 2 8 16)
 # Environment:
@@ -22,7 +22,7 @@
 set -euo pipefail
 export LC_ALL=C
 
-ctl=${1:-build/release/src/cli/tq58ctl}
+ctl=${1:-build/release/apps/tq58ctl/tq58ctl}
 shift || true
 counts=("$@")
 ((${#counts[@]})) || counts=(2 8 16)

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
 count=${2:-10000}
-ctl=$build/src/cli/tq58ctl
+ctl=$build/apps/tq58ctl/tq58ctl
 work=$(mktemp -d /tmp/tq58-soak-XXXXXX)
 chmod 755 "$work"
 server=$work/db

@@ -16,7 +16,7 @@ export LC_ALL=C
 
 build=${1:-build/release}
 pairs=${2:-15}
-manager=$build/src/ui/qt/tq58-manager
+manager=$build/apps/tq58-manager/qt/tq58-manager
 bare=$build/bench/tq58_bare_window
 for program in "$manager" "$bare"; do
   [[ -x $program ]] || { echo "startup.sh: $program not built" >&2; exit 2; }

@@ -12,12 +12,12 @@
 #include <memory>
 #include <string>
 
-#include "library/Connection.h"
-#include "library/Device.h"
-#include "link/libftdi/LibFtdi.h"
-#include "locale/Gettext.h"
-#include "setup/SetupFields.h"
-#include "sim/SimBench.h"
+#include "adapters/libftdi/LibFtdi.h"
+#include "adapters/sim/SimBench.h"
+#include "tq58/Connection.h"
+#include "tq58/Device.h"
+#include "tq58/Gettext.h"
+#include "tq58/SetupFields.h"
 
 namespace {
 

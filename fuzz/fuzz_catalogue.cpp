@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "identity/Catalogue.h"
-#include "locale/StrToInt.h"
+#include "idcatalogue/Catalogue.h"
+#include "tq58/StrToInt.h"
 
 namespace {
 

@@ -4,10 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/App.h"
-#include "device/Operations.h"
+#include "state/App.h"
+#include "state/Operations.h"
 #include "support/FakeAdapters.h"
 #include "support/ScriptedHost.h"
+#include "tq58/Connection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tq58;
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   App app(ftd, host, clock);
   app.device.SetTraceEnabled(size > 0 && (data[0] & 1));
   ConnectDevice(app);
-  QueryVersion(app);
+  QueryVersion(app.device);
   bbReadClick(app);
   app.WarningsEnabled = false;
   bbSendClick(app);

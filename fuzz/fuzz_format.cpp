@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "locale/Format.h"
+#include "tq58/Format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const char* begin = reinterpret_cast<const char*>(data);

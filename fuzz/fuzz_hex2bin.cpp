@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "library/HexReader.h"
+#include "tq58/HexReader.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "locale/Format.h"
-#include "locale/Gettext.h"
+#include "tq58/Format.h"
+#include "tq58/Gettext.h"
 #include "locale/MoCatalogue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "library/Calibration.h"
+#include "tq58/Calibration.h"
 #include "station/Recipe.h"
 
 namespace {

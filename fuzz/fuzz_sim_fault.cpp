@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "link/Clock.h"
-#include "link/Port.h"
-#include "sim/SimBench.h"
-#include "sim/SimFaultOptions.h"
+#include "tq58/Clock.h"
+#include "tq58/Port.h"
+#include "adapters/sim/SimBench.h"
+#include "adapters/sim/SimFaultOptions.h"
 
 namespace {
 

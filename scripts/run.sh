@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ58_BUILD_TESTS=OFF
 cmake --build build/release --target tq58-manager
-exec build/release/src/ui/qt/tq58-manager --simulate "$@"
+exec build/release/apps/tq58-manager/qt/tq58-manager --simulate "$@"

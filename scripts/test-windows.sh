@@ -73,12 +73,12 @@ TQ58_TEST_PORT=$port ctest --test-dir "$build" --output-on-failure -L hardware
 # The library is taken from the program's folder or the system's, never from the folder the
 # program is started in: the program without the stand-in beside it, started in the stand-in's
 # folder, finds no library.
-doctor=$(cd "$build/standin" && "$wine64" "$build/src/cli/tq58ctl.exe" doctor 2>&1 | tr -d '\r' || true)
+doctor=$(cd "$build/standin" && "$wine64" "$build/apps/tq58ctl/tq58ctl.exe" doctor 2>&1 | tr -d '\r' || true)
 grep -q "ftd2xx.dll cannot be loaded" <<< "$doctor" ||
   { echo "tq58ctl.exe took ftd2xx.dll from the current folder; doctor says: $doctor"; exit 1; }
 
 # The program as a user runs it: the simulated device's read-out as JSON.
-out=$("$wine64" "$build/src/cli/tq58ctl.exe" --simulate --fast read --json | tr -d '\r')
+out=$("$wine64" "$build/apps/tq58ctl/tq58ctl.exe" --simulate --fast read --json | tr -d '\r')
 echo "$out"
 grep -q '"DeviceId"' <<< "$out" || { echo "tq58ctl.exe read --json printed no read-out"; exit 1; }
 # The download as a user unpacks it. Its program runs the end-to-end cases: the simulated lane,

@@ -17,8 +17,8 @@ QT_QPA_PLATFORM=offscreen ctest --test-dir build/test --output-on-failure -j "$j
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ58_BUILD_TESTS=OFF \
   -DTQ58_BUILD_BENCH=ON -DTQ58_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr
 cmake --build build/release -j "$jobs"
-QT_QPA_PLATFORM=offscreen build/release/src/ui/qt/tq58-manager --version
-build/release/src/cli/tq58ctl --simulate --fast --yes read > /dev/null
+QT_QPA_PLATFORM=offscreen build/release/apps/tq58-manager/qt/tq58-manager --version
+build/release/apps/tq58ctl/tq58ctl --simulate --fast --yes read > /dev/null
 QT_QPA_PLATFORM=offscreen scripts/check-install.sh build/release
 
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "session/BackendOptions.h"
-#include "sim/SimFaultOptions.h"
+#include "adapters/sim/SimFaultOptions.h"
 
 namespace tq58 {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "../support/HexFiles.h"
 #include "CtlRun.h"
-#include "cli/Console.h"
+#include "tq58ctl/Console.h"
 #include "storage/Backups.h"
 #include "storage/SettingsFile.h"
 

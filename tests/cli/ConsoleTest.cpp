@@ -9,13 +9,13 @@
 #include <sstream>
 
 #include "../support/ScriptedHost.h"
-#include "cli/Console.h"
-#include "cli/CtlClient.h"
-#include "library/Connection.h"
-#include "library/Transfer.h"
-#include "setup/SetupFields.h"
-#include "ui/MainWindow.h"
-#include "window/WindowSession.h"
+#include "state/MainWindow.h"
+#include "state/WindowSession.h"
+#include "tq58/Connection.h"
+#include "tq58/SetupFields.h"
+#include "tq58/Transfer.h"
+#include "tq58ctl/Console.h"
+#include "tq58ctl/CtlClient.h"
 
 namespace tq58 {
 namespace {

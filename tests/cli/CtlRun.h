@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Ctl.h"
+#include "tq58ctl/Ctl.h"
 
 namespace tq58 {
 

@@ -10,13 +10,13 @@
 
 #include "../support/TempDir.h"
 #include "CtlRun.h"
-#include "cli/Console.h"
-#include "cli/Ctl.h"
-#include "cli/CtlClient.h"
-#include "library/Connection.h"
-#include "library/Transfer.h"
-#include "sim/SimBench.h"
-#include "sim/SimFaultOptions.h"
+#include "adapters/sim/SimBench.h"
+#include "adapters/sim/SimFaultOptions.h"
+#include "tq58/Connection.h"
+#include "tq58/Transfer.h"
+#include "tq58ctl/Console.h"
+#include "tq58ctl/Ctl.h"
+#include "tq58ctl/CtlClient.h"
 
 namespace tq58 {
 namespace {

@@ -14,11 +14,11 @@
 #include "../support/HexFiles.h"
 #include "../support/TempDir.h"
 #include "CtlRun.h"
-#include "cli/Ctl.h"
-#include "cli/FlashProgress.h"
-#include "library/Firmware.h"
+#include "tq58ctl/Ctl.h"
+#include "tq58ctl/FlashProgress.h"
+#include "tq58/Firmware.h"
 #include "session/Session.h"
-#include "sim/SimBench.h"
+#include "adapters/sim/SimBench.h"
 
 namespace tq58 {
 namespace {

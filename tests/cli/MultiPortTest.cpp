@@ -10,7 +10,7 @@
 
 #include "../support/TempDir.h"
 #include "CtlRun.h"
-#include "cli/MultiPort.h"
+#include "tq58ctl/MultiPort.h"
 
 namespace tq58 {
 namespace {

@@ -7,8 +7,8 @@
 #include <array>
 #include <sstream>
 
-#include "cli/ReadReport.h"
-#include "setup/SetupBlock.h"
+#include "tq58ctl/ReadReport.h"
+#include "tq58/SetupBlock.h"
 
 namespace tq58 {
 namespace {

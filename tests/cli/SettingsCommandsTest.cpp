@@ -15,9 +15,9 @@
 #include "../support/ScriptedHost.h"
 #include "../support/TempDir.h"
 #include "CtlRun.h"
-#include "cli/Ctl.h"
-#include "window/WindowSession.h"
-#include "ui/Preferences.h"
+#include "tq58ctl/Ctl.h"
+#include "state/WindowSession.h"
+#include "state/Preferences.h"
 #include "storage/SettingsFile.h"
 #include "storage/qt/QtPreferences.h"
 

@@ -18,9 +18,9 @@
 #include "../support/TempDir.h"
 #include "CtlRun.h"
 #include "session/Session.h"
-#include "setup/SetupFields.h"
-#include "sim/SimBench.h"
-#include "sim/SimBootloader.h"
+#include "tq58/SetupFields.h"
+#include "adapters/sim/SimBench.h"
+#include "adapters/sim/SimBootloader.h"
 
 namespace tq58 {
 namespace {

@@ -18,7 +18,7 @@
 // mode byte as given (FT_GetBitMode reads the levels the lines have), both queues' counts. A
 // failure is a status, never an exception across the library's boundary.
 //
-// Why not the bench's own open ports (link/Port.h): the narrow port opens with the line set up
+// Why not the bench's own open ports (tq58/Port.h): the narrow port opens with the line set up
 // at once and drives all four CBUS lines as outputs, while the library sets the line up call by
 // call and takes any mode byte; going to the simulated adapter's calls, a backend that skips a
 // set-up call or builds a wrong mode byte fails here as it would on a real adapter.
@@ -42,9 +42,9 @@
 #include <vector>
 
 #include "D2xxApi.h"
-#include "link/Clock.h"
-#include "sim/SimAdapter.h"
-#include "sim/SimBench.h"
+#include "tq58/Clock.h"
+#include "adapters/sim/SimAdapter.h"
+#include "adapters/sim/SimBench.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "FakeUsb.h"
-#include "link/libftdi/AdapterDiagnosis.h"
-#include "link/libftdi/DeviceIdentity.h"
-#include "link/libftdi/LibFtdi.h"
+#include "adapters/libftdi/AdapterDiagnosis.h"
+#include "adapters/libftdi/DeviceIdentity.h"
+#include "adapters/libftdi/LibFtdi.h"
 
 namespace tq58::test {
 namespace {

@@ -4,8 +4,8 @@
 #include <climits>
 
 #include "FakeUsb.h"
-#include "link/libftdi/DeviceIdentity.h"
-#include "link/libftdi/UsbTimeouts.h"
+#include "adapters/libftdi/DeviceIdentity.h"
+#include "adapters/libftdi/UsbTimeouts.h"
 
 namespace tq58::test {
 namespace {

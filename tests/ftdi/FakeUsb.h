@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "link/Clock.h"
-#include "link/libftdi/UsbBackend.h"
+#include "tq58/Clock.h"
+#include "adapters/libftdi/UsbBackend.h"
 
 namespace tq58::test {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "FakeUsb.h"
-#include "link/Clock.h"
-#include "link/libftdi/LibFtdi.h"
+#include "tq58/Clock.h"
+#include "adapters/libftdi/LibFtdi.h"
 
 namespace tq58::test {
 

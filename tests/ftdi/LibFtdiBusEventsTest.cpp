@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "FtdiFixture.h"
-#include "link/Port.h"
-#include "link/libftdi/DeviceIdentity.h"
+#include "tq58/Port.h"
+#include "adapters/libftdi/DeviceIdentity.h"
 
 namespace tq58::test {
 namespace {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "FtdiFixture.h"
-#include "link/Port.h"
-#include "link/libftdi/DeviceIdentity.h"
-#include "link/libftdi/UsbTimeouts.h"
+#include "tq58/Port.h"
+#include "adapters/libftdi/DeviceIdentity.h"
+#include "adapters/libftdi/UsbTimeouts.h"
 
 namespace tq58::test {
 namespace {

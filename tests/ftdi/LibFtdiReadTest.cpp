@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "FtdiFixture.h"
-#include "link/Port.h"
+#include "tq58/Port.h"
 
 namespace tq58::test {
 namespace {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "FakeUsb.h"
-#include "link/Clock.h"
-#include "link/Port.h"
-#include "link/libftdi/DeviceIdentity.h"
-#include "link/libftdi/LibFtdi.h"
+#include "tq58/Clock.h"
+#include "tq58/Port.h"
+#include "adapters/libftdi/DeviceIdentity.h"
+#include "adapters/libftdi/LibFtdi.h"
 
 namespace tq58::test {
 namespace {

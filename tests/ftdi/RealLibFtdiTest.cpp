@@ -8,8 +8,8 @@
 #include <sstream>
 #include <vector>
 
-#include "link/libftdi/LibFtdi.h"
-#include "link/libftdi/LibUsbBackend.h"
+#include "adapters/libftdi/LibFtdi.h"
+#include "adapters/libftdi/LibUsbBackend.h"
 
 namespace tq58::test {
 namespace {

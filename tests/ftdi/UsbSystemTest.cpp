@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "link/libftdi/UsbSystem.h"
+#include "adapters/libftdi/UsbSystem.h"
 
 namespace tq58::test {
 namespace {

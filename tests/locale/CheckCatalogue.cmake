@@ -2,9 +2,14 @@
 # `MessageId("...")`, and the device library's log lines, `LogLine::Msg("...")` and
 # `Log("...")`) has an English entry in the catalogue, apart from the few that are shown in
 # German on purpose:
-#   cmake -DXGETTEXT=... -DMSGGREP=... -DMSGCMP=... -DPO=tq58.po -DSOURCE_DIR=src
-#         -DWORK_DIR=... -P CheckCatalogue.cmake
-file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.h")
+#   cmake -DXGETTEXT=... -DMSGGREP=... -DMSGCMP=... -DPO=tq58.po -DSOURCE_DIR=.
+#         "-DFOLDERS=lib;common;apps" -DWORK_DIR=... -P CheckCatalogue.cmake
+set(sources)
+foreach(folder ${FOLDERS})
+  file(GLOB_RECURSE found RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.cpp"
+    "${SOURCE_DIR}/${folder}/*.h")
+  list(APPEND sources ${found})
+endforeach()
 list(SORT sources)
 file(MAKE_DIRECTORY "${WORK_DIR}")
 execute_process(

@@ -17,12 +17,13 @@
 #include <vector>
 
 #include "MainWindowFixture.h"
-#include "device/DeviceImage.h"
-#include "sim/SimBench.h"
-#include "ui/MainWindow.h"
-#include "ui/qt/QtHost.h"
-#include "ui/qt/TForm1.h"
-#include "ui/qt/TForm2.h"
+#include "link/Protocol.h"
+#include "tq58/SetupBlock.h"
+#include "adapters/sim/SimBench.h"
+#include "state/MainWindow.h"
+#include "qt/QtHost.h"
+#include "qt/TForm1.h"
+#include "qt/TForm2.h"
 
 namespace tq58 {
 namespace {

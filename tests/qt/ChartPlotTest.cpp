@@ -12,7 +12,7 @@
 
 #include "chart/Columns.h"
 #include "chart/Scale.h"
-#include "ui/qt/ChartPlot.h"
+#include "qt/ChartPlot.h"
 
 namespace tq58 {
 namespace {

@@ -15,13 +15,13 @@
 #include <fstream>
 
 #include "TestDoubles.h"
-#include "app/App.h"
+#include "state/App.h"
 #include "chart/Columns.h"
 #include "chart/Csv.h"
-#include "sim/SimBench.h"
-#include "ui/qt/ChartPlot.h"
-#include "ui/qt/ChartWindow.h"
-#include "ui/qt/TForm1.h"
+#include "adapters/sim/SimBench.h"
+#include "qt/ChartPlot.h"
+#include "qt/ChartWindow.h"
+#include "qt/TForm1.h"
 
 namespace tq58 {
 namespace {

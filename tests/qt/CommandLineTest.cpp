@@ -5,9 +5,9 @@
 #include <map>
 #include <sstream>
 
-#include "cli/Ctl.h"
-#include "ui/qt/CommandLine.h"
-#include "ui/qt/Display.h"
+#include "tq58ctl/Ctl.h"
+#include "qt/CommandLine.h"
+#include "qt/Display.h"
 
 namespace tq58 {
 namespace {

@@ -12,9 +12,9 @@
 #include <QTimer>
 #include <functional>
 
-#include "form/Controls.h"
-#include "ui/qt/FileFilter.h"
-#include "ui/qt/QtHost.h"
+#include "model/Controls.h"
+#include "qt/FileFilter.h"
+#include "qt/QtHost.h"
 #include "storage/qt/QtPreferences.h"
 
 namespace tq58 {

@@ -8,9 +8,9 @@
 #include <QWidget>
 
 #include "TestDoubles.h"
-#include "app/App.h"
-#include "link/Clock.h"
-#include "ui/qt/TForm1.h"
+#include "state/App.h"
+#include "tq58/Clock.h"
+#include "qt/TForm1.h"
 
 namespace tq58::test {
 

@@ -24,9 +24,9 @@
 
 #include "MainWindowFixture.h"
 #include "TestScreens.h"
-#include "ui/MainWindow.h"
-#include "ui/qt/TForm1.h"
-#include "ui/qt/TForm2.h"
+#include "state/MainWindow.h"
+#include "qt/TForm1.h"
+#include "qt/TForm2.h"
 
 namespace tq58 {
 namespace {

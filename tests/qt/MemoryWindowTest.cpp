@@ -9,9 +9,9 @@
 #include <QToolButton>
 
 #include "TestDoubles.h"
-#include "app/App.h"
-#include "ui/qt/TForm1.h"
-#include "ui/qt/TForm2.h"
+#include "state/App.h"
+#include "qt/TForm1.h"
+#include "qt/TForm2.h"
 
 namespace tq58 {
 namespace {

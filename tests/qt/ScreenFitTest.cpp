@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-#include "ui/qt/ScreenFit.h"
+#include "qt/ScreenFit.h"
 
 namespace tq58 {
 

@@ -13,11 +13,11 @@
 #include <QTimer>
 
 #include "TestDoubles.h"
-#include "app/App.h"
-#include "sim/SimBench.h"
-#include "sim/SimFaultOptions.h"
-#include "ui/BusWatch.h"
-#include "ui/qt/TForm1.h"
+#include "state/App.h"
+#include "adapters/sim/SimBench.h"
+#include "adapters/sim/SimFaultOptions.h"
+#include "state/BusWatch.h"
+#include "qt/TForm1.h"
 
 namespace tq58 {
 namespace {

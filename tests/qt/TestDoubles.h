@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Host.h"
-#include "link/Port.h"
+#include "state/Host.h"
+#include "tq58/Port.h"
 
 namespace tq58::test {
 

@@ -18,7 +18,7 @@
 #include "records/Database.h"
 #include "records/Sender.h"
 #include "session/Session.h"
-#include "sim/SimBench.h"
+#include "adapters/sim/SimBench.h"
 #include "station/Report.h"
 
 namespace tq58::test {

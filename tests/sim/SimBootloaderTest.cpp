@@ -1,9 +1,9 @@
 // The simulated device's bootloader: switched to with 58 FF 57, then handshake, 67-byte block
 // frames and the end frame, on the virtual clock.
 
-#include "sim/SimBootloader.h"
+#include "adapters/sim/SimBootloader.h"
 #include "sim/SimFixture.h"
-#include "sim/SimSignal.h"
+#include "adapters/sim/SimSignal.h"
 
 namespace tq58::simtest {
 namespace {

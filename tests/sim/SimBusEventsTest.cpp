@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "link/Clock.h"
-#include "link/Port.h"
-#include "sim/SimBench.h"
-#include "sim/SimFaultOptions.h"
+#include "tq58/Clock.h"
+#include "tq58/Port.h"
+#include "adapters/sim/SimBench.h"
+#include "adapters/sim/SimFaultOptions.h"
 #include "sim/SimFixture.h"
 
 namespace tq58::simtest {

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "sim/SimCalibration.h"
-#include "sim/SimCells.h"
+#include "adapters/sim/SimCalibration.h"
+#include "adapters/sim/SimCells.h"
 #include "sim/SimFixture.h"
-#include "sim/SimSwitching.h"
+#include "adapters/sim/SimSwitching.h"
 
 namespace tq58::simtest {
 namespace {

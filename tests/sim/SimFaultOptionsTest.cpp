@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "sim/SimCells.h"
-#include "sim/SimFaultOptions.h"
+#include "adapters/sim/SimCells.h"
+#include "adapters/sim/SimFaultOptions.h"
 #include "sim/SimFixture.h"
 
 namespace tq58::simtest {

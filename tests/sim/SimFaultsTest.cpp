@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "sim/SimCells.h"
+#include "adapters/sim/SimCells.h"
 #include "sim/SimFixture.h"
 
 namespace tq58::simtest {

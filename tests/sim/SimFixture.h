@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "link/Clock.h"
-#include "link/Port.h"
-#include "sim/SimBench.h"
+#include "tq58/Clock.h"
+#include "tq58/Port.h"
+#include "adapters/sim/SimBench.h"
 
 namespace tq58::simtest {
 

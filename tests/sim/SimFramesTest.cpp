@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "sim/SimCalibration.h"
+#include "adapters/sim/SimCalibration.h"
 #include "sim/SimFixture.h"
 
 namespace tq58::simtest {

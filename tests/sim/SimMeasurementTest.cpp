@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdlib>
 
-#include "sim/SimCells.h"
+#include "adapters/sim/SimCells.h"
 #include "sim/SimFixture.h"
-#include "sim/SimSwitching.h"
+#include "adapters/sim/SimSwitching.h"
 
 namespace tq58::simtest {
 namespace {

@@ -11,10 +11,10 @@
 #include <tuple>
 #include <vector>
 
-#include "library/Connection.h"
-#include "library/Device.h"
-#include "link/Clock.h"
-#include "sim/SimBench.h"
+#include "adapters/sim/SimBench.h"
+#include "tq58/Clock.h"
+#include "tq58/Connection.h"
+#include "tq58/Device.h"
 
 namespace tq58 {
 namespace {

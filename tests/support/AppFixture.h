@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/App.h"
+#include "state/App.h"
 #include "support/FakeAdapters.h"
 #include "support/ScriptedHost.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "link/Clock.h"
-#include "link/Port.h"
+#include "tq58/Clock.h"
+#include "tq58/Port.h"
 
 namespace tq58::test {
 

@@ -7,8 +7,8 @@
 #include <deque>
 #include <vector>
 
-#include "form/MainForm.h"
-#include "library/BootloaderProtocol.h"
+#include "model/MainForm.h"
+#include "device/BootloaderProtocol.h"
 #include "support/FakeAdapters.h"
 
 namespace tq58::test {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Host.h"
+#include "state/Host.h"
 
 namespace tq58::test {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "sim/SimTime.h"
+#include "adapters/sim/SimTime.h"
 
 namespace tq58::usbemu {
 

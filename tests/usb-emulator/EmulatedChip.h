@@ -2,7 +2,7 @@
 // An FT232R (or FT-X) as the USB host sees it: its descriptors, the vendor requests on endpoint
 // 0, the bulk endpoints 0x02 (to the line) and 0x81 (from the line, every packet led by the two
 // status bytes), its latency timer, modem and line status (TEMT), its EEPROM with the CBUS
-// functions, and behind its serial line and its CBUS lines the simulated TQ58 (sim/).
+// functions, and behind its serial line and its CBUS lines the simulated TQ58 (lib/adapters/sim/).
 //
 // Time. The chip lives on an EmulatorClock: real time plus an offset that only grows. A bulk IN
 // request that finds nothing to send lets the latency timer run out by moving the clock forward
@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "link/Clock.h"
-#include "sim/SimDevice.h"
-#include "sim/SimLine.h"
+#include "tq58/Clock.h"
+#include "adapters/sim/SimDevice.h"
+#include "adapters/sim/SimLine.h"
 
 namespace tq58::usbemu {
 

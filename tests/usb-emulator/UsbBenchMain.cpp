@@ -31,7 +31,7 @@
 
 #include "UnderPreload.h"
 #include "UsbEmulator.h"
-#include "link/PortId.h"
+#include "tq58/PortId.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Subprocess.h"
-#include "link/PortId.h"
+#include "tq58/PortId.h"
 
 namespace tq58::usbemu {
 namespace {

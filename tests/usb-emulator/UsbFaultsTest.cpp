@@ -13,10 +13,10 @@
 
 #include "HotplugWaiter.h"
 #include "UsbEmulator.h"
-#include "library/Device.h"
-#include "link/PortId.h"
-#include "link/libftdi/LibFtdi.h"
-#include "link/libftdi/LibUsbBackend.h"
+#include "tq58/Device.h"
+#include "tq58/PortId.h"
+#include "adapters/libftdi/LibFtdi.h"
+#include "adapters/libftdi/LibUsbBackend.h"
 
 namespace tq58::usbemu {
 namespace {

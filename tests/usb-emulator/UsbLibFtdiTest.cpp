@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "UsbEmulator.h"
-#include "library/Connection.h"
-#include "library/Device.h"
-#include "library/ReadOut.h"
-#include "link/PortId.h"
-#include "link/libftdi/AdapterDiagnosis.h"
-#include "link/libftdi/LibFtdi.h"
-#include "link/libftdi/LibUsbBackend.h"
+#include "adapters/libftdi/AdapterDiagnosis.h"
+#include "adapters/libftdi/LibFtdi.h"
+#include "adapters/libftdi/LibUsbBackend.h"
+#include "tq58/Connection.h"
+#include "tq58/Device.h"
+#include "tq58/PortId.h"
+#include "tq58/ReadOut.h"
 
 namespace tq58::usbemu {
 namespace {

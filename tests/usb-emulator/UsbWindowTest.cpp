@@ -10,12 +10,12 @@
 
 #include "HotplugWaiter.h"
 #include "UsbEmulator.h"
-#include "link/PortId.h"
-#include "link/libftdi/LibFtdi.h"
-#include "link/libftdi/LibUsbBackend.h"
+#include "tq58/PortId.h"
+#include "adapters/libftdi/LibFtdi.h"
+#include "adapters/libftdi/LibUsbBackend.h"
 #include "support/ScriptedHost.h"
-#include "ui/BusWatch.h"
-#include "ui/MainWindow.h"
+#include "state/BusWatch.h"
+#include "state/MainWindow.h"
 
 namespace tq58::usbemu {
 namespace {

@@ -7,9 +7,9 @@
 #include <cctype>
 #include <string>
 
-#include "link/Clock.h"
-#include "link/d2xx/D2xxAdapters.h"
-#include "link/d2xx/D2xxLoader.h"
+#include "tq58/Clock.h"
+#include "adapters/d2xx/D2xxAdapters.h"
+#include "adapters/d2xx/D2xxLoader.h"
 #include "session/Platform.h"
 
 namespace tq58 {

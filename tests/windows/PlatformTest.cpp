@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "link/Calendar.h"
+#include "tq58/Calendar.h"
 #include "session/Platform.h"
 #include "storage/AtomicFile.h"
 #include "storage/Backups.h"

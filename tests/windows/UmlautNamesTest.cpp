@@ -12,9 +12,9 @@
 #include <string>
 #include <variant>
 
-#include "library/Firmware.h"
-#include "locale/Gettext.h"
-#include "locale/Utf8Path.h"
+#include "tq58/Firmware.h"
+#include "tq58/Gettext.h"
+#include "tq58/Utf8Path.h"
 #include "session/Session.h"
 #include "station/Recipe.h"
 #include "storage/AtomicFile.h"
