@@ -89,8 +89,8 @@ Result<Calibrated> Calibrate(Device& device, const CalibrationCommand& command,
   };
   Link& link = Internal(device).link();
   Internal(device).Log(LogLine::Msg(command.startLine));
-  if (!device.EnsureAdapterOpen()) return done(Internal(device).NoAdapter());
-  if (const Result<Done> kept = device.BackUpSetup(); !kept) return done(kept.failure());
+  if (!Internal(device).EnsureAdapterOpen()) return done(Internal(device).NoAdapter());
+  if (const Result<Done> kept = Internal(device).BackUpSetup(); !kept) return done(kept.failure());
 
   // One function frame, its echo, the one-byte acknowledgement: the function code.
   const Reply reply = link.Exchange(command.device);
@@ -139,7 +139,7 @@ Result<Adjusted> Adjust(Device& device, const AdjustmentOptions& options) {
     return result;
   };
   // One backup before the first pulse width, for the calibrations at the end as well.
-  if (const Result<Done> kept = device.BackUpSetup(); !kept) return done(kept.failure());
+  if (const Result<Done> kept = Internal(device).BackUpSetup(); !kept) return done(kept.failure());
   const DeviceBackupCover covered(device);
 
   Link& link = Internal(device).link();
@@ -158,7 +158,7 @@ Result<Adjusted> Adjust(Device& device, const AdjustmentOptions& options) {
   Adjusted adjusted;
   for (int s = options.start; s <= LastStep; ++s) {
     Internal(device).Progress(Operation::Adjustment, s, LastStep);
-    if (device.EnsureAdapterOpen())
+    if (Internal(device).EnsureAdapterOpen())
       link.WriteCell(static_cast<std::uint8_t>(PulseWidth.cell), static_cast<std::uint8_t>(s & 0xFF));
     settle();
     // Only a read-out that came through measured anything: an earlier one, or a reply with a

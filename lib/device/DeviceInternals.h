@@ -46,6 +46,12 @@ class DeviceInternals {
     device_.NotifyObservers(std::forward<F>(f));
   }
   bool HoldInReset() const { return device_.HoldInReset(); }
+  bool EnsureAdapterOpen() const { return device_.EnsureAdapterOpen(); }
+  Result<Done> BackUpSetup() const { return device_.BackUpSetup(); }
+  void RecordReadOut(const std::uint8_t* reply) const { device_.RecordReadOut(reply); }
+  int WriteCellVerified(std::uint8_t address, std::uint8_t value) const {
+    return device_.WriteCellVerified(address, value);
+  }
 
   // What the device last told us, as the operations learn it.
   void SetConnectedId(std::optional<std::uint16_t> id) const { device_.connectedId_ = id; }

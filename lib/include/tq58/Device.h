@@ -6,11 +6,11 @@
 // alike.
 //
 // What a client may call is public here: the adapter it works on (port selection, close, the
-// trace switch), events and questions, what the device last told us, and what its operations
-// share (the adapter opened, the backup before a write, a cell written and read back). The
-// event raisers and the link itself are private: the library's own operation files reach them
-// through DeviceInternals (device/DeviceInternals.h, internal to the library), so a client
-// cannot raise the device's events or talk past its operations. The operations are free
+// trace switch), events and questions, and what the device last told us. The event raisers,
+// the steps the operations share (the adapter opened, the backup before a write, a cell
+// written and read back) and the link itself are private: the library's own operation files
+// reach them through DeviceInternals (device/DeviceInternals.h, internal to the library), so a
+// client cannot raise the device's events or talk past its operations. The operations are free
 // functions taking the Device first, each in a header of its own: Connection.h (connect,
 // disconnect, version), ReadOut.h, Transfer.h, Ports.h (port search, bus), Calibration.h,
 // Cells.h, Identity.h, Firmware.h, Continuous.h.
@@ -76,18 +76,8 @@ class Device {
   bool continuous() const { return continuous_; }
   void SetContinuous(bool on) { continuous_ = on; }
 
-  // --- What the operations share
-  // Opens the selected adapter when none is open; the reason is logged as a hint when there is
-  // one. True when an adapter is open.
-  bool EnsureAdapterOpen();
-  // Keeps the setup before a write; see WithoutBackup. Not ok means the caller writes nothing.
-  Result<Done> BackUpSetup();
   // True when lastReadOut came through the adapter every exchange uses now.
   bool ReadOutOfSelectedDevice() const;
-  // Takes the setup block of a good read-out reply as the device's own.
-  void RecordReadOut(const std::uint8_t* reply);
-  // A cell written and read back; the value when the device confirms it, else -1.
-  int WriteCellVerified(std::uint8_t address, std::uint8_t value);
 
   // Asks the client's policy; for a client that asks a write's question ahead of the write
   // (the ID transfer, a cell write).
@@ -98,6 +88,17 @@ class Device {
   friend class DeviceInternals;
 
   Link& link() { return link_; }
+
+  // --- What the operations share
+  // Opens the selected adapter when none is open; the reason is logged as a hint when there is
+  // one. True when an adapter is open.
+  bool EnsureAdapterOpen();
+  // Keeps the setup before a write; see WithoutBackup. Not ok means the caller writes nothing.
+  Result<Done> BackUpSetup();
+  // Takes the setup block of a good read-out reply as the device's own.
+  void RecordReadOut(const std::uint8_t* reply);
+  // A cell written and read back; the value when the device confirms it, else -1.
+  int WriteCellVerified(std::uint8_t address, std::uint8_t value);
   const Link& link() const { return link_; }
 
   // --- Events raised by the operations built on the device
