@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "tq58/Connection.h"
 #include "tq58/Device.h"
 #include "tq58/Gettext.h"
 #include "tq58/LibFtdiAdapters.h"
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
   device.Subscribe(log);
   device.SelectPort(portId);
 
-  const tq58::Result<tq58::Connection> connected = device.Connect();
+  const tq58::Result<tq58::Connection> connected = tq58::Connect(device);
   if (!connected.ok()) {
     tq58::Catalogue english;
     english.UseLanguage("en");

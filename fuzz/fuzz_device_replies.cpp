@@ -8,6 +8,7 @@
 #include "state/Operations.h"
 #include "support/FakeAdapters.h"
 #include "support/ScriptedHost.h"
+#include "tq58/Connection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tq58;
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   App app(ftd, host, clock);
   app.device.SetTraceEnabled(size > 0 && (data[0] & 1));
   ConnectDevice(app);
-  app.device.QueryVersion();
+  QueryVersion(app.device);
   bbReadClick(app);
   app.WarningsEnabled = false;
   bbSendClick(app);

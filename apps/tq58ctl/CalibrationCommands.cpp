@@ -5,10 +5,11 @@
 #include <memory>
 
 #include "tq58/Calibration.h"
+#include "tq58/Connection.h"
+#include "tq58/SetupFields.h"
 #include "tq58ctl/Commands.h"
 #include "tq58ctl/CtlClient.h"
 #include "tq58ctl/ReadReport.h"
-#include "tq58/SetupFields.h"
 
 namespace tq58 {
 
@@ -38,7 +39,7 @@ int Calibration(CtlContext& c, const CalibrationCommand& command) {
   const CtlClient client(c.device, c.catalogue, c.console, c.log);
   // Asked before the connect, so that a refusal leaves the device as it was.
   if (!ConfirmCalibration(c.device, command)) return ExitStatus(Outcome::Refused(), c);
-  const Result<Connection> connected = c.device.Connect();
+  const Result<Connection> connected = Connect(c.device);
   if (!connected) return ExitStatus(connected, c);
   const Result<Calibrated> calibrated = Calibrate(c.device, command, {.confirmed = true});
   c.json.Text("function", command.name);
@@ -61,7 +62,7 @@ int Adjustment(CtlContext& c, int start, int target) {
   // middle of a run that has stepped the device already. Each answer applies where its
   // calibration falls.
   const AdjustmentAnswers answers = AskAdjustmentQuestions(device);
-  const Result<Connection> connected = device.Connect();
+  const Result<Connection> connected = Connect(device);
   if (!connected) return ExitStatus(connected, c);
   AdjustmentOptions options;
   options.start = start;

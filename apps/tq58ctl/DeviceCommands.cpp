@@ -5,6 +5,8 @@
 #include <memory>
 #include <span>
 
+#include "tq58/Connection.h"
+#include "tq58/Ports.h"
 #include "tq58ctl/Commands.h"
 #include "tq58ctl/CtlClient.h"
 #include "tq58ctl/Interrupt.h"
@@ -37,7 +39,7 @@ struct PortsOptions {
 int Ports(CtlContext& c, const PortsOptions& o) {
   const CtlClient client(c.device, c.catalogue, c.console, c.log);
   Device& device = c.device;
-  const std::vector<std::uint32_t> found = device.SearchPorts();
+  const std::vector<std::uint32_t> found = SearchPorts(device);
   if (!o.follow) {
     cJSON* ports = cJSON_AddArrayToObject(c.json.root(), "ports");
     for (const std::uint32_t id : found) cJSON_AddItemToArray(ports, cJSON_CreateNumber(id));
@@ -51,7 +53,7 @@ int Ports(CtlContext& c, const PortsOptions& o) {
   long long seen = 0;
   Clock& clock = device.clock();
   while (!Interrupted() && (o.count == 0 || seen < o.count)) {
-    for (const BusEvent& e : device.PollBus()) {
+    for (const BusEvent& e : PollBus(device)) {
       ++seen;
       if (c.options.json) {
         JsonOut line;
@@ -67,7 +69,7 @@ int Ports(CtlContext& c, const PortsOptions& o) {
 
 int Connect(CtlContext& c) {
   const CtlClient client(c.device, c.catalogue, c.console, c.log);
-  const Result<Connection> connected = c.device.Connect();
+  const Result<Connection> connected = Connect(c.device);
   // A failed connect says what it found before it failed, as its log does.
   if (const Connection* found = connected.learned()) {
     c.json.Number("deviceId", found->deviceId);
@@ -79,7 +81,7 @@ int Connect(CtlContext& c) {
 
 int Read(CtlContext& c) {
   const CtlClient client(c.device, c.catalogue, c.console, c.log);
-  const Result<Connection> connected = c.device.Connect();
+  const Result<Connection> connected = Connect(c.device);
   // The connect ends with the read-out.
   if (connected.ok() && connected->readOut) {
     const ReadReport report = ReportOf(*connected->readOut);
@@ -93,16 +95,16 @@ int Read(CtlContext& c) {
 
 int Version(CtlContext& c) {
   const CtlClient client(c.device, c.catalogue, c.console, c.log);
-  const Result<Connection> connected = c.device.Connect({.readAll = false});
+  const Result<Connection> connected = Connect(c.device, {.readAll = false});
   if (!connected.ok()) return ExitStatus(connected, c);
-  const Result<VersionInfo> version = c.device.QueryVersion();
+  const Result<VersionInfo> version = QueryVersion(c.device);
   if (version.ok()) c.json.Adopt(VersionObject(version.value()));
   return ExitStatus(version, c);
 }
 
 int Disconnect(CtlContext& c) {
   const CtlClient client(c.device, c.catalogue, c.console, c.log);
-  const Result<Done> disconnected = c.device.Disconnect();
+  const Result<Done> disconnected = Disconnect(c.device);
   c.json.Flag("disconnected", disconnected.ok());
   return ExitStatus(disconnected, c);
 }
@@ -121,12 +123,13 @@ void AddDeviceCommands(const AddCommand& add, CtlOptions&) {
       ->type_name("N")
       ->check(CLI::Range(1LL, 1'000'000LL));
   add("connect", "restart into the configuration mode, connect, version query, read-out",
-      Connect);
+      [](CtlContext& c) { return Connect(c); });
   add("read", "connect and read out: the setup fields in their units and the live values "
               "(--json: one object of plain numbers)",
       Read);
   add("version", "connect and query the version", Version);
-  add("disconnect", "restart the device into its operating mode", Disconnect);
+  add("disconnect", "restart the device into its operating mode",
+      [](CtlContext& c) { return Disconnect(c); });
 }
 
 }  // namespace tq58

@@ -6,13 +6,14 @@
 #include <iostream>
 #include <memory>
 
+#include "tq58/Connection.h"
+#include "tq58/Firmware.h"
+#include "tq58/Format.h"
 #include "tq58ctl/Commands.h"
 #include "tq58ctl/CtlClient.h"
 #include "tq58ctl/FlashProgress.h"
 #include "tq58ctl/Interrupt.h"
 #include "tq58ctl/Terminal.h"
-#include "tq58/Firmware.h"
-#include "tq58/Format.h"
 
 namespace tq58 {
 
@@ -68,7 +69,7 @@ int Flash(CtlContext& c, const FlashArgs& args) {
   if (!ConfirmFirmwareUpdate(c.device)) return ExitStatus(Outcome::Refused(), c);
   if (!args.noConnect) {
     // The update-mode command is one of the configuration mode's frames.
-    const Result<Connection> connected = c.device.Connect({.readAll = false});
+    const Result<Connection> connected = Connect(c.device, {.readAll = false});
     if (!connected.ok()) return ExitStatus(connected, c);
   }
   FirmwareUpdate update;

@@ -5,10 +5,11 @@
 
 #include <memory>
 
+#include "tq58/Cells.h"
+#include "tq58/Connection.h"
+#include "tq58/Format.h"
 #include "tq58ctl/Commands.h"
 #include "tq58ctl/CtlClient.h"
-#include "tq58/Cells.h"
-#include "tq58/Format.h"
 
 namespace tq58 {
 
@@ -18,7 +19,7 @@ namespace {
 // nothing is read out, the cells are the command's.
 template <typename Run>
 int Connected(CtlContext& c, Run run) {
-  const Result<Connection> connected = c.device.Connect({.readAll = false});
+  const Result<Connection> connected = Connect(c.device, {.readAll = false});
   return connected.ok() ? run() : ExitStatus(connected, c);
 }
 

@@ -2,10 +2,13 @@
 
 #include <chrono>
 
+#include "tq58/Connection.h"
 #include "tq58/Firmware.h"
+#include "tq58/Format.h"
 #include "tq58/Identity.h"
 #include "tq58/Outcome.h"
-#include "tq58/Format.h"
+#include "tq58/ReadOut.h"
+#include "tq58/Transfer.h"
 
 namespace tq58 {
 
@@ -110,7 +113,7 @@ DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogu
 
   const bool ok = [&] {
     if (!run.Step("connect", [&](std::optional<LogLine>&) {
-          const Result<Connection> connected = device.Connect();
+          const Result<Connection> connected = Connect(device);
           if (connected) record.idBefore = idNow = connected->deviceId;
           return StepEnd::Of(connected);
         }))
@@ -129,7 +132,7 @@ DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogu
             if (!update.verdict) return StepEnd::Of(update.verdict.failure());
             // The new firmware starts in its operating mode; the next steps need the
             // configuration mode again.
-            const Result<Connection> connected = device.Connect();
+            const Result<Connection> connected = Connect(device);
             if (!connected) return StepEnd::Of(connected);
             idNow = connected->deviceId;
             // The device must now run the firmware the recipe names.
@@ -146,7 +149,7 @@ DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogu
     if (plan.settings) {
       if (interrupted("settings")) return false;
       if (!run.Step("settings", [&](std::optional<LogLine>&) {
-            return StepEnd::Of(device.Transfer(*plan.settings));
+            return StepEnd::Of(Transfer(device, *plan.settings));
           }))
         return false;
     }
@@ -173,10 +176,10 @@ DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogu
     if (plan.verify) {
       if (interrupted("verify")) return false;
       if (!run.Step("verify", [&](std::optional<LogLine>&) {
-            const Result<VersionInfo> version = device.QueryVersion();
+            const Result<VersionInfo> version = QueryVersion(device);
             if (!version) return StepEnd::Of(version);
             idNow = version->deviceId;
-            const Result<ReadOutData> readOut = device.ReadOut();
+            const Result<ReadOutData> readOut = ReadOut(device);
             if (!readOut) return StepEnd::Of(readOut);
             // The calibrations write cells of the setup themselves (windows, the DAC's ends):
             // after them the recipe's block is no longer what the device should show.
@@ -193,7 +196,7 @@ DeviceRecord Provision(Device& device, const ProvisionPlan& plan, const Catalogu
     }
     if (interrupted("disconnect")) return false;
     return run.Step("disconnect",
-                    [&](std::optional<LogLine>&) { return StepEnd::Of(device.Disconnect()); });
+                    [&](std::optional<LogLine>&) { return StepEnd::Of(Disconnect(device)); });
   }();
 
   record.idAfter = idNow;

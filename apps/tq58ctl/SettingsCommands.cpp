@@ -8,6 +8,8 @@
 #include <optional>
 #include <ostream>
 
+#include "tq58/Connection.h"
+#include "tq58/Transfer.h"
 #include "storage/Files.h"
 #include "tq58ctl/Commands.h"
 #include "tq58ctl/CtlClient.h"
@@ -52,7 +54,7 @@ int Send(CtlContext& c, const SendArguments& a, bool transfer) {
   c.json.Lines("outOfRange", outOfRange);
   const CtlClient client(c.device, c.catalogue, c.console, c.log);
   Device& device = c.device;
-  const Result<Connection> connected = device.Connect();
+  const Result<Connection> connected = Connect(device);
   if (!connected.ok()) return ExitStatus(connected, c);
   // As Laden: the file's version, and each switch-on minimum the editor corrects; the transfer
   // then sends the block as the editor makes it.
@@ -63,7 +65,7 @@ int Send(CtlContext& c, const SendArguments& a, bool transfer) {
   const SetupCells planned = AsEdited(file->cells);
   c.json.Lines("changes", SetupDifference(c.catalogue, device.lastReadOut.cells, planned));
   if (transfer) {
-    const Result<Transferred> sent = device.Transfer(planned);
+    const Result<Transferred> sent = Transfer(device, planned);
     c.json.Flag("transferred", sent.ok());
     // A mismatch: each cell that differed, what was sent and what was read back.
     if (const Transferred* t = sent.learned(); t && !sent.ok()) {
@@ -121,7 +123,7 @@ int Save(CtlContext& c, const SaveArguments& a) {
     return Unusable(
         c, Format(c.catalogue.Lookup("%s kann nicht gespeichert werden: %s"), {path, *fault}));
   const CtlClient client(c.device, c.catalogue, c.console, c.log);
-  const Result<Connection> connected = c.device.Connect();
+  const Result<Connection> connected = Connect(c.device);
   if (!connected.ok()) return ExitStatus(connected, c);
   // As Speichern after the connect's read-out: the hardware ID it shows, this program's
   // version, the block as the editor makes it, and the comment: --legend, else the one the
@@ -186,7 +188,7 @@ int Id(CtlContext& c, const IdArguments& a) {
   const CtlClient client(c.device, c.catalogue, c.console, c.log);
   // Asked before the connect, so that a refusal leaves the device as it was.
   if (!c.device.Ask(IdTransferQuestion())) return ExitStatus(Outcome::Refused(), c);
-  const Result<Connection> connected = c.device.Connect();
+  const Result<Connection> connected = Connect(c.device);
   if (!connected.ok()) return ExitStatus(connected, c);
   const Result<IdWritten> written =
       WriteDeviceId(c.device, static_cast<std::uint16_t>(*id), Confirmation::AskedAlready);

@@ -11,18 +11,20 @@
 #include <mutex>
 #include <thread>
 
+#include "tq58/Calibration.h"
+#include "tq58/Firmware.h"
+#include "tq58/Format.h"
+#include "tq58/Identity.h"
+#include "tq58/Ports.h"
+#include "tq58/SetupFields.h"
+#include "tq58/Transfer.h"
+#include "tq58/Utf8Path.h"
 #include "tq58ctl/Commands.h"
 #include "tq58ctl/CtlClient.h"
 #include "tq58ctl/Interrupt.h"
 #include "tq58ctl/PrefixedLines.h"
 #include "tq58ctl/Provision.h"
 #include "tq58ctl/StationDatabase.h"
-#include "tq58/Calibration.h"
-#include "tq58/Firmware.h"
-#include "tq58/Identity.h"
-#include "tq58/Format.h"
-#include "tq58/Utf8Path.h"
-#include "tq58/SetupFields.h"
 #include "station/Recipe.h"
 #include "station/Report.h"
 #include "storage/SettingsFile.h"
@@ -313,11 +315,11 @@ int Station(CtlContext& c, const StationArgs& a) {
   PrefixedStream senderLog(shown, c.console.outputLock(), "");
   if (database) database->StartSending(clock.Now(), senderLog);
   const CtlClient client(c.device, c.catalogue, c.console, log);
-  for (const std::uint32_t portId : c.device.SearchPorts()) start(portId);
+  for (const std::uint32_t portId : SearchPorts(c.device)) start(portId);
   c.device.ports().PollBusEvents();
   while (!Interrupted() && (a.count == 0 || passed + failed < a.count)) {
     reap();
-    for (const BusEvent& e : c.device.PollBus())
+    for (const BusEvent& e : PollBus(c.device))
       if (e.kind == BusEvent::Kind::Arrived) start(e.portId);
     if (Interrupted() || (a.count > 0 && passed + failed >= a.count)) break;
     if (running.empty()) {

@@ -11,13 +11,14 @@
 
 #include "chart/Csv.h"
 #include "chart/Sample.h"
+#include "tq58/Connection.h"
+#include "tq58/Continuous.h"
+#include "tq58/Format.h"
+#include "tq58/Utf8Path.h"
 #include "tq58ctl/Commands.h"
 #include "tq58ctl/CtlClient.h"
 #include "tq58ctl/Interrupt.h"
 #include "tq58ctl/ReadReport.h"
-#include "tq58/Continuous.h"
-#include "tq58/Format.h"
-#include "tq58/Utf8Path.h"
 
 namespace tq58 {
 
@@ -50,7 +51,7 @@ int Watch(CtlContext& c, const WatchOptions& o) {
     CannotWrite(c, *o.csv);
     return ExitUsage;
   }
-  const Result<Connection> connected = c.device.Connect();
+  const Result<Connection> connected = Connect(c.device);
   if (!connected.ok()) return ExitStatus(connected, c);
 
   bool fileFailed = false;

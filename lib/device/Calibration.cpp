@@ -5,6 +5,7 @@
 
 #include "device/DeviceInternals.h"
 #include "tq58/Format.h"
+#include "tq58/ReadOut.h"
 #include "tq58/SetupFields.h"
 
 namespace tq58 {
@@ -88,8 +89,8 @@ Result<Calibrated> Calibrate(Device& device, const CalibrationCommand& command,
   };
   Link& link = Internal(device).link();
   Internal(device).Log(LogLine::Msg(command.startLine));
-  if (!device.EnsureAdapterOpen()) return done(Internal(device).NoAdapter());
-  if (const Result<Done> kept = device.BackUpSetup(); !kept) return done(kept.failure());
+  if (!Internal(device).EnsureAdapterOpen()) return done(Internal(device).NoAdapter());
+  if (const Result<Done> kept = Internal(device).BackUpSetup(); !kept) return done(kept.failure());
 
   // One function frame, its echo, the one-byte acknowledgement: the function code.
   const Reply reply = link.Exchange(command.device);
@@ -113,7 +114,7 @@ Result<Calibrated> Calibrate(Device& device, const CalibrationCommand& command,
   }
   // The device measures; the read-out after it reports what the calibration changed.
   link.Pause(command.device.settle);
-  if (const Result<ReadOutData> readOut = device.ReadOut({})) calibrated.readOut = readOut.value();
+  if (const Result<ReadOutData> readOut = ReadOut(device, {})) calibrated.readOut = readOut.value();
   return done(calibrated);
 }
 
@@ -138,7 +139,7 @@ Result<Adjusted> Adjust(Device& device, const AdjustmentOptions& options) {
     return result;
   };
   // One backup before the first pulse width, for the calibrations at the end as well.
-  if (const Result<Done> kept = device.BackUpSetup(); !kept) return done(kept.failure());
+  if (const Result<Done> kept = Internal(device).BackUpSetup(); !kept) return done(kept.failure());
   const DeviceBackupCover covered(device);
 
   Link& link = Internal(device).link();
@@ -157,12 +158,12 @@ Result<Adjusted> Adjust(Device& device, const AdjustmentOptions& options) {
   Adjusted adjusted;
   for (int s = options.start; s <= LastStep; ++s) {
     Internal(device).Progress(Operation::Adjustment, s, LastStep);
-    if (device.EnsureAdapterOpen())
+    if (Internal(device).EnsureAdapterOpen())
       link.WriteCell(static_cast<std::uint8_t>(PulseWidth.cell), static_cast<std::uint8_t>(s & 0xFF));
     settle();
     // Only a read-out that came through measured anything: an earlier one, or a reply with a
     // bad checksum, would claim a target the device never reached.
-    const Result<ReadOutData> readOut = device.ReadOut({.quiet = true});
+    const Result<ReadOutData> readOut = ReadOut(device, {.quiet = true});
     link.Pause(AfterTheStepsReadOut);
     AdjustmentStep& step = adjusted.steps.emplace_back(AdjustmentStep{s, std::nullopt});
     if (readOut) step.measured = readOut->live.ADC;
@@ -181,7 +182,7 @@ Result<Adjusted> Adjust(Device& device, const AdjustmentOptions& options) {
   settle();
   adjusted.reference = calibrate(Commands[Ref], &AdjustmentAnswers::reference);
   settle();
-  if (const Result<ReadOutData> last = device.ReadOut({.quiet = true}))
+  if (const Result<ReadOutData> last = ReadOut(device, {.quiet = true}))
     adjusted.measured = last->live.ADC;
   return done(adjusted);
 }

@@ -72,7 +72,7 @@ Result<CellsRead> ReadCells(Device& device, std::uint8_t first, std::uint8_t las
     Internal(device).End(Operation::CellRead);
     return result;
   };
-  if (!device.EnsureAdapterOpen()) return done(Internal(device).NoAdapter());
+  if (!Internal(device).EnsureAdapterOpen()) return done(Internal(device).NoAdapter());
   const int total = first > last ? 0 : last - first + 1;
   Internal(device).Progress(Operation::CellRead, 0, total);
   Internal(device).ClearLog();
@@ -97,7 +97,7 @@ Result<UpdateCount> ReadUpdateCounter(Device& device) {
     Internal(device).End(Operation::Counter);
     return result;
   };
-  if (!device.EnsureAdapterOpen()) return done(Internal(device).NoAdapter());
+  if (!Internal(device).EnsureAdapterOpen()) return done(Internal(device).NoAdapter());
   Internal(device).Progress(Operation::Counter, 0, 1);
   Internal(device).ClearLog();
   const Reply reply = Internal(device).link().Exchange(protocol::CellRead, UpdateCounterAddress);
@@ -120,8 +120,8 @@ Result<CellWritten> WriteCell(Device& device, std::uint8_t address, std::uint8_t
   };
   if (confirmation == Confirmation::Ask && !device.Ask(CellWriteQuestion()))
     return done(Failure{Failure::Kind::Refused, LogLine::Msg("abgelehnt"), false});
-  if (!device.EnsureAdapterOpen()) return done(Internal(device).NoAdapter());
-  if (const Result<Done> kept = device.BackUpSetup(); !kept) return done(kept.failure());
+  if (!Internal(device).EnsureAdapterOpen()) return done(Internal(device).NoAdapter());
+  if (const Result<Done> kept = Internal(device).BackUpSetup(); !kept) return done(kept.failure());
   Internal(device).Progress(Operation::CellWrite, 0, 1);
   const Result<CellWritten> written = Send(device, address, value, verify);
   Internal(device).Progress(Operation::CellWrite, 1, 1);
@@ -130,7 +130,7 @@ Result<CellWritten> WriteCell(Device& device, std::uint8_t address, std::uint8_t
 
 Result<CellWritten> StoreCell(Device& device, std::uint8_t address, std::uint8_t value,
                               Verify verify) {
-  if (!device.EnsureAdapterOpen()) return Internal(device).NoAdapter();
+  if (!Internal(device).EnsureAdapterOpen()) return Internal(device).NoAdapter();
   return Send(device, address, value, verify);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "device/DeviceInternals.h"
+#include "tq58/Ports.h"
+#include "tq58/ReadOut.h"
 
 namespace tq58 {
 
@@ -17,7 +19,7 @@ Waited Wait(Device& device, Millis ms, const std::function<bool()>& stopRequeste
   Clock& clock = device.clock();
   const Millis until = clock.Now() + ms;
   while (!(stopRequested && stopRequested())) {
-    for (const BusEvent& e : device.PollBus())
+    for (const BusEvent& e : PollBus(device))
       if (e.kind == BusEvent::Kind::Left && e.portId == device.SelectedPortId())
         return Waited::AdapterLeft;
     const Millis now = clock.Now();
@@ -54,7 +56,7 @@ Result<long long> ReadContinuously(Device& device, const ContinuousOptions& opti
                      LogLine::Msg("Adapter mit Port-ID %lu entfernt",
                                   {static_cast<long long>(device.SelectedPortId())}),
                      true};
-    const Result<ReadOutData> readOut = device.ReadOut();
+    const Result<ReadOutData> readOut = ReadOut(device);
     if (!readOut) return readOut.failure();
     ++taken;
     if (!each(readOut.value())) break;

@@ -1,10 +1,13 @@
 #pragma once
 // Internal to the device library; no client includes it. The library's operation files (the
-// calibration, the cells, the continuous read-out, the firmware update, the ID write) are built
-// on a Device and raise its events, log its lines and talk over its link through this handle:
+// connection, the read-out, the transfer, the ports, the calibration, the cells, the continuous
+// read-out, the firmware update, the ID write) are built on a Device and raise its events, log its lines and talk over its link through this handle:
 // what a client may call is Device's public part alone. The library's own tests that check the
 // link under an operation reach it here as well.
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "tq58/Device.h"
@@ -42,10 +45,24 @@ class DeviceInternals {
   void NotifyObservers(F&& f) const {
     device_.NotifyObservers(std::forward<F>(f));
   }
+  bool HoldInReset() const { return device_.HoldInReset(); }
+  bool EnsureAdapterOpen() const { return device_.EnsureAdapterOpen(); }
+  Result<Done> BackUpSetup() const { return device_.BackUpSetup(); }
+  void RecordReadOut(const std::uint8_t* reply) const { device_.RecordReadOut(reply); }
+  int WriteCellVerified(std::uint8_t address, std::uint8_t value) const {
+    return device_.WriteCellVerified(address, value);
+  }
+
+  // What the device last told us, as the operations learn it.
+  void SetConnectedId(std::optional<std::uint16_t> id) const { device_.connectedId_ = id; }
+  void SetVersion(const VersionInfo& version) const { device_.version_ = version; }
 
  private:
   Device& device_;
 };
+
+// The dashed line the log shows above a failed answer.
+inline LogLine SeparatorLine() { return LogLine::Plain(std::string(71, '-')); }
 
 // The internal handle of a device, for the library's operation files.
 inline DeviceInternals Internal(Device& device) {

@@ -245,8 +245,8 @@ FirmwareUpdate UpdateFirmware(Device& device, const MemoryRegion& region) {
     return done();
   };
   Internal(device).Log("-> schalte Gerät in den Updatemodus !");
-  if (!device.EnsureAdapterOpen()) return switchFailed(Failure::Kind::NoAdapter);
-  if (const Result<Done> kept = device.BackUpSetup(); !kept) {
+  if (!Internal(device).EnsureAdapterOpen()) return switchFailed(Failure::Kind::NoAdapter);
+  if (const Result<Done> kept = Internal(device).BackUpSetup(); !kept) {
     update.verdict = kept.failure();
     return done();
   }

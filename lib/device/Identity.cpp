@@ -20,7 +20,7 @@ Result<IdWritten> WriteDeviceId(Device& device, std::uint16_t id, Confirmation c
   };
   if (confirmation == Confirmation::Ask && !device.Ask(IdTransferQuestion()))
     return done(Failure{Failure::Kind::Refused, LogLine::Msg("abgelehnt"), false});
-  if (const Result<Done> kept = device.BackUpSetup(); !kept) return done(kept.failure());
+  if (const Result<Done> kept = Internal(device).BackUpSetup(); !kept) return done(kept.failure());
 
   const CellValue cells[] = {
       {static_cast<std::uint8_t>(cell::IdHigh), static_cast<std::uint8_t>(id >> 8)},

@@ -9,11 +9,13 @@
 #include <sstream>
 
 #include "../support/ScriptedHost.h"
-#include "tq58ctl/Console.h"
-#include "tq58ctl/CtlClient.h"
-#include "tq58/SetupFields.h"
 #include "state/MainWindow.h"
 #include "state/WindowSession.h"
+#include "tq58/Connection.h"
+#include "tq58/SetupFields.h"
+#include "tq58/Transfer.h"
+#include "tq58ctl/Console.h"
+#include "tq58ctl/CtlClient.h"
 
 namespace tq58 {
 namespace {
@@ -58,13 +60,13 @@ TEST(ConsoleTest, ARefusedTransferTouchesNoDevice) {
   Session session(FastBench());
   {
     const CtlClient client(session.device(), session.catalogue(), refusing, log);
-    const Result<Connection> connected = session.device().Connect();
+    const Result<Connection> connected = Connect(session.device());
     ASSERT_TRUE(connected.ok());
     const SimDevice& device = *session.bench()->FindDevice(1);
     const std::size_t frames = device.Frames().size();
     SetupCells planned = connected->readOut->setup;
     planned[4] = planned[4] == 70 ? 71 : 70;
-    EXPECT_TRUE(session.device().Transfer(planned).refused());
+    EXPECT_TRUE(Transfer(session.device(), planned).refused());
     EXPECT_EQ(device.Frames().size(), frames);
     EXPECT_THAT(err.str(), ::testing::HasSubstr("abgelehnt"));
   }
@@ -72,11 +74,11 @@ TEST(ConsoleTest, ARefusedTransferTouchesNoDevice) {
   Console yes(in, err, false, true);
   Session answered(FastBench());
   const CtlClient client(answered.device(), answered.catalogue(), yes, log);
-  const Result<Connection> connected = answered.device().Connect();
+  const Result<Connection> connected = Connect(answered.device());
   ASSERT_TRUE(connected.ok());
   SetupCells planned = connected->readOut->setup;
   planned[4] = 70;
-  EXPECT_TRUE(answered.device().Transfer(planned).ok());
+  EXPECT_TRUE(Transfer(answered.device(), planned).ok());
   EXPECT_EQ(answered.bench()->FindDevice(1)->Cell(4), 70);
 }
 

@@ -10,11 +10,13 @@
 
 #include "../support/TempDir.h"
 #include "CtlRun.h"
+#include "adapters/sim/SimBench.h"
+#include "adapters/sim/SimFaultOptions.h"
+#include "tq58/Connection.h"
+#include "tq58/Transfer.h"
 #include "tq58ctl/Console.h"
 #include "tq58ctl/Ctl.h"
 #include "tq58ctl/CtlClient.h"
-#include "adapters/sim/SimBench.h"
-#include "adapters/sim/SimFaultOptions.h"
 
 namespace tq58 {
 namespace {
@@ -96,10 +98,10 @@ TEST(CtlTest, EachLogLineIsWrittenWhenItHappens) {
   SeenAtEachLine seen(output, catalogue);
   device.Subscribe(seen);
 
-  ASSERT_TRUE(device.Connect().ok());
+  ASSERT_TRUE(Connect(device).ok());
   SetupCells setup = device.lastReadOut.cells;
   setup[4] = static_cast<std::uint8_t>(setup[4] + 1);
-  ASSERT_TRUE(device.Transfer(setup).ok()) << output.str();
+  ASSERT_TRUE(Transfer(device, setup).ok()) << output.str();
   device.Unsubscribe(seen);
   device.ClosePort();
 

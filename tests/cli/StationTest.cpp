@@ -142,7 +142,7 @@ TEST(StationTest, FourDevicesPluggedInPassAndEachHasItsRecord) {
     EXPECT_EQ(cJSON_GetObjectItem(record, "idAfter")->valueint, 4711);
     EXPECT_EQ(Text(record, "firmwareBefore"), "1.3");
     EXPECT_EQ(Text(record, "firmwareAfter"), "1.4");
-    EXPECT_NE(Text(record, "backup"), "");
+    EXPECT_NE(Text(record, "backup"), "") << r.run.out << r.run.err;
     std::vector<std::string> steps;
     const cJSON* step = nullptr;
     cJSON_ArrayForEach(step, cJSON_GetObjectItem(record, "steps")) {

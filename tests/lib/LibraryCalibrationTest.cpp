@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "tq58/Calibration.h"
-#include "tq58/Device.h"
-#include "tq58/Clock.h"
 #include "adapters/sim/SimBench.h"
 #include "adapters/sim/SimDevice.h"
+#include "tq58/Calibration.h"
+#include "tq58/Clock.h"
+#include "tq58/Connection.h"
+#include "tq58/Device.h"
 
 namespace tq58::test {
 namespace {
@@ -77,7 +78,7 @@ class Policy final : public QuestionPolicy {
 struct Bench {
   Bench() : bench(MakeSimulatedBench(clock)), device(*bench, clock) {
     device.SetQuestionPolicy(&policy);
-    EXPECT_TRUE(device.Connect().ok());
+    EXPECT_TRUE(Connect(device).ok());
     device.Subscribe(recorder);
   }
   SimDevice& Sim() { return *bench->FindDevice(1); }

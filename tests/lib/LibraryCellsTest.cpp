@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "tq58/Cells.h"
-#include "tq58/Device.h"
-#include "tq58/Identity.h"
-#include "tq58/Gettext.h"
 #include "adapters/sim/SimBench.h"
 #include "adapters/sim/SimFaultOptions.h"
+#include "tq58/Cells.h"
+#include "tq58/Connection.h"
+#include "tq58/Device.h"
+#include "tq58/Gettext.h"
+#include "tq58/Identity.h"
 
 namespace tq58::test {
 namespace {
@@ -75,7 +76,7 @@ class LibraryCellsTest : public ::testing::Test {
   // The device restarted into its configuration mode, where it answers cell frames; the
   // recordings start afresh.
   void Connect() {
-    ASSERT_TRUE(device.Connect({.readAll = false}).ok());
+    ASSERT_TRUE(tq58::Connect(device, {.readAll = false}).ok());
     Forget();
   }
   void Forget() {
@@ -177,7 +178,7 @@ TEST_F(LibraryCellsTest, CellsWithoutAValidAnswerAreListedAsSilent) {
     bench = MakeSimulatedBench(clock);
     Device fresh(*bench, clock);
     fresh.Subscribe(recorder);
-    ASSERT_TRUE(fresh.Connect({.readAll = false}).ok());
+    ASSERT_TRUE(tq58::Connect(fresh, {.readAll = false}).ok());
     for (std::uint8_t a = 30; a <= 32; ++a) bench->FindDevice(1)->SetCell(a, a);
     recorder.lines.clear();
     Fault(c.fault);
@@ -254,7 +255,7 @@ TEST_F(LibraryCellsTest, ACounterWithoutAValidAnswerLeavesTheLogEmpty) {
     bench = MakeSimulatedBench(clock);
     Device fresh(*bench, clock);
     fresh.Subscribe(recorder);
-    ASSERT_TRUE(fresh.Connect({.readAll = false}).ok());
+    ASSERT_TRUE(tq58::Connect(fresh, {.readAll = false}).ok());
     recorder.lines.clear();
     recorder.events.clear();
     Fault(c.fault);
@@ -343,7 +344,7 @@ TEST_F(LibraryCellsTest, AWriteThatTheDeviceDoesNotTake) {
     bench = MakeSimulatedBench(clock);
     Device fresh(*bench, clock);
     fresh.SetQuestionPolicy(&policy);
-    ASSERT_TRUE(fresh.Connect({.readAll = false}).ok());
+    ASSERT_TRUE(tq58::Connect(fresh, {.readAll = false}).ok());
     Fault(c.fault);
 
     const Result<CellWritten> written = WriteCell(fresh, 100, 7, c.verify);
@@ -457,7 +458,7 @@ TEST_F(LibraryCellsTest, AFailedIdCellFailsTheWriteButTheOtherStillGoesOut) {
     Device fresh(*bench, clock);
     fresh.Subscribe(recorder);
     fresh.SetQuestionPolicy(&policy);
-    ASSERT_TRUE(fresh.Connect({.readAll = false}).ok());
+    ASSERT_TRUE(tq58::Connect(fresh, {.readAll = false}).ok());
     recorder.lines.clear();
     Fault(c.fault);
 

@@ -9,10 +9,13 @@
 #include <tuple>
 #include <vector>
 
-#include "tq58/Continuous.h"
-#include "tq58/Device.h"
 #include "adapters/sim/SimBench.h"
 #include "adapters/sim/SimFaultOptions.h"
+#include "tq58/Connection.h"
+#include "tq58/Continuous.h"
+#include "tq58/Device.h"
+#include "tq58/Ports.h"
+#include "tq58/Transfer.h"
 
 namespace tq58 {
 namespace {
@@ -83,7 +86,7 @@ class LibraryDeviceTest : public ::testing::Test {
 };
 
 TEST_F(LibraryDeviceTest, ConnectReturnsTheIdTheVersionAndTheReadOutTyped) {
-  const Result<Connection> connected = device.Connect();
+  const Result<Connection> connected = Connect(device);
   ASSERT_TRUE(connected.ok());
   EXPECT_EQ(connected->deviceId, Sim().Id());
   ASSERT_TRUE(connected->version);
@@ -135,7 +138,7 @@ TEST_F(LibraryDeviceTest, FailuresAreValuesWithTheirKind) {
     } else {
       d.SelectPort(9);
     }
-    const Result<Connection> connected = d.Connect();
+    const Result<Connection> connected = Connect(d);
     SCOPED_TRACE(row.fault ? row.fault : "no adapter");
     ASSERT_FALSE(connected.ok());
     EXPECT_EQ(connected.failure().kind, row.kind);
@@ -155,34 +158,34 @@ TEST_F(LibraryDeviceTest, FailuresAreValuesWithTheirKind) {
 }
 
 TEST_F(LibraryDeviceTest, EveryObserverIsToldAndOneLeavingLeavesTheOthers) {
-  ASSERT_TRUE(device.Connect({.readAll = false}).ok());
+  ASSERT_TRUE(Connect(device, {.readAll = false}).ok());
   recorder.events.clear();
   Recorder second;
   device.Subscribe(second);
   device.Subscribe(second);  // once is enough
-  ASSERT_TRUE(device.QueryVersion().ok());
+  ASSERT_TRUE(QueryVersion(device).ok());
   EXPECT_EQ(second.events, recorder.events);
   device.Unsubscribe(second);
-  ASSERT_TRUE(device.QueryVersion().ok());
+  ASSERT_TRUE(QueryVersion(device).ok());
   EXPECT_GT(recorder.events.size(), second.events.size());
   EXPECT_THAT(second.Nesting(), ElementsAre("begin version", "end version"));
 }
 
 TEST_F(LibraryDeviceTest, ATransferAsksWritesWithProgressAndVerifies) {
-  ASSERT_TRUE(device.Connect().ok());
+  ASSERT_TRUE(Connect(device).ok());
   SetupCells planned = SimSetup();
   planned[4] = static_cast<std::uint8_t>(planned[4] == 70 ? 71 : 70);  // W1Max
 
   Answer no(false);
   device.SetQuestionPolicy(&no);
-  const Result<Transferred> refused = device.Transfer(planned);
+  const Result<Transferred> refused = Transfer(device, planned);
   EXPECT_TRUE(refused.refused());
   EXPECT_NE(SimSetup(), planned);
   EXPECT_TRUE(recorder.progress.empty());
 
   Answer yes(true);
   device.SetQuestionPolicy(&yes);
-  const Result<Transferred> sent = device.Transfer(planned);
+  const Result<Transferred> sent = Transfer(device, planned);
   ASSERT_TRUE(sent.ok());
   EXPECT_EQ(sent->attempts, 1);
   EXPECT_EQ(SimSetup(), planned);
@@ -198,7 +201,7 @@ TEST_F(LibraryDeviceTest, ATransferAsksWritesWithProgressAndVerifies) {
 TEST_F(LibraryDeviceTest, AMismatchNamesEveryCellThatDifferedWithBothValues) {
   Fault("stuck-cell=5");
   Fault("stuck-cell=20");
-  ASSERT_TRUE(device.Connect().ok());
+  ASSERT_TRUE(Connect(device).ok());
   const SetupCells held = SimSetup();
   SetupCells planned = held;
   for (const std::size_t n : {std::size_t{3}, std::size_t{5}, std::size_t{20}})
@@ -207,7 +210,7 @@ TEST_F(LibraryDeviceTest, AMismatchNamesEveryCellThatDifferedWithBothValues) {
   device.SetQuestionPolicy(&yes);
   recorder.lines.clear();
 
-  const Result<Transferred> sent = device.Transfer(planned);
+  const Result<Transferred> sent = Transfer(device, planned);
   ASSERT_FALSE(sent.ok());
   EXPECT_EQ(sent.failure().kind, Failure::Kind::Mismatch);
   const Transferred* learned = sent.learned();
@@ -228,7 +231,7 @@ TEST_F(LibraryDeviceTest, AMismatchNamesEveryCellThatDifferedWithBothValues) {
 
   // A read-back that fails names nothing.
   Fault("silent");
-  const Result<Transferred> unread = device.Transfer(planned);
+  const Result<Transferred> unread = Transfer(device, planned);
   ASSERT_FALSE(unread.ok());
   EXPECT_EQ(unread.failure().kind, Failure::Kind::ReadBackFailed);
   EXPECT_FALSE(unread.learned());
@@ -236,7 +239,7 @@ TEST_F(LibraryDeviceTest, AMismatchNamesEveryCellThatDifferedWithBothValues) {
 }
 
 TEST_F(LibraryDeviceTest, AWriteWhoseBackupFailsAsksThePolicyOrIsRefused) {
-  ASSERT_TRUE(device.Connect().ok());
+  ASSERT_TRUE(Connect(device).ok());
   std::vector<std::uint16_t> kept;
   device.backup = [&](std::uint16_t id, const SetupCells&) {
     kept.push_back(id);
@@ -249,14 +252,14 @@ TEST_F(LibraryDeviceTest, AWriteWhoseBackupFailsAsksThePolicyOrIsRefused) {
   Answer yesToTheTransferOnly(true);
   device.SetQuestionPolicy(&yesToTheTransferOnly);
   device.withoutBackup = WithoutBackup::Refuse;
-  const Result<Transferred> refused = device.Transfer(planned);
+  const Result<Transferred> refused = Transfer(device, planned);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.failure().kind, Failure::Kind::NotBackedUp);
   EXPECT_EQ(SimSetup(), before);  // nothing written
   EXPECT_THAT(kept, ElementsAre(Sim().Id()));
 
   device.withoutBackup = WithoutBackup::Ask;
-  const Result<Transferred> written = device.Transfer(planned);
+  const Result<Transferred> written = Transfer(device, planned);
   ASSERT_TRUE(written.ok());
   EXPECT_THAT(yesToTheTransferOnly.asked,
               ElementsAre(Question::Kind::Transfer, Question::Kind::Transfer,
@@ -267,9 +270,9 @@ TEST_F(LibraryDeviceTest, AWriteWhoseBackupFailsAsksThePolicyOrIsRefused) {
 TEST_F(LibraryDeviceTest, WhatComesAndGoesOnTheBusIsReturnedAndSaid) {
   Fault("plug-after=3000");
   Fault("unplug-after=6000@2");
-  EXPECT_TRUE(device.PollBus().empty());
+  EXPECT_TRUE(PollBus(device).empty());
   clock.SleepUntil(clock.Now() + 7000);
-  const std::vector<BusEvent> events = device.PollBus();
+  const std::vector<BusEvent> events = PollBus(device);
   EXPECT_THAT(events, ElementsAre(BusEvent{BusEvent::Kind::Arrived, 3},
                                   BusEvent{BusEvent::Kind::Left, 2}));
   ASSERT_GE(recorder.lines.size(), 2u);
@@ -277,11 +280,11 @@ TEST_F(LibraryDeviceTest, WhatComesAndGoesOnTheBusIsReturnedAndSaid) {
   EXPECT_EQ(left.text, "Adapter mit Port-ID %lu entfernt");
   EXPECT_EQ(std::get<long long>(left.args.at(0)), 2);
   EXPECT_EQ(recorder.lines[recorder.lines.size() - 2].text, "Adapter mit Port-ID %lu eingesteckt");
-  EXPECT_TRUE(device.PollBus().empty());  // each said once
+  EXPECT_TRUE(PollBus(device).empty());  // each said once
 }
 
 TEST_F(LibraryDeviceTest, TheContinuousReadOutRunsUntilItsCountOrAFailure) {
-  ASSERT_TRUE(device.Connect().ok());
+  ASSERT_TRUE(Connect(device).ok());
   std::vector<Millis> at;
   bool quietMeanwhile = true;
   const std::size_t linesBefore = recorder.lines.size();

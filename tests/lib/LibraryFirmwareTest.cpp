@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "tq58/Device.h"
-#include "tq58/Firmware.h"
-#include "tq58/Clock.h"
 #include "adapters/sim/SimBench.h"
 #include "adapters/sim/SimDevice.h"
+#include "tq58/Clock.h"
+#include "tq58/Connection.h"
+#include "tq58/Device.h"
+#include "tq58/Firmware.h"
 
 namespace tq58::test {
 namespace {
@@ -74,7 +75,7 @@ class Rig {
     device.SelectPort(1);
     device.Subscribe(recorder);
     device.SetQuestionPolicy(&answers);
-    EXPECT_TRUE(device.Connect({.readAll = false}).ok());
+    EXPECT_TRUE(Connect(device, {.readAll = false}).ok());
     recorder.Clear();
   }
 

@@ -11,9 +11,10 @@
 #include <tuple>
 #include <vector>
 
-#include "tq58/Device.h"
-#include "tq58/Clock.h"
 #include "adapters/sim/SimBench.h"
+#include "tq58/Clock.h"
+#include "tq58/Connection.h"
+#include "tq58/Device.h"
 
 namespace tq58 {
 namespace {
@@ -35,7 +36,7 @@ void Connect(SimBench& bench, Clock& clock, std::uint32_t portId, DeviceRun& run
   Device device{bench, clock};
   device.SelectPort(portId);
   const Millis start = clock.Now();
-  const Result<Connection> connected = device.Connect();
+  const Result<Connection> connected = Connect(device);
   device.ClosePort();
   run.took = clock.Now() - start;
   run.ok = connected.ok() && connected->readOut.has_value();

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "device/DeviceInternals.h"
 #include "state/App.h"
 #include "support/AppFixture.h"
 
@@ -87,7 +88,7 @@ class EnsureAdapterOpenTest : public AppFixture {};
 
 TEST_F(EnsureAdapterOpenTest, ReportsTheOutcomeAndItsCallerColoursThePortBox) {
   app.device.SelectPort(1);
-  EXPECT_TRUE(app.device.EnsureAdapterOpen());
+  EXPECT_TRUE(Internal(app.device).EnsureAdapterOpen());
   EXPECT_TRUE(app.device.PortOpen());
   EXPECT_EQ(app.form.cbCom.colour(), Colour::Lime);
 
@@ -95,12 +96,12 @@ TEST_F(EnsureAdapterOpenTest, ReportsTheOutcomeAndItsCallerColoursThePortBox) {
   app.form.cbCom.setColour(Colour::Default);
   ftd.calls.clear();
   app.device.SelectPort(99);
-  EXPECT_TRUE(app.device.EnsureAdapterOpen());
+  EXPECT_TRUE(Internal(app.device).EnsureAdapterOpen());
   EXPECT_TRUE(ftd.calls.empty());
   EXPECT_EQ(app.form.cbCom.colour(), Colour::Default);
 
   app.device.ClosePort();
-  EXPECT_FALSE(app.device.EnsureAdapterOpen());
+  EXPECT_FALSE(Internal(app.device).EnsureAdapterOpen());
   EXPECT_FALSE(app.device.PortOpen());
   EXPECT_EQ(app.form.cbCom.colour(), Colour::Red);
 

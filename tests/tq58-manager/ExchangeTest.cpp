@@ -51,7 +51,7 @@ TEST_F(WriteCellVerifiedTest, ReadBackCases) {
     app.device.SetTraceEnabled(c.trace);
     ftd.replies = {{}, c.readBack};  // nothing after the write, the read-back after the read
     const Millis start = clock.Now();
-    EXPECT_EQ(app.device.WriteCellVerified(200, 5), c.result);
+    EXPECT_EQ(Internal(app.device).WriteCellVerified(200, 5), c.result);
     EXPECT_EQ(Log(), c.log);
     EXPECT_THAT(ftd.writes, ElementsAre(Bytes{0x05, 0xC8, 0xCD}, Bytes{0xC8, 0xFE, 0xC6}));
     EXPECT_GE(clock.Now() - start, 583);
@@ -60,7 +60,7 @@ TEST_F(WriteCellVerifiedTest, ReadBackCases) {
 
 TEST_F(WriteCellVerifiedTest, NoAdapterGivesMinusOneWithoutSending) {
   ftd.adapters.clear();
-  EXPECT_EQ(app.device.WriteCellVerified(201, 1), -1);
+  EXPECT_EQ(Internal(app.device).WriteCellVerified(201, 1), -1);
   EXPECT_TRUE(ftd.writes.empty());
 }
 

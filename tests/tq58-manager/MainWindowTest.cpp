@@ -10,6 +10,7 @@
 #include "state/Preferences.h"
 #include "support/AppFixture.h"
 #include "state/MainWindow.h"
+#include "tq58/Connection.h"
 
 namespace tq58::test {
 namespace {
@@ -53,7 +54,7 @@ TEST_F(MainWindowTest, SearchWithoutAdaptersDisablesTheDeviceControls) {
 TEST_F(MainWindowTest, SearchWhileConnectedClosesTheAdapterAndKeepsTheControls) {
   ftd.adapters = {{FakeFt232R, 1}};
   app.form.bbRead.setEnabled(true);
-  app.device.QueryVersion();  // opens the adapter
+  QueryVersion(app.device);  // opens the adapter
   ASSERT_TRUE(app.device.PortOpen());
   SearchPorts(app);
   EXPECT_FALSE(app.device.PortOpen());
@@ -66,13 +67,13 @@ TEST_F(MainWindowTest, SearchWhileConnectedClosesTheAdapterAndKeepsTheControls) 
 TEST_F(MainWindowTest, SelectingAnotherPortClosesAndRetargets) {
   ftd.adapters = {{FakeFt232R, 7}, {FakeFt232R, 8}};
   SearchPorts(app);
-  app.device.QueryVersion();
+  QueryVersion(app.device);
   ASSERT_TRUE(app.device.PortOpen());
   app.form.cbCom.UserSelect(1);
   EXPECT_FALSE(app.device.PortOpen());
   EXPECT_EQ(app.device.SelectedPortId(), 8u);
   ftd.calls.clear();
-  app.device.QueryVersion();
+  QueryVersion(app.device);
   EXPECT_THAT(ftd.calls, ::testing::Contains("Open(1)"));
 }
 
@@ -129,7 +130,7 @@ TEST_F(MainWindowTest, ALineLoggedWhileTheWindowIsCreatedIsInItsLanguage) {
 TEST_F(MainWindowTest, CloseSavesTheEditorThenClosesTheAdapter) {
   ftd.adapters = {{FakeFt232R, 9}};
   SearchPorts(app);
-  app.device.QueryVersion();
+  QueryVersion(app.device);
   app.form.udW2Min.setPosition(33);
   app.form.cbCom.setItemIndex(0);
   FormClose(app);

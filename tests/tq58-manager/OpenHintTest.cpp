@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "device/DeviceInternals.h"
 #include "state/Calibration.h"
 #include "state/App.h"
 #include "state/Operations.h"
@@ -43,27 +44,27 @@ class OpenHintTest : public ::testing::Test {
 };
 
 TEST_F(OpenHintTest, AFailedOpenLogsTheHintOnceInARow) {
-  EXPECT_FALSE(app.device.EnsureAdapterOpen());
+  EXPECT_FALSE(Internal(app.device).EnsureAdapterOpen());
   EXPECT_EQ(app.form.cbCom.colour(), Colour::Red);
   EXPECT_EQ(Log(), std::vector<std::string>{Hint});
 
-  EXPECT_FALSE(app.device.EnsureAdapterOpen());
+  EXPECT_FALSE(Internal(app.device).EnsureAdapterOpen());
   EXPECT_EQ(Log(), std::vector<std::string>{Hint});
 
   app.Log("Verbindungsaufbau");
-  EXPECT_FALSE(app.device.EnsureAdapterOpen());
+  EXPECT_FALSE(Internal(app.device).EnsureAdapterOpen());
   EXPECT_EQ(Log(), (std::vector<std::string>{Hint, "Verbindungsaufbau", Hint}));
 }
 
 TEST_F(OpenHintTest, WithoutAHintOrWithTheAdapterOpenNothingIsLogged) {
   ftd.hint.clear();
-  EXPECT_FALSE(app.device.EnsureAdapterOpen());
+  EXPECT_FALSE(Internal(app.device).EnsureAdapterOpen());
   EXPECT_EQ(app.form.cbCom.colour(), Colour::Red);
   EXPECT_TRUE(Log().empty());
 
   ftd.hint = Hint;
   ftd.adapters[0].openFails = false;
-  EXPECT_TRUE(app.device.EnsureAdapterOpen());
+  EXPECT_TRUE(Internal(app.device).EnsureAdapterOpen());
   EXPECT_EQ(app.form.cbCom.colour(), Colour::Lime);
   EXPECT_TRUE(Log().empty());
 }

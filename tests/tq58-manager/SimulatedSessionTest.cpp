@@ -10,6 +10,7 @@
 #include "adapters/sim/SimBench.h"
 #include "support/ScriptedHost.h"
 #include "state/MainWindow.h"
+#include "tq58/Connection.h"
 
 namespace tq58::test {
 namespace {
@@ -89,7 +90,7 @@ TEST_F(SimulatedSessionTest, ConnectReadEditTransferLiveDisconnect) {
 
   // In its operating mode the device answers nothing.
   app.form.bbReadVersion.setEnabled(true);
-  app.device.QueryVersion();
+  QueryVersion(app.device);
   EXPECT_THAT(Log(), Contains("No or wrong answer of the device !!! "));
 }
 

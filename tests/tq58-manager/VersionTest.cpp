@@ -3,6 +3,7 @@
 
 #include "state/Operations.h"
 #include "support/AppFixture.h"
+#include "tq58/Connection.h"
 
 namespace tq58::test {
 namespace {
@@ -67,7 +68,7 @@ TEST_F(VersionTest, Replies) {
     app.form.Memo1.Clear();
     host.beeps.clear();
     ftd.replies = {c.reply};
-    app.device.QueryVersion();
+    QueryVersion(app.device);
     EXPECT_EQ(Log(), c.log);
     const Labels l = Shown();
     EXPECT_EQ(l.version, c.labels.version);
@@ -85,7 +86,7 @@ TEST_F(VersionTest, TraceAddsFourLinesWithoutClearing) {
   app.Log("before");
   app.device.SetTraceEnabled(true);
   ftd.replies = {{0x0D, 0x12, 0x34, 0x0D, 0x60}};
-  app.device.QueryVersion();
+  QueryVersion(app.device);
   EXPECT_THAT(Log(), ElementsAre("before", "#0 -> 0x0D (13)", "#1 -> 0x12 (18)", "#2 -> 0x34 (52)",
                                  "#3 -> 0x0D (13)", "Gerät V1.3",
                                  "Manager-Software V1.3x ist kompatibel"));
@@ -95,14 +96,14 @@ TEST_F(VersionTest, DisablesTheButtonBeforeTheExchangeAndPurgesAfter) {
   bool disabledWhileDrawn = false;
   host.onProcessMessages = [&] { disabledWhileDrawn = !app.form.bbReadVersion.enabled(); };
   ftd.replies = {{0x0D, 0x12, 0x34, 0x0D, 0x60}};
-  app.device.QueryVersion();
+  QueryVersion(app.device);
   EXPECT_TRUE(disabledWhileDrawn);
   EXPECT_EQ(ftd.calls.back(), "Purge(3)");
 }
 
 TEST_F(VersionTest, NoAdapterLeavesTheButtonDisabledAndLogsOnlyWhatHelps) {
   ftd.adapters.clear();
-  app.device.QueryVersion();
+  QueryVersion(app.device);
   EXPECT_FALSE(app.form.bbReadVersion.enabled());
   EXPECT_THAT(Log(), ElementsAre("Kein Adapter mit Port-ID 1 gefunden, bitte Ports suchen !"));
   EXPECT_EQ(app.form.cbCom.colour(), Colour::Red);

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "UsbEmulator.h"
-#include "tq58/Device.h"
-#include "tq58/PortId.h"
 #include "adapters/libftdi/AdapterDiagnosis.h"
 #include "adapters/libftdi/LibFtdi.h"
 #include "adapters/libftdi/LibUsbBackend.h"
+#include "tq58/Connection.h"
+#include "tq58/Device.h"
+#include "tq58/PortId.h"
+#include "tq58/ReadOut.h"
 
 namespace tq58::usbemu {
 namespace {
@@ -103,12 +105,12 @@ TEST_F(UsbLibFtdi, ConnectsAndReadsOutThroughTheDevice) {
   usb.Add(config);
   Device device{ftd, usb.Clock()};
   device.SelectPort(PortIdFromText("FTA1B2C3"));
-  const Result<Connection> connected = device.Connect();
+  const Result<Connection> connected = Connect(device);
   ASSERT_TRUE(connected.ok()) << connected.failure().reason.text;
   EXPECT_EQ(connected->deviceId, 0x2A17);
   ASSERT_TRUE(connected->version.has_value());
   EXPECT_EQ(connected->version->firmware, 13);
-  const Result<ReadOutData> read = device.ReadOut();
+  const Result<ReadOutData> read = ReadOut(device);
   ASSERT_TRUE(read.ok()) << read.failure().reason.text;
   EXPECT_EQ(read->deviceId, 0x2A17);
   usb.With(0, [&](EmulatedChip& chip) {
@@ -136,7 +138,7 @@ TEST_F(UsbLibFtdi, TalksToSeveralAdaptersEachWithItsOwnDevice) {
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < ids.size(); ++i)
     threads.emplace_back([&, i] {
-      if (devices[i]->Connect({false}).ok()) reads[i] = devices[i]->ReadOut();
+      if (Connect(*devices[i], {false}).ok()) reads[i] = ReadOut(*devices[i]);
     });
   for (std::thread& thread : threads) thread.join();
   for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -251,7 +253,7 @@ TEST_F(UsbLibFtdi, ConnectFailsOnAnAdapterWhoseCbusLinesAreNotGpio) {
   usb.Add(config);
   Device device{ftd, usb.Clock()};
   device.SelectPort(PortIdFromText("FTA1B2C3"));
-  EXPECT_FALSE(device.Connect({false}).ok());
+  EXPECT_FALSE(Connect(device, {false}).ok());
   usb.With(0, [](EmulatedChip& chip) { EXPECT_EQ(chip.Device()->Mode(), SimMode::Operating); });
 }
 

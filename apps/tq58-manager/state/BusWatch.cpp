@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "state/Operations.h"
+#include "tq58/Ports.h"
 
 namespace tq58 {
 
@@ -41,7 +42,7 @@ void AdapterLeft(App& app, std::uint32_t portId) {
 }  // namespace
 
 void FollowBus(App& app) {
-  for (const BusEvent& event : app.device.PollBus()) {
+  for (const BusEvent& event : PollBus(app.device)) {
     if (event.kind == BusEvent::Kind::Arrived)
       AdapterArrived(app, event.portId);
     else

@@ -1,13 +1,14 @@
 #include "state/Operations.h"
+#include "tq58/Connection.h"
 
 namespace tq58 {
 
 Outcome ConnectDevice(App& app, ConnectOptions options) {
-  return app.OutcomeOf(app.device.Connect(options));
+  return app.OutcomeOf(Connect(app.device, options));
 }
 
 Outcome DisconnectDevice(App& app) {
-  const Result<Done> result = app.device.Disconnect();
+  const Result<Done> result = Disconnect(app.device);
   if (result.ok()) {
     app.form.gbDongle.setColour(Colour::BtnFace);
     DisableDeviceControls(app);
@@ -16,7 +17,7 @@ Outcome DisconnectDevice(App& app) {
 }
 
 void bbConnectClick(App& app) { ConnectDevice(app); }
-void bbReadVersionClick(App& app) { app.device.QueryVersion(); }
+void bbReadVersionClick(App& app) { QueryVersion(app.device); }
 void bbDisconnectClick(App& app) { DisconnectDevice(app); }
 
 void DisableDeviceControls(App& app) {

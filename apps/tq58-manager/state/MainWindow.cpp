@@ -4,19 +4,20 @@
 #include <charconv>
 #include <functional>
 
-#include "state/Calibration.h"
-#include "state/Operations.h"
-#include "state/SetupEditor.h"
-#include "state/Update.h"
-#include "state/IdTransfer.h"
-#include "tq58/Port.h"
-#include "tq58/Format.h"
 #include "state/BusWatch.h"
-#include "state/Preferences.h"
-#include "state/SettingsFileWindow.h"
+#include "state/Calibration.h"
+#include "state/IdTransfer.h"
 #include "state/MemoryEditor.h"
+#include "state/Operations.h"
+#include "state/Preferences.h"
 #include "state/ServiceConsole.h"
+#include "state/SettingsFileWindow.h"
+#include "state/SetupEditor.h"
 #include "state/TranslateComponent.h"
+#include "state/Update.h"
+#include "tq58/Format.h"
+#include "tq58/Port.h"
+#include "tq58/Ports.h"
 
 namespace tq58 {
 
@@ -64,7 +65,7 @@ std::string MainCaption() {
 
 void WireMainForm(App& app) {
   MainForm& f = app.form;
-  f.bbSearchCom.onClick = Guarded(app, SearchPorts);
+  f.bbSearchCom.onClick = Guarded(app, [](App& a) { SearchPorts(a); });
   f.cbCom.onChange = [&app] { cbComEntered(app); };
   f.Memo1.onDblClick = [&app] { Memo1DblClick(app); };
   // A key typed while an operation handles pending events is not scanned then; its words stay
@@ -147,7 +148,7 @@ void FormClose(App& app) {
 
 void SearchPorts(App& app) {
   MainForm& f = app.form;
-  const std::vector<std::uint32_t> portIds = app.device.SearchPorts();
+  const std::vector<std::uint32_t> portIds = SearchPorts(app.device);
   f.cbCom.Clear();
   for (const std::uint32_t id : portIds) f.cbCom.Add(std::to_string(id));
   if (f.cbCom.items().empty()) {

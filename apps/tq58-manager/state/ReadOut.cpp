@@ -1,9 +1,10 @@
 #include "state/Operations.h"
+#include "tq58/ReadOut.h"
 
 namespace tq58 {
 
 void bbReadClick(App& app) {
-  app.device.ReadOut({.quiet = app.QuietReadOut, .verifyOnly = app.VerifyOnlyReadOut});
+  ReadOut(app.device, {.quiet = app.QuietReadOut, .verifyOnly = app.VerifyOnlyReadOut});
   app.QuietReadOut = false;
   app.VerifyOnlyReadOut = false;
 }
@@ -35,7 +36,7 @@ void Timer1Timer(App& app) {
   MainForm& f = app.form;
   f.Timer1.setEnabled(false);
   f.bbRead.setEnabled(true);
-  const Outcome outcome = app.OutcomeOf(app.device.ReadOut({}));
+  const Outcome outcome = app.OutcomeOf(ReadOut(app.device, {}));
   if (outcome.ok() && app.onContinuousReadOut) app.onContinuousReadOut();
   // Released by the user during the read-out's event round, Live has enabled Read again, and
   // it stays so. While Live is still down the tick takes Read away, and so does a failed

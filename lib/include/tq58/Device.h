@@ -6,12 +6,14 @@
 // alike.
 //
 // What a client may call is public here: the adapter it works on (port selection, close, the
-// trace switch), events and questions, what the device last told us, and the operations. The
-// event raisers and the link itself are private: the library's own operation files reach them
-// through DeviceInternals (device/DeviceInternals.h, internal to the library), so a client
-// cannot raise the device's events or talk past its operations. The device's own operations
-// (connect, read-out, transfer, ...) are members; those in files of their own (calibration,
-// cells, ID write, firmware update) are free functions taking the Device.
+// trace switch), events and questions, and what the device last told us. The event raisers,
+// the steps the operations share (the adapter opened, the backup before a write, a cell
+// written and read back) and the link itself are private: the library's own operation files
+// reach them through DeviceInternals (device/DeviceInternals.h, internal to the library), so a
+// client cannot raise the device's events or talk past its operations. The operations are free
+// functions taking the Device first, each in a header of its own: Connection.h (connect,
+// disconnect, version), ReadOut.h, Transfer.h, Ports.h (port search, bus), Calibration.h,
+// Cells.h, Identity.h, Firmware.h, Continuous.h.
 
 #include <array>
 #include <cstdint>
@@ -74,39 +76,8 @@ class Device {
   bool continuous() const { return continuous_; }
   void SetContinuous(bool on) { continuous_ = on; }
 
-  // --- Operations
-  // The adapters there are, by port ID, in the order the backend finds them; the open one is
-  // closed first, and the list is said in the log.
-  std::vector<std::uint32_t> SearchPorts();
-  // The adapters that arrived on the bus or left it since the last call, each said in the log;
-  // never waits. Called from the client's own loop or timer.
-  std::vector<BusEvent> PollBus();
-  // The device restarted into its configuration mode and connected; then, with readAll, the
-  // version query and a quiet read-out. Failed when the device does not answer the connect
-  // frame as it should, or when the read-out fails (then what was learned before it, the device
-  // ID and the version, comes with the failure: Result::learned).
-  Result<Connection> Connect(ConnectOptions options = {});
-  // Restarts the device into its operating mode. Nothing answers it.
-  Result<Done> Disconnect();
-  // Ok when the device answered with a good checksum, whether or not it fits this program.
-  Result<VersionInfo> QueryVersion();
-  // Up to three attempts. Failed as NoAnswer when the last attempt brought no whole reply, as
-  // BadChecksum when it brought one whose checksum was wrong.
-  Result<ReadOutData> ReadOut(ReadOutOptions options = {});
-  // The setup block written cell by cell and read back, up to three attempts; asks first.
-  Result<Transferred> Transfer(const SetupCells& setup);
-
-  // Opens the selected adapter when none is open; the reason is logged as a hint when there is
-  // one. True when an adapter is open.
-  bool EnsureAdapterOpen();
-  // Keeps the setup before a write; see WithoutBackup. Not ok means the caller writes nothing.
-  Result<Done> BackUpSetup();
   // True when lastReadOut came through the adapter every exchange uses now.
   bool ReadOutOfSelectedDevice() const;
-  // Takes the setup block of a good read-out reply as the device's own.
-  void RecordReadOut(const std::uint8_t* reply);
-  // A cell written and read back; the value when the device confirms it, else -1.
-  int WriteCellVerified(std::uint8_t address, std::uint8_t value);
 
   // Asks the client's policy; for a client that asks a write's question ahead of the write
   // (the ID transfer, a cell write).
@@ -117,6 +88,17 @@ class Device {
   friend class DeviceInternals;
 
   Link& link() { return link_; }
+
+  // --- What the operations share
+  // Opens the selected adapter when none is open; the reason is logged as a hint when there is
+  // one. True when an adapter is open.
+  bool EnsureAdapterOpen();
+  // Keeps the setup before a write; see WithoutBackup. Not ok means the caller writes nothing.
+  Result<Done> BackUpSetup();
+  // Takes the setup block of a good read-out reply as the device's own.
+  void RecordReadOut(const std::uint8_t* reply);
+  // A cell written and read back; the value when the device confirms it, else -1.
+  int WriteCellVerified(std::uint8_t address, std::uint8_t value);
   const Link& link() const { return link_; }
 
   // --- Events raised by the operations built on the device
@@ -164,10 +146,6 @@ class Device {
   std::optional<std::uint16_t> connectedId_;
   bool continuous_ = false;
 };
-
-// The transfer's question, without what it changes: for a client that asks it ahead of the
-// transfer (the station).
-Question TransferQuestion();
 
 // "AV DAC: %d (%2.2fV)".
 std::string DacText(std::uint16_t dac);
