@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <string_view>
 
 #include "storage/LogFile.h"
 #include "window/WindowSession.h"
@@ -80,7 +81,11 @@ int main(int argc, char* argv[]) {
       break;
   }
   // Without a display Qt would abort the program; say what is missing instead.
-  if (!tq58::DisplayAvailable([](const char* name) { return std::getenv(name); })) {
+  if (!tq58::DisplayAvailable([&line](const char* name) -> const char* {
+        if (!line.platform.empty() && std::string_view(name) == "QT_QPA_PLATFORM")
+          return line.platform.c_str();  // -platform goes before the variable
+        return std::getenv(name);
+      })) {
     tq58::Catalogue catalogue;
     catalogue.UseLanguage("en");
     std::cerr << tq58::NoDisplayText(catalogue) << '\n';

@@ -1,0 +1,23 @@
+# The window's tests in the cross build for Windows (tests/qt), run under wine as one program.
+# Qt's DLLs and the compiler's are taken from their folders (WINEPATH), Qt's plugins from
+# beside Qt's DLLs; the
+# offscreen platform draws with FreeType from the TrueType fonts of a Debian package
+# (fonts-dejavu-core), named by their path inside wine (drive Z: is the root folder).
+#
+# Left out: the cases of the Linux program's store (tq58qtstore, built for the tests' sake),
+# which pin its settings file, as the Windows program keeps its preferences in the registry
+# (storage/windows); and those of the display check, which is Linux's (elsewhere the
+# platform always has its screen, and the program started without one would wait forever).
+if(NOT TARGET tq58qtstore)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/src/storage/qt ${CMAKE_BINARY_DIR}/src/storage/qt)
+endif()
+set(TQ58_WINDOWS_FONTS /usr/share/fonts/truetype/dejavu CACHE PATH
+  "TrueType fonts for the offscreen platform under wine")
+if(NOT EXISTS ${TQ58_WINDOWS_FONTS})
+  message(FATAL_ERROR "${TQ58_WINDOWS_FONTS} is missing (scripts/deps-windows.sh installs fonts-dejavu-core)")
+endif()
+# wine hands no variable beginning with QT_ to the program: the test program sets the fonts'
+# folder itself.
+target_compile_definitions(tq58_qt_tests PRIVATE TQ58_TEST_FONTDIR="Z:${TQ58_WINDOWS_FONTS}")
+add_test(NAME qt.tq58_qt_tests COMMAND tq58_qt_tests --gtest_filter=-QtPreferencesTest.*:DisplayTest.*)
+set_tests_properties(qt.tq58_qt_tests PROPERTIES ENVIRONMENT "WINEPATH=${TQ58_WINEPATH}")
