@@ -21,3 +21,13 @@ endif()
 target_compile_definitions(tq58_qt_tests PRIVATE TQ58_TEST_FONTDIR="Z:${TQ58_WINDOWS_FONTS}")
 add_test(NAME qt.tq58_qt_tests COMMAND tq58_qt_tests --gtest_filter=-QtPreferencesTest.*:DisplayTest.*)
 set_tests_properties(qt.tq58_qt_tests PROPERTIES ENVIRONMENT "WINEPATH=${TQ58_WINEPATH}")
+
+# The window on Windows: over the stand-in ftd2xx.dll, and its preferences shared with
+# tq58ctl.exe. They change the registry key of simulated sessions, which tq58ctl.exe's cases
+# read too: the program runs alone.
+target_sources(tq58_qt_tests PRIVATE WindowOnWindowsTest.cpp)
+target_link_libraries(tq58_qt_tests PRIVATE tq58d2xx tq58winstore)
+target_compile_definitions(tq58_qt_tests PRIVATE
+  TQ58_STANDIN_DLL="$<TARGET_FILE:tq58_d2xx_standin>" TQ58_CTL="$<TARGET_FILE:tq58ctl>")
+add_dependencies(tq58_qt_tests tq58_d2xx_standin tq58ctl)
+set_tests_properties(qt.tq58_qt_tests PROPERTIES RUN_SERIAL TRUE)
