@@ -15,6 +15,7 @@
 #include "storage/Backups.h"
 #include "ui/qt/CommandLine.h"
 #include "ui/qt/Display.h"
+#include "ui/qt/ProgramArguments.h"
 #include "ui/qt/QtHost.h"
 #include "ui/qt/StartupProbe.h"
 #include "ui/qt/TForm1.h"
@@ -63,7 +64,7 @@ int RunWindow(const tq58::CommandLine& line) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  const tq58::CommandLine line = tq58::ParseCommandLine({argv + 1, argv + argc});
+  const tq58::CommandLine line = tq58::ParseCommandLine(tq58::WindowArguments(argc, argv));
   switch (line.action) {
     case tq58::CommandLine::Action::Help:
       std::cout << tq58::HelpText();
