@@ -68,6 +68,12 @@ hash=$( { printf '%s\n' "$version" "${options[@]}"; cat "$toolchain"; } | sha256
 prefix=$cache/qt-$version-mingw-w64-$hash
 marker=$prefix/.tq58-complete
 
+# One build at a time into the cache (other checkouts of the project share it): a second run
+# waits for the first and then finds its result.
+mkdir -p "$cache"
+exec 9> "$cache/.qt-windows.lock"
+flock 9
+
 # What a program built against the prefix needs of it.
 complete() {
   [ -f "$marker" ] && [ -f "$prefix/bin/Qt6Core.dll" ] && [ -f "$prefix/bin/Qt6Gui.dll" ] &&
@@ -111,7 +117,7 @@ cmake -S "$source" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain"
   -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" "${launcher[@]}" > "$work/configure.log" 2>&1 ||
   { tail -n 60 "$work/configure.log" >&2; exit 1; }
 cmake --build "$work/build" -j "${TQ58_JOBS:-$(nproc)}" > "$work/build.log" 2>&1 ||
-  { grep -B 5 -A 20 -m 3 'error' "$work/build.log" >&2 || tail -n 60 "$work/build.log" >&2; exit 1; }
+  { grep -A 30 -m 3 '^FAILED: ' "$work/build.log" >&2 || tail -n 60 "$work/build.log" >&2; exit 1; }
 cmake --install "$work/build" > "$work/install.log" 2>&1 ||
   { tail -n 40 "$work/install.log" >&2; exit 1; }
 # The marker last, once everything is in place.
