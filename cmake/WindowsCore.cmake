@@ -69,3 +69,8 @@ if(TQ58_BUILD_TESTS)
   set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
   add_subdirectory(${TQ58_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 endif()
+
+# The window too, when Qt for Windows is given.
+if(TQ58_WINDOWS_QT)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsQt.cmake)
+endif()

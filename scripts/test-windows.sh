@@ -7,9 +7,16 @@
 # the download from an optimised build (build/windows-release) and runs the program unpacked
 # from it: both lanes of the end-to-end cases, and under a folder named with umlauts. Exit
 # status 0 only when all pass. Extra arguments go to the first ctest (e.g. -R cli).
+#
+# The window too: Qt for Windows, built once into the user's cache (scripts/qt-windows.sh), the
+# window cross-built beside tq58ctl.exe, its tests under wine (tests/qt, with the cases of the
+# window over the stand-in ftd2xx.dll and of the preferences it shares with tq58ctl.exe), and
+# the window from the download, unpacked under the folder named with umlauts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps-windows.sh
+scripts/deps-windows.sh fonts-dejavu-core
+# Its last line is the folder of Qt for Windows.
+qt=$(scripts/qt-windows.sh | tail -n 1)
 
 build=build/windows
 mkdir -p "$build"
@@ -33,16 +40,16 @@ fi
 # No build type: neither optimised nor with debug information, the quickest to build; the
 # tests' assertions stay on.
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE= -DTQ58_WINDOWS_CORE=ON -DTQ58_WERROR=ON \
+  -DCMAKE_BUILD_TYPE= -DTQ58_WINDOWS_CORE=ON -DTQ58_WERROR=ON -DTQ58_WINDOWS_QT="$qt" \
   -DTQ58_CJSON_SOURCE="${cjson%/}" "${launcher[@]}"
 cmake --build "$build" -j "${TQ58_JOBS:-$(nproc)}"
 
-# The download is made from an optimised build of tq58ctl.exe alone (no tests in it), and that
-# very program is tried below, unpacked from the zip.
+# The download is made from an optimised build of both programs (no tests in it), and those
+# very programs are tried below, unpacked from the zip.
 release=$(pwd)/build/windows-release
 cmake -S . -B "$release" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DTQ58_WINDOWS_CORE=ON -DTQ58_WERROR=ON -DTQ58_BUILD_TESTS=OFF \
-  -DTQ58_CJSON_SOURCE="${cjson%/}" "${launcher[@]}"
+  -DTQ58_WINDOWS_QT="$qt" -DTQ58_CJSON_SOURCE="${cjson%/}" "${launcher[@]}"
 cmake --build "$release" -j "${TQ58_JOBS:-$(nproc)}" --target tq58ctl_zip
 
 # wine: a prefix of its own in the build tree, made on first use; no messages of its own, no
@@ -83,12 +90,12 @@ echo "$out"
 grep -q '"DeviceId"' <<< "$out" || { echo "tq58ctl.exe read --json printed no read-out"; exit 1; }
 # The download as a user unpacks it. Its program runs the end-to-end cases: the simulated lane,
 # and the hardware lane with the stand-in ftd2xx.dll put beside it.
-zip=$(ls "$release"/tq58ctl-*-windows-x64.zip)
+zip=$(ls "$release"/tq58-manager-*-windows-x64.zip)
 echo "The download: $(basename "$zip"), $(stat -c %s "$zip") bytes"
 rm -rf "$build/unpacked"
 mkdir -p "$build/unpacked/lanes"
 (cd "$build/unpacked/lanes" && cmake -E tar xf "$zip")
-shipped=$(ls -d "$build/unpacked/lanes"/tq58ctl-*/)tq58ctl.exe
+shipped=$(ls -d "$build/unpacked/lanes"/tq58-manager-*/)tq58ctl.exe
 lanes="$build/tests/endtoend/tq58_endtoend_tests.exe"
 echo "The downloaded tq58ctl.exe, simulated lane:"
 TQ58_TEST_CTL=$shipped "$wine64" "$lanes" --lane=simulated | tr -d '\r' | tail -n 1
@@ -103,7 +110,7 @@ TQ58_TEST_CTL=$shipped TQ58_TEST_PORT=$port "$wine64" "$lanes" --lane=hardware \
 unpacked="$build/unpacked/Prüfplatz Jürgen"
 mkdir -p "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "$zip")
-program=$(ls -d "$unpacked"/tq58ctl-*/)tq58ctl.exe
+program=$(ls -d "$unpacked"/tq58-manager-*/)tq58ctl.exe
 (cd "$unpacked" && "$wine64" "$program" --simulate --fast save "Einstellung für Linie 4.ini" > /dev/null)
 grep -q '^4=' "$unpacked/Einstellung für Linie 4.ini" ||
   { echo "the unpacked tq58ctl.exe did not save the settings file named with umlauts"; exit 1; }
@@ -114,4 +121,25 @@ msgfmt -o "$catalogue" "$build/unpacked/tq58.po"
 "$wine64" "$program" --simulate --fast connect | tr -d '\r' |
   grep -q '^Connected (catalogue beside the program)\. ID: 4660$' ||
   { echo "the unpacked tq58ctl.exe did not take the catalogue beside it"; exit 1; }
+
+# The window from the same folder, with nothing but what the download holds (no WINEPATH):
+# the DLLs and plugins it needs are all there, with the Windows platform and style.
+window="$(dirname "$program")/tq58-manager.exe"
+for part in Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll; do
+  [ -f "$(dirname "$program")/$part" ] || { echo "the download lacks $part"; exit 1; }
+done
+version=$(env -u WINEPATH "$wine64" "$window" --version | tr -d '\r')
+[ "$version" = "TQ58-Manager $(sed -n 's/^project(TQ58Manager VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ] ||
+  { echo "the unpacked tq58-manager.exe --version said: $version"; exit 1; }
+# Connected on the simulated bench and pictured into a file named with umlauts; its log (the
+# log file) in the words of the catalogue beside it.
+log_dir=$("$wine64" cmd /c 'echo %LOCALAPPDATA%' | tr -d '\r')
+log=$("$wine64" winepath -u "$log_dir" | tr -d '\r')/tq58/tq58-manager.log
+rm -f "$log"
+(cd "$unpacked" && env -u WINEPATH "$wine64" "$window" --simulate --fast --screenshot "Fenster für Linie 4.png")
+[ "$(head -c 4 "$unpacked/Fenster für Linie 4.png" | od -An -tx1 | tr -d ' ')" = "89504e47" ] ||
+  { echo "the unpacked tq58-manager.exe saved no picture named with umlauts"; exit 1; }
+grep -q 'Connected (catalogue beside the program)\. ID: 4660' "$log" ||
+  { echo "the unpacked tq58-manager.exe did not connect in the words of the catalogue beside it"; exit 1; }
+echo "The downloaded tq58-manager.exe: connected and pictured, under a folder named with umlauts."
 echo "Windows build: all tests passed under wine."

@@ -242,6 +242,7 @@ TEST_F(ChartWindowTest, RecordsEveryReadOutToTheChosenFile) {
             std::string::npos);
   EXPECT_FALSE(chart.StartRecording(std::filesystem::temp_directory_path()));
   EXPECT_FALSE(chart.recording());
+  in.close();  // Windows removes no file that is open
   std::filesystem::remove(file);
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <map>
 #include <sstream>
 
@@ -47,6 +49,30 @@ TEST(CommandLineTest, OptionsAndTheirPrecedence) {
       EXPECT_FALSE(line.error.empty());
     }
   }
+}
+
+// Qt's own options are the application's: the window's parser passes over them, with or
+// without their value joined by '=', and keeps the platform for the display check.
+TEST(CommandLineTest, QtsOwnOptionsPassToTheApplication) {
+  const struct QtCase {
+    std::vector<std::string> args;
+    std::string platform;
+  } cases[] = {
+      {{"-platform", "offscreen", "--simulate", "--fast"}, "offscreen"},
+      {{"--simulate", "-platform=windows:darkmode=1", "-style", "windowsvista"}, "windows:darkmode=1"},
+      {{"-reverse", "--simulate", "-qwindowtitle", "--fast"}, ""},  // a value like an option
+  };
+  for (const QtCase& c : cases) {
+    const CommandLine line = ParseCommandLine(c.args);
+    ASSERT_EQ(line.action, CommandLine::Action::Run) << ::testing::PrintToString(c.args);
+    EXPECT_TRUE(line.session.simulate);
+    EXPECT_EQ(line.platform, c.platform);
+  }
+  EXPECT_FALSE(ParseCommandLine({"-platform", "offscreen"}).session.fast);
+  // Without its value, the option is refused as any unknown one.
+  const CommandLine bare = ParseCommandLine({"--simulate", "-platform"});
+  EXPECT_EQ(bare.action, CommandLine::Action::Unknown);
+  EXPECT_FALSE(bare.error.empty());
 }
 
 TEST(CommandLineTest, VersionAndHelpTexts) {
@@ -113,6 +139,15 @@ TEST(DisplayTest, WithoutADisplayTheProgramSaysSoAndHowToRunIt) {
     EXPECT_NE(run.err.find("QT_QPA_PLATFORM=offscreen"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("Reinstalling"), std::string::npos) << run.err;
   }
+  // A platform that needs no display, named on the command line as Qt takes it.
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString picture = folder.filePath(QStringLiteral("window.png"));
+  const ManagerRun offscreen = RunManagerWithoutDisplay(
+      {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--simulate"),
+       QStringLiteral("--fast"), QStringLiteral("--screenshot"), picture});
+  EXPECT_EQ(offscreen.status, 0) << offscreen.err;
+  EXPECT_TRUE(QFileInfo(picture).size() > 0) << offscreen.err;
   // What needs no window still works.
   const ManagerRun help = RunManagerWithoutDisplay({QStringLiteral("--help")});
   EXPECT_EQ(help.status, 0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -17,10 +18,18 @@ namespace {
 class QtEnvironment final : public ::testing::Environment {
  public:
   void SetUp() override {
+#ifdef Q_OS_WIN
+    // The platform's options are separated by colons, so the screens' file is named without a
+    // drive: in a folder on the current drive (of the programs started from here too).
+    settings_ = std::make_unique<QTemporaryDir>(QDir::currentPath() +
+                                                QStringLiteral("/tq58_qt_tests-XXXXXX"));
+    const QString screens = settings_->filePath(QStringLiteral("screens.json")).mid(2);
+#else
     settings_ = std::make_unique<QTemporaryDir>();
+    const QString screens = settings_->filePath(QStringLiteral("screens.json"));
+#endif
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform.isEmpty() || platform == "offscreen") {
-      const QString screens = settings_->filePath(QStringLiteral("screens.json"));
       QFile file(screens);
       if (!file.open(QIODevice::WriteOnly)) std::abort();
       file.write(R"({"screens": [
@@ -31,6 +40,11 @@ class QtEnvironment final : public ::testing::Environment {
       file.close();
       qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.toLocal8Bit());
     }
+#ifdef TQ58_TEST_FONTDIR
+    // Under wine, where no QT_ variable of the build machine reaches the program: the fonts
+    // the offscreen platform draws with.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_FONTDIR")) qputenv("QT_QPA_FONTDIR", TQ58_TEST_FONTDIR);
+#endif
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_->path());
     application_ = std::make_unique<QApplication>(argc_, argv_);
     QApplication::setApplicationName(QStringLiteral("TQ58"));

@@ -1,7 +1,10 @@
 #include "qt/CommandLine.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "version/ProgramVersion.h"
@@ -32,10 +35,50 @@ struct Parser {
 
 }  // namespace
 
+namespace {
+
+// Qt's own options, which QApplication takes from the command line: those followed by a value
+// (also given as -name=value) and the switches.
+constexpr std::array<std::string_view, 9> QtOptionsWithValue = {
+    "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry",
+    "-qwindowicon", "-qwindowtitle", "-style", "-stylesheet"};
+constexpr std::array<std::string_view, 2> QtSwitches = {"-reverse", "-widgetcount"};
+
+// The arguments without Qt's options, and the platform named. One of Qt's options without
+// its value stays, for the parser to refuse.
+std::vector<std::string> PassOverQtOptions(const std::vector<std::string>& args,
+                                           std::string& platform) {
+  std::vector<std::string> rest;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (std::find(QtSwitches.begin(), QtSwitches.end(), arg) != QtSwitches.end()) continue;
+    const std::string_view name = arg.substr(0, arg.find('='));
+    if (std::find(QtOptionsWithValue.begin(), QtOptionsWithValue.end(), name) ==
+        QtOptionsWithValue.end()) {
+      rest.push_back(args[i]);
+      continue;
+    }
+    std::string value;
+    if (name.size() < arg.size()) {
+      value = std::string(arg.substr(name.size() + 1));
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      rest.push_back(args[i]);
+      continue;
+    }
+    if (name == "-platform") platform = value;
+  }
+  return rest;
+}
+
+}  // namespace
+
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   Parser parser;
   CommandLine line;
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  const std::vector<std::string> own = PassOverQtOptions(args, line.platform);
+  std::vector<std::string> reversed(own.rbegin(), own.rend());
   try {
     parser.cli.parse(reversed);
   } catch (const CLI::CallForHelp&) {

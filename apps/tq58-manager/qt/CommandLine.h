@@ -1,5 +1,6 @@
 #pragma once
-// The window program's few options: --simulate with --fast and --fault, --help, --version.
+// The window program's few options: --simulate with --fast and --fault, --help, --version;
+// Qt's own (-platform offscreen, -style NAME, ...) pass through to the application.
 
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ struct CommandLine {
   SessionOptions session;
   // Connect, save a picture of the window here and quit (for the package's screenshot).
   std::string screenshot;
+  // The platform Qt's own option -platform names (it takes precedence over QT_QPA_PLATFORM);
+  // empty without it. Qt's options are left to the application, which reads them itself.
+  std::string platform;
   std::string error;  // what was not understood
 };
 

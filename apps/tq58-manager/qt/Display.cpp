@@ -4,6 +4,7 @@
 
 namespace tq58 {
 
+#if defined(__linux__)
 namespace {
 
 bool IsSet(const EnvironmentLookup& environment, const char* name) {
@@ -21,6 +22,7 @@ bool PlatformCanBeHad(std::string_view entry, const EnvironmentLookup& environme
 }
 
 }  // namespace
+#endif
 
 bool DisplayAvailable(const EnvironmentLookup& environment) {
 #if defined(__linux__)

@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <string_view>
 
 #include "storage/LogFile.h"
 #include "state/WindowSession.h"
 #include "storage/Backups.h"
 #include "qt/CommandLine.h"
 #include "qt/Display.h"
+#include "qt/ProgramArguments.h"
 #include "qt/QtHost.h"
 #include "qt/StartupProbe.h"
 #include "qt/TForm1.h"
@@ -62,7 +64,7 @@ int RunWindow(const tq58::CommandLine& line) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  const tq58::CommandLine line = tq58::ParseCommandLine({argv + 1, argv + argc});
+  const tq58::CommandLine line = tq58::ParseCommandLine(tq58::WindowArguments(argc, argv));
   switch (line.action) {
     case tq58::CommandLine::Action::Help:
       std::cout << tq58::HelpText();
@@ -80,7 +82,11 @@ int main(int argc, char* argv[]) {
       break;
   }
   // Without a display Qt would abort the program; say what is missing instead.
-  if (!tq58::DisplayAvailable([](const char* name) { return std::getenv(name); })) {
+  if (!tq58::DisplayAvailable([&line](const char* name) -> const char* {
+        if (!line.platform.empty() && std::string_view(name) == "QT_QPA_PLATFORM")
+          return line.platform.c_str();  // -platform goes before the variable
+        return std::getenv(name);
+      })) {
     tq58::Catalogue catalogue;
     catalogue.UseLanguage("en");
     std::cerr << tq58::NoDisplayText(catalogue) << '\n';
