@@ -13,11 +13,11 @@
 #include <QTest>
 #include <string>
 
-#include "app/App.h"
-#include "link/d2xx/D2xxLoader.h"
+#include "state/App.h"
+#include "adapters/d2xx/D2xxLoader.h"
 #include "storage/windows/RegistryPreferences.h"
-#include "ui/qt/TForm1.h"
-#include "window/WindowSession.h"
+#include "qt/TForm1.h"
+#include "state/WindowSession.h"
 
 namespace tq58 {
 namespace {
