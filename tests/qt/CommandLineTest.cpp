@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -75,9 +78,34 @@ TEST(CommandLineTest, QtsOwnOptionsPassToTheApplication) {
   EXPECT_FALSE(bare.error.empty());
 }
 
+// The picture: whole at the window's full size, or fitted to the screen as a window is.
+TEST(CommandLineTest, TheScreenshotWholeOrFittedToTheScreen) {
+  const struct ShotCase {
+    std::vector<std::string> args;
+    CommandLine::Action action;
+    std::string screenshot;
+    bool fitScreen;
+  } cases[] = {
+      {{"--simulate"}, CommandLine::Action::Run, "", false},
+      {{"--simulate", "--screenshot", "a.png"}, CommandLine::Action::Run, "a.png", false},
+      {{"--screenshot=a.png", "--fit-screen", "--simulate"}, CommandLine::Action::Run, "a.png", true},
+      {{"--fit-screen", "--screenshot", "b.png"}, CommandLine::Action::Run, "b.png", true},
+      {{"--simulate", "--fit-screen"}, CommandLine::Action::Unknown, "", false},  // no picture
+  };
+  for (const ShotCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const CommandLine line = ParseCommandLine(c.args);
+    ASSERT_EQ(line.action, c.action) << line.error;
+    if (line.action != CommandLine::Action::Run) continue;
+    EXPECT_EQ(line.screenshot, c.screenshot);
+    EXPECT_EQ(line.fitScreen, c.fitScreen);
+  }
+}
+
 TEST(CommandLineTest, VersionAndHelpTexts) {
   EXPECT_EQ(VersionText(), "TQ58-Manager 1.32");
-  for (const char* option : {"--simulate", "--fast", "--fault", "--help", "--version"})
+  for (const char* option :
+       {"--simulate", "--fast", "--fault", "--screenshot", "--fit-screen", "--help", "--version"})
     EXPECT_NE(HelpText().find(option), std::string::npos) << option;
 }
 
@@ -155,6 +183,52 @@ TEST(DisplayTest, WithoutADisplayTheProgramSaysSoAndHowToRunIt) {
   const ManagerRun version = RunManagerWithoutDisplay({QStringLiteral("--version")});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, VersionText() + "\n");
+}
+
+// The built program's picture on the offscreen platform with one netbook screen of 1024x600
+// (the tests' own screens are left aside): whole by default, with --fit-screen as a
+// technician at that screen sees the window.
+TEST(ScreenshotTest, OnASmallScreenWholeOrFittedToIt) {
+#ifdef Q_OS_WIN
+  // The platform's options are separated by colons: a file named without its drive.
+  QTemporaryDir folder(QDir::currentPath() + QStringLiteral("/tq58_shot-XXXXXX"));
+  const QString screens = folder.filePath(QStringLiteral("netbook.json")).mid(2);
+#else
+  QTemporaryDir folder;
+  const QString screens = folder.filePath(QStringLiteral("netbook.json"));
+#endif
+  ASSERT_TRUE(folder.isValid());
+  QFile file(folder.filePath(QStringLiteral("netbook.json")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"({"screens": [{"name": "netbook", "x": 0, "y": 0, "width": 1024, "height": 600,
+      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+  file.close();
+  const auto shoot = [&](const QString& name, const QStringList& more) {
+    const QString picture = folder.filePath(name);
+    const ManagerRun run = RunManagerWithoutDisplay(
+        QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen:configfile=") + screens,
+                    QStringLiteral("--simulate"), QStringLiteral("--fast"),
+                    QStringLiteral("--screenshot"), picture} +
+        more);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return QImage(picture);
+  };
+  const QImage whole = shoot(QStringLiteral("whole.png"), {});
+  const QImage fitted = shoot(QStringLiteral("fitted.png"), {QStringLiteral("--fit-screen")});
+  ASSERT_FALSE(whole.isNull());
+  ASSERT_FALSE(fitted.isNull());
+  const QSize room(1024, 600);
+  // By default the whole window, taller than the screen.
+  EXPECT_GT(whole.height(), room.height());
+  // Fitted: within the screen, lower than the window, and wider than it by the vertical scroll
+  // bar its content scrolls with.
+  EXPECT_LE(fitted.width(), room.width());
+  EXPECT_LE(fitted.height(), room.height());
+  EXPECT_LT(fitted.height(), whole.height());
+  EXPECT_GT(fitted.width(), whole.width());
+  // The top of the window is the same in both, up to where the scroll bar begins.
+  const QRect top(0, 0, whole.width() - 1, room.height() / 2);
+  EXPECT_EQ(fitted.copy(top), whole.copy(top));
 }
 
 // tq58ctl run in-process on args: its exit status, output and error stream.

@@ -19,6 +19,7 @@ struct Parser {
                "tq58-manager"};
   std::unique_ptr<BackendOptions> backend;
   std::string screenshot;
+  bool fitScreen = false;
 
   Parser() {
     cli.set_help_flag("--help", "show this help and exit");
@@ -27,9 +28,14 @@ struct Parser {
         cli,
         "work with simulated adapters (by default two, port IDs 1 and 2), each with a simulated "
         "TQ58, instead of the adapters on the USB bus");
-    cli.add_option("--screenshot", screenshot,
-                   "connect, save a picture of the window to FILE (PNG) and quit")
-        ->type_name("FILE");
+    CLI::Option* picture =
+        cli.add_option("--screenshot", screenshot,
+                       "connect, save a picture of the window to FILE (PNG) and quit")
+            ->type_name("FILE");
+    cli.add_flag("--fit-screen", fitScreen,
+                 "with --screenshot: the window as it shows on this screen (on a small one "
+                 "fitted to it, its content scrolling), not whole at its full size")
+        ->needs(picture);
   }
 };
 
@@ -93,6 +99,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return line;
   }
   line.screenshot = parser.screenshot;
+  line.fitScreen = parser.fitScreen;
   BackendChoice choice = parser.backend->Choose();
   switch (choice.status) {
     case BackendChoice::Status::Ok:

@@ -1,5 +1,6 @@
 #pragma once
-// The window program's few options: --simulate with --fast and --fault, --help, --version;
+// The window program's few options: --simulate with --fast and --fault, --screenshot with
+// --fit-screen, --help, --version;
 // Qt's own (-platform offscreen, -style NAME, ...) pass through to the application.
 
 #include <string>
@@ -17,6 +18,10 @@ struct CommandLine {
   SessionOptions session;
   // Connect, save a picture of the window here and quit (for the package's screenshot).
   std::string screenshot;
+  // With the screenshot: the window fitted to the screen as a normal start fits it (on a small
+  // screen as large as its room, the client area scrolling), not the whole window whatever the
+  // screen.
+  bool fitScreen = false;
   // The platform Qt's own option -platform names (it takes precedence over QT_QPA_PLATFORM);
   // empty without it. Qt's options are left to the application, which reads them itself.
   std::string platform;

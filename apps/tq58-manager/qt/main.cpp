@@ -40,7 +40,8 @@ int RunWindow(const tq58::CommandLine& line) {
     options.logFile = tq58::LogFile::DefaultPath();
     options.backupDir = tq58::DefaultBackupDirectory(options.simulate);
     tq58::WindowSession session(options, host);
-    tq58::TForm1 window(session.app(), line.screenshot.empty());
+    // A picture shows the whole window unless it is to show it fitted to the screen.
+    tq58::TForm1 window(session.app(), line.screenshot.empty() || line.fitScreen);
     host.setWindow(&window);
     tq58::WatchFirstExpose(window);
     window.show();
