@@ -11,7 +11,8 @@
 # The window too: Qt for Windows, built once into the user's cache (scripts/qt-windows.sh), the
 # window cross-built beside tq58ctl.exe, its tests under wine (tests/qt, with the cases of the
 # window over the stand-in ftd2xx.dll and of the preferences it shares with tq58ctl.exe), and
-# the window from the download, unpacked under the folder named with umlauts.
+# the window from the download, unpacked under the folder named with umlauts, pictured whole
+# and fitted to a small screen (both pictures stay in the build tree; their paths are printed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps-windows.sh fonts-dejavu-core
@@ -141,5 +142,36 @@ rm -f "$log"
   { echo "the unpacked tq58-manager.exe saved no picture named with umlauts"; exit 1; }
 grep -q 'Connected (catalogue beside the program)\. ID: 4660' "$log" ||
   { echo "the unpacked tq58-manager.exe did not connect in the words of the catalogue beside it"; exit 1; }
+# The same window on a netbook's screen of 1024x600, as a technician there sees it
+# (--fit-screen): through the offscreen platform (Qt for Windows' own plugin, which the download
+# does not need) with that one screen, drawing with the fonts the window's tests use. Its
+# options are separated by colons, so the screens' file is named without a drive, in the
+# current folder. wine hands no QT_ variable to the program: the fonts' folder is set inside.
+cat > "$unpacked/netbook.json" << 'SCREENS'
+{"screens": [{"name": "netbook", "x": 0, "y": 0, "width": 1024, "height": 600,
+  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
+SCREENS
+offscreen=$("$wine64" winepath -w "$qt/plugins/platforms" | tr -d '\r')
+fonts=$("$wine64" winepath -w "$(sed -n 's/^TQ58_WINDOWS_FONTS:PATH=//p' "$build/CMakeCache.txt")" | tr -d '\r')
+window_w=$("$wine64" winepath -w "$window" | tr -d '\r')
+small_shot="Fenster für Linie 4, 1024x600.png"
+(cd "$unpacked" && env -u WINEPATH "$wine64" cmd /c "set QT_QPA_FONTDIR=$fonts&& \"$window_w\" -platformpluginpath \"$offscreen\" -platform offscreen:configfile=netbook.json --simulate --fast --screenshot \"$small_shot\" --fit-screen")
+# A PNG's width and height, from its header.
+png_size() {
+  [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || return 1
+  local b
+  read -ra b <<< "$(od -An -tu1 -j16 -N8 "$1" | tr -s ' \n' ' ')"
+  echo "$(((b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3])) $(((b[4] << 24) | (b[5] << 16) | (b[6] << 8) | b[7]))"
+}
+default_size=$(png_size "$unpacked/Fenster für Linie 4.png") ||
+  { echo "the window's picture at its full size is no PNG"; exit 1; }
+small_size=$(png_size "$unpacked/$small_shot" 2> /dev/null) ||
+  { echo "the unpacked tq58-manager.exe saved no picture fitted to a screen of 1024x600"; exit 1; }
+read -r default_w default_h <<< "$default_size"
+read -r small_w small_h <<< "$small_size"
+[ "$small_w" -le 1024 ] && [ "$small_h" -le 600 ] && [ "$small_h" -lt "$default_h" ] ||
+  { echo "the picture fitted to 1024x600 is ${small_w}x${small_h} (the whole window ${default_w}x${default_h})"; exit 1; }
+echo "The window pictured whole, ${default_w}x${default_h}: $unpacked/Fenster für Linie 4.png"
+echo "The window pictured on a screen of 1024x600, ${small_w}x${small_h}: $unpacked/$small_shot"
 echo "The downloaded tq58-manager.exe: connected and pictured, under a folder named with umlauts."
 echo "Windows build: all tests passed under wine."
