@@ -96,7 +96,10 @@ TEST(CommandLineTest, TheScreenshotWholeOrFittedToTheScreen) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     const CommandLine line = ParseCommandLine(c.args);
     ASSERT_EQ(line.action, c.action) << line.error;
-    if (line.action != CommandLine::Action::Run) continue;
+    if (line.action != CommandLine::Action::Run) {
+      EXPECT_NE(line.error.find("--screenshot"), std::string::npos) << line.error;
+      continue;
+    }
     EXPECT_EQ(line.screenshot, c.screenshot);
     EXPECT_EQ(line.fitScreen, c.fitScreen);
   }

@@ -28,14 +28,12 @@ struct Parser {
         cli,
         "work with simulated adapters (by default two, port IDs 1 and 2), each with a simulated "
         "TQ58, instead of the adapters on the USB bus");
-    CLI::Option* picture =
-        cli.add_option("--screenshot", screenshot,
-                       "connect, save a picture of the window to FILE (PNG) and quit")
-            ->type_name("FILE");
+    cli.add_option("--screenshot", screenshot,
+                   "connect, save a picture of the window to FILE (PNG) and quit")
+        ->type_name("FILE");
     cli.add_flag("--fit-screen", fitScreen,
                  "with --screenshot: the window as it shows on this screen (on a small one "
-                 "fitted to it, its content scrolling), not whole at its full size")
-        ->needs(picture);
+                 "fitted to it, its content scrolling), not whole at its full size");
   }
 };
 
@@ -100,6 +98,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   line.screenshot = parser.screenshot;
   line.fitScreen = parser.fitScreen;
+  if (line.fitScreen && line.screenshot.empty()) {
+    line.action = CommandLine::Action::Unknown;
+    line.error = "--fit-screen needs --screenshot";
+    return line;
+  }
   BackendChoice choice = parser.backend->Choose();
   switch (choice.status) {
     case BackendChoice::Status::Ok:
