@@ -153,9 +153,13 @@ cat > "$unpacked/netbook.json" << 'SCREENS'
 SCREENS
 offscreen=$("$wine64" winepath -w "$qt/plugins/platforms" | tr -d '\r')
 fonts=$("$wine64" winepath -w "$(sed -n 's/^TQ58_WINDOWS_FONTS:PATH=//p' "$build/CMakeCache.txt")" | tr -d '\r')
-window_w=$("$wine64" winepath -w "$window" | tr -d '\r')
 small_shot="Fenster für Linie 4, 1024x600.png"
-(cd "$unpacked" && env -u WINEPATH "$wine64" cmd /c "set QT_QPA_FONTDIR=$fonts&& \"$window_w\" -platformpluginpath \"$offscreen\" -platform offscreen:configfile=netbook.json --simulate --fast --screenshot \"$small_shot\" --fit-screen")
+# cmd takes the variable up to "&&"; wine quotes each argument with a space for it. The
+# program is named from the current folder, as winepath would print the umlauts in the
+# console's code page.
+(cd "$unpacked" && env -u WINEPATH "$wine64" cmd /c set "QT_QPA_FONTDIR=$fonts&&" \
+  "$(basename "$(dirname "$window")")\\tq58-manager.exe" -platformpluginpath "$offscreen" \
+  -platform offscreen:configfile=netbook.json --simulate --fast --screenshot "$small_shot" --fit-screen)
 # A PNG's width and height, from its header.
 png_size() {
   [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || return 1
