@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "session/Platform.h"
 #include "tq58ctl/Ctl.h"
 #include "tq58ctl/Terminal.h"
 

@@ -33,4 +33,8 @@ std::optional<std::filesystem::path> ProgramFolder() {
 
 std::vector<std::filesystem::path> InstalledLocaleDirs() { return {TQ58_LOCALEDIR}; }
 
+std::vector<std::string> ProgramArguments(int argc, char* argv[]) {
+  return {argv + (argc > 0 ? 1 : 0), argv + argc};
+}
+
 }  // namespace tq58

@@ -1,6 +1,6 @@
 #pragma once
 // What the session takes from the platform it is built for: the real adapters, the user's
-// preferences store, and whether real adapters can be used at all. The USB build (Linux) has
+// preferences store, whether real adapters can be used at all, and the program's arguments. The USB build (Linux) has
 // libftdi1 and Qt's settings (Platform.cpp); the Windows build (PlatformWindows.cpp) has the
 // registry for the preferences, and the D2XX driver library for the adapters.
 
@@ -35,5 +35,11 @@ std::optional<std::filesystem::path> ProgramFolder();
 // the install prefix's locale folder on Linux, none on Windows (a program unpacked from its
 // download has its catalogues beside it).
 std::vector<std::filesystem::path> InstalledLocaleDirs();
+
+// The program's arguments after its name, in UTF-8 as the rest of the program takes text. On
+// Windows they are taken from the wide command line (main's own are in the system's code page,
+// which loses what it cannot show: a file "Prüfung.ini" on a system whose page has no ü);
+// elsewhere they are main's own.
+std::vector<std::string> ProgramArguments(int argc, char* argv[]);
 
 }  // namespace tq58

@@ -4,6 +4,8 @@
 #include "session/Platform.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <iostream>
 #include <string>
@@ -11,6 +13,7 @@
 #include "adapters/d2xx/D2xxAdapters.h"
 #include "adapters/d2xx/D2xxLoader.h"
 #include "storage/windows/RegistryPreferences.h"
+#include "tq58/WideText.h"
 
 namespace tq58 {
 
@@ -44,5 +47,15 @@ std::optional<std::filesystem::path> ProgramFolder() {
 }
 
 std::vector<std::filesystem::path> InstalledLocaleDirs() { return {}; }
+
+std::vector<std::string> ProgramArguments(int argc, char* argv[]) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return {argv + (argc > 0 ? 1 : 0), argv + argc};
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) args.push_back(Utf8FromWide(wide[i]));
+  LocalFree(wide);
+  return args;
+}
 
 }  // namespace tq58

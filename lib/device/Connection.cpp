@@ -98,7 +98,7 @@ Result<VersionInfo> QueryVersion(Device& device) {
     internal.End(Operation::Version);
     return result;
   };
-  if (!Internal(device).EnsureAdapterOpen()) return done(internal.NoAdapter());
+  if (!internal.EnsureAdapterOpen()) return done(internal.NoAdapter());
 
   const Reply reply = link.Exchange(protocol::Version);
   const std::uint8_t* r = reply.bytes.data();

@@ -1,9 +1,10 @@
 #pragma once
 // Internal to the device library; no client includes it. The library's operation files (the
 // connection, the read-out, the transfer, the ports, the calibration, the cells, the continuous
-// read-out, the firmware update, the ID write) are built on a Device and raise its events, log its lines and talk over its link through this handle:
-// what a client may call is Device's public part alone. The library's own tests that check the
-// link under an operation reach it here as well.
+// read-out, the firmware update, the ID write) are built on a Device: through this handle they
+// raise its events, log its lines, take the steps they share and talk over its link. What a
+// client may call is Device's public part alone. The library's own tests that check the link
+// or a shared step under an operation reach them here as well.
 
 #include <cstdint>
 #include <optional>

@@ -12,7 +12,7 @@ Result<ReadOutData> ReadOut(Device& device, ReadOutOptions options) {
   const DeviceInternals internal = Internal(device);
   Link& link = internal.link();
   internal.Begin(Operation::ReadOut);
-  Internal(device).EnsureAdapterOpen();
+  internal.EnsureAdapterOpen();
   const int losses = link.Losses();
 
   std::optional<ReadOutData> data;
@@ -29,7 +29,7 @@ Result<ReadOutData> ReadOut(Device& device, ReadOutOptions options) {
         internal.Trace(ByteTraceLine(i, reply.bytes[static_cast<std::size_t>(i)]));
     }
     if (reply.ok()) {
-      Internal(device).RecordReadOut(reply.bytes.data());
+      internal.RecordReadOut(reply.bytes.data());
       data = ReadOutData{device.lastReadOut.portId, device.lastReadOut.deviceId,
                          device.lastReadOut.cells, DecodeReadOutReply(reply.bytes.data()),
                          device.lastReadOut.reply};

@@ -35,7 +35,7 @@ Result<Transferred> Transfer(Device& device, const SetupCells& setup) {
       Question::SetupChange{device.ReadOutOfSelectedDevice(), device.lastReadOut.cells, setup};
   if (!device.Ask(question))
     return done(Failure{Failure::Kind::Refused, LogLine::Msg("abgelehnt"), false});
-  Internal(device).EnsureAdapterOpen();
+  internal.EnsureAdapterOpen();
   const int losses = link.Losses();
 
   bool backedUp = false;
@@ -58,7 +58,7 @@ Result<Transferred> Transfer(Device& device, const SetupCells& setup) {
     // The backup is made once, in the first attempt that sends, after the log is cleared so
     // that its line stays in sight.
     if (!backedUp) {
-      const Result<Done> kept = Internal(device).BackUpSetup();
+      const Result<Done> kept = internal.BackUpSetup();
       if (!kept) return done(kept.failure());  // nothing was sent, and nothing will be
       backedUp = true;
     }

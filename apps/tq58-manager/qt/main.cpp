@@ -11,11 +11,11 @@
 #include <string_view>
 
 #include "storage/LogFile.h"
+#include "session/Platform.h"
 #include "state/WindowSession.h"
 #include "storage/Backups.h"
 #include "qt/CommandLine.h"
 #include "qt/Display.h"
-#include "qt/ProgramArguments.h"
 #include "qt/QtHost.h"
 #include "qt/StartupProbe.h"
 #include "qt/TForm1.h"
@@ -65,7 +65,7 @@ int RunWindow(const tq58::CommandLine& line) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  const tq58::CommandLine line = tq58::ParseCommandLine(tq58::WindowArguments(argc, argv));
+  const tq58::CommandLine line = tq58::ParseCommandLine(tq58::ProgramArguments(argc, argv));
   switch (line.action) {
     case tq58::CommandLine::Action::Help:
       std::cout << tq58::HelpText();

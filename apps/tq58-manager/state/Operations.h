@@ -14,10 +14,10 @@
 
 namespace tq58 {
 
-// --- Version group: the device's version query (Device::QueryVersion).
+// --- Version group: the device's version query (QueryVersion, tq58/Connection.h).
 void bbReadVersionClick(App& app);
 
-// --- Read-out (Device::ReadOut; ReadOutOptions: tq58/Types.h)
+// --- Read-out (ReadOut, tq58/ReadOut.h; ReadOutOptions: tq58/Types.h)
 // The window's read-out: QuietReadOut and VerifyOnlyReadOut apply once.
 void bbReadClick(App& app);
 // Continuous read-out: the speed button and the timer's tick.

@@ -30,8 +30,8 @@ std::vector<std::string> SetupDifference(const App& app, std::span<const std::ui
 
 std::string TransferDifference(App& app) {
   Question question;
-  question.change = Question::SetupChange{app.device.ReadOutOfSelectedDevice(), app.LastReadOut.cells,
-                                          EditorSetup(app)};
+  question.change = Question::SetupChange{app.device.ReadOutOfSelectedDevice(),
+                                          app.LastReadOut.cells, EditorSetup(app)};
   return RenderDetail(question, app.catalogue);
 }
 
