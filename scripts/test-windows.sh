@@ -137,8 +137,15 @@ version=$(env -u WINEPATH "$wine64" "$window" --version | tr -d '\r')
 log_dir=$("$wine64" cmd /c 'echo %LOCALAPPDATA%' | tr -d '\r')
 log=$("$wine64" winepath -u "$log_dir" | tr -d '\r')/tq58/tq58-manager.log
 rm -f "$log"
+# A PNG's width and height, from its header.
+png_size() {
+  [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || return 1
+  local b
+  read -ra b <<< "$(od -An -tu1 -j16 -N8 "$1" | tr -s ' \n' ' ')"
+  echo "$(((b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3])) $(((b[4] << 24) | (b[5] << 16) | (b[6] << 8) | b[7]))"
+}
 (cd "$unpacked" && env -u WINEPATH "$wine64" "$window" --simulate --fast --screenshot "Fenster für Linie 4.png")
-[ "$(head -c 4 "$unpacked/Fenster für Linie 4.png" | od -An -tx1 | tr -d ' ')" = "89504e47" ] ||
+default_size=$(png_size "$unpacked/Fenster für Linie 4.png" 2> /dev/null) ||
   { echo "the unpacked tq58-manager.exe saved no picture named with umlauts"; exit 1; }
 grep -q 'Connected (catalogue beside the program)\. ID: 4660' "$log" ||
   { echo "the unpacked tq58-manager.exe did not connect in the words of the catalogue beside it"; exit 1; }
@@ -160,15 +167,6 @@ small_shot="Fenster für Linie 4, 1024x600.png"
 (cd "$unpacked" && env -u WINEPATH "$wine64" cmd /c set "QT_QPA_FONTDIR=$fonts&&" \
   "$(basename "$(dirname "$window")")\\tq58-manager.exe" -platformpluginpath "$offscreen" \
   -platform offscreen:configfile=netbook.json --simulate --fast --screenshot "$small_shot" --fit-screen)
-# A PNG's width and height, from its header.
-png_size() {
-  [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || return 1
-  local b
-  read -ra b <<< "$(od -An -tu1 -j16 -N8 "$1" | tr -s ' \n' ' ')"
-  echo "$(((b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3])) $(((b[4] << 24) | (b[5] << 16) | (b[6] << 8) | b[7]))"
-}
-default_size=$(png_size "$unpacked/Fenster für Linie 4.png") ||
-  { echo "the window's picture at its full size is no PNG"; exit 1; }
 small_size=$(png_size "$unpacked/$small_shot" 2> /dev/null) ||
   { echo "the unpacked tq58-manager.exe saved no picture fitted to a screen of 1024x600"; exit 1; }
 read -r default_w default_h <<< "$default_size"

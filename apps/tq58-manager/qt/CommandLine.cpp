@@ -37,10 +37,6 @@ struct Parser {
   }
 };
 
-}  // namespace
-
-namespace {
-
 // Qt's own options, which QApplication takes from the command line: those followed by a value
 // (also given as -name=value) and the switches.
 constexpr std::array<std::string_view, 9> QtOptionsWithValue = {
