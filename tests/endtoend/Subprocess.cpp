@@ -18,6 +18,7 @@ std::vector<std::string> Finished::Lines(const std::string& text) {
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cwctype>
 #include <thread>
 
@@ -140,15 +141,16 @@ std::string FoldLineEnds(const std::string& text) {
   return folded;
 }
 
-}  // namespace
-
-Finished RunProgram(const std::string& program, const std::vector<std::string>& args,
-                    const std::map<std::string, std::string>& overrides) {
-  Finished finished;
+// One start of the child. False when it could not be started; `finished.startError` says why
+// and, when the child died while it was being started, what it wrote before it did.
+bool RunOnce(const std::string& program, const std::vector<std::string>& args,
+             const std::map<std::string, std::string>& overrides, Finished& finished,
+             DWORD& startFailure) {
+  startFailure = ERROR_SUCCESS;
   Owned outRead, outWrite, errRead, errWrite, nul;
   if (!MakePipe(outRead, outWrite) || !MakePipe(errRead, errWrite)) {
     finished.startError = Error("CreatePipe");
-    return finished;
+    return false;
   }
   // Standard input: empty, and not a console.
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -156,7 +158,7 @@ Finished RunProgram(const std::string& program, const std::vector<std::string>& 
                       OPEN_EXISTING, 0, nullptr);
   if (nul.h == INVALID_HANDLE_VALUE) {
     finished.startError = Error("NUL");
-    return finished;
+    return false;
   }
 
   const std::wstring application = Wide(program);
@@ -178,8 +180,16 @@ Finished RunProgram(const std::string& program, const std::vector<std::string>& 
   if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
                       CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(), nullptr,
                       &startup, &process)) {
-    finished.startError = Error(program);
-    return finished;
+    startFailure = GetLastError();
+    finished.startError = program + ": error " + std::to_string(startFailure);
+    // A child that died while it was being started may have said why on its standard error.
+    outWrite.Close();
+    errWrite.Close();
+    std::string said;
+    ReadAll(errRead.h, said);
+    ReadAll(outRead.h, said);
+    if (!said.empty()) finished.startError += "; it wrote: " + FoldLineEnds(said);
+    return false;
   }
   Owned processHandle, threadHandle;
   processHandle.h = process.hProcess;
@@ -197,12 +207,37 @@ Finished RunProgram(const std::string& program, const std::vector<std::string>& 
   DWORD code = 0;
   if (!GetExitCodeProcess(processHandle.h, &code)) {
     finished.startError = Error("GetExitCodeProcess");
-    return finished;
+    return false;
   }
   finished.status = static_cast<int>(code);
   finished.out = FoldLineEnds(finished.out);
   finished.err = FoldLineEnds(finished.err);
-  return finished;
+  return true;
+}
+
+}  // namespace
+
+// ERROR_INTERNAL_ERROR from CreateProcessW is wine's word for a child that died while its
+// loader was setting it up, before the program's own code ran (on a loaded machine, now and
+// then). Nothing of the program has run, so it is started again; a child that ran, whatever it
+// did, is never started twice. Every abandoned start is said on standard error, so a log shows
+// it.
+Finished RunProgram(const std::string& program, const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& overrides) {
+  constexpr int Starts = 3;
+  std::string abandoned;
+  for (int attempt = 1;; ++attempt) {
+    Finished finished;
+    DWORD startFailure = ERROR_SUCCESS;
+    if (RunOnce(program, args, overrides, finished, startFailure)) return finished;
+    if (startFailure != ERROR_INTERNAL_ERROR || attempt == Starts) {
+      if (!abandoned.empty()) finished.startError = abandoned + finished.startError;
+      return finished;
+    }
+    std::fprintf(stderr, "start %d of %s abandoned by the loader (%s); starting it again\n",
+                 attempt, program.c_str(), finished.startError.c_str());
+    abandoned += "start " + std::to_string(attempt) + ": " + finished.startError + "; ";
+  }
 }
 
 }  // namespace tq58::endtoend

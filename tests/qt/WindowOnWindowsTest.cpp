@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTest>
+#include <cstdio>
 #include <string>
 
 #include "state/App.h"
@@ -107,13 +108,20 @@ TEST(WindowOnWindowsTest, ConnectsReadsOutAndTransfersThroughTheD2xxLibrary) {
 // Whether tq58ctl.exe, on three simulated adapters, addresses the one with this port ID when
 // no --port is given (the port chosen by its stored preference): that device is silent, and
 // the connect fails with status 1; another answers (status 0).
+// A start that failed (under wine, now and then, the loader gives up before the program's own
+// code runs) is tried again, up to three times; a program that ran is never started twice.
 bool Tq58ctlAddresses(int portId) {
   QProcess ctl;
-  ctl.start(QStringLiteral(TQ58_CTL),
-            {QStringLiteral("--simulate=3"), QStringLiteral("--fast"), QStringLiteral("--fault"),
-             QStringLiteral("silent@%1").arg(portId), QStringLiteral("connect")});
+  for (int start = 1; start <= 3; ++start) {
+    ctl.start(QStringLiteral(TQ58_CTL),
+              {QStringLiteral("--simulate=3"), QStringLiteral("--fast"), QStringLiteral("--fault"),
+               QStringLiteral("silent@%1").arg(portId), QStringLiteral("connect")});
+    if (ctl.waitForStarted(-1)) break;
+    std::fprintf(stderr, "start %d of tq58ctl.exe failed: %s\n", start,
+                 ctl.errorString().toLocal8Bit().constData());
+  }
   ctl.closeWriteChannel();
-  EXPECT_TRUE(ctl.waitForFinished(-1));
+  EXPECT_TRUE(ctl.waitForFinished(-1)) << ctl.errorString().toStdString();
   EXPECT_EQ(ctl.exitStatus(), QProcess::NormalExit);
   return ctl.exitCode() == 1;
 }
