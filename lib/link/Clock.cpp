@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -27,17 +28,20 @@ struct Timeline {
   Millis now;
 };
 
-std::vector<Timeline>& ThreadTimelines() {
-  thread_local std::vector<Timeline> timelines;
-  return timelines;
-}
+// The list is made at the thread's first EnterThread and freed when its last timeline is left,
+// so that the thread-local variable itself is a plain pointer, with nothing to do when the
+// thread ends. A thread-local with a destructor is not safe on Windows builds: MinGW's emulated
+// thread-local storage can free the variable before its destructor runs at the thread's end,
+// and the destructor then frees memory that another thread may hold by then.
+thread_local std::vector<Timeline>* threadTimelines = nullptr;
+static_assert(std::is_trivially_destructible_v<decltype(threadTimelines)>);
 
 // The calling thread's innermost timeline on `clock`, or nullptr.
 Timeline* OwnTimeline(const VirtualClock* clock) {
-  std::vector<Timeline>& timelines = ThreadTimelines();
-  const auto found = std::find_if(timelines.rbegin(), timelines.rend(),
+  if (threadTimelines == nullptr) return nullptr;
+  const auto found = std::find_if(threadTimelines->rbegin(), threadTimelines->rend(),
                                   [clock](const Timeline& t) { return t.clock == clock; });
-  return found == timelines.rend() ? nullptr : &*found;
+  return found == threadTimelines->rend() ? nullptr : &*found;
 }
 
 }  // namespace
@@ -59,14 +63,20 @@ void VirtualClock::SleepUntil(Millis t) {
 }
 
 void VirtualClock::EnterThread(Millis start) {
-  ThreadTimelines().push_back({this, start});
+  if (threadTimelines == nullptr) threadTimelines = new std::vector<Timeline>;
+  threadTimelines->push_back({this, start});
 }
 
 void VirtualClock::LeaveThread() {
-  std::vector<Timeline>& timelines = ThreadTimelines();
+  if (threadTimelines == nullptr) return;
+  std::vector<Timeline>& timelines = *threadTimelines;
   const auto found = std::find_if(timelines.rbegin(), timelines.rend(),
                                   [this](const Timeline& t) { return t.clock == this; });
   if (found != timelines.rend()) timelines.erase(std::next(found).base());
+  if (timelines.empty()) {
+    delete threadTimelines;
+    threadTimelines = nullptr;
+  }
 }
 
 }  // namespace tq58

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -106,6 +109,47 @@ TEST(ClockThreadTest, RealTimeIsTheSameForEveryThread) {
     inside = clock.Now();
   }).join();
   EXPECT_GE(inside, before) << "a start on real time is ignored";
+}
+
+// Many short threads that enter the clock and end, while other threads allocate and write
+// small blocks all the time: a station's runs, one after another. A thread's own list of
+// timelines must be gone when it ends. Freed at the thread's end instead (a thread-local with a
+// destructor), it went wrong on the Windows build now and then: the runtime released the
+// list's storage first, another thread's block took its place, and the destructor then freed
+// whatever that block held, so the process crashed or another thread's data was overwritten.
+TEST(ClockThreadTest, ThreadsThatEnterTheClockAndEndLeaveNothingToFreeBehind) {
+  VirtualClock clock{1000};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> churners;
+  for (int c = 0; c < 4; ++c) {
+    churners.emplace_back([&stop, c] {
+      while (!stop) {
+        void* blocks[64];
+        for (int i = 0; i < 64; ++i) {
+          const std::size_t size = 16 + static_cast<std::size_t>((i + c) % 7) * 8;
+          blocks[i] = std::malloc(size);
+          if (blocks[i] != nullptr) std::memset(blocks[i], 0x35, size);
+        }
+        for (void* block : blocks) std::free(block);
+      }
+    });
+  }
+  std::atomic<int> wrong{0};
+  for (int round = 0; round < 1500; ++round) {
+    std::vector<std::thread> runs;
+    for (int i = 0; i < 16; ++i) {
+      runs.emplace_back([&clock, &wrong, i] {
+        const ClockThread own(clock, 5);
+        clock.Sleep(i);
+        if (clock.Now() != 5 + i) ++wrong;
+      });
+    }
+    for (std::thread& t : runs) t.join();
+  }
+  stop = true;
+  for (std::thread& t : churners) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(clock.Now(), 1000);
 }
 
 }  // namespace
