@@ -25,7 +25,10 @@ set_tests_properties(qt.tq58_qt_tests PROPERTIES ENVIRONMENT "WINEPATH=${TQ58_WI
 # The window on Windows: over the stand-in ftd2xx.dll, and its preferences shared with
 # tq58ctl.exe. They change the registry key of simulated sessions, which tq58ctl.exe's cases
 # read too: the program runs alone.
-target_sources(tq58_qt_tests PRIVATE WindowOnWindowsTest.cpp)
+# tq58ctl.exe is started as the end-to-end cases start it.
+target_sources(tq58_qt_tests PRIVATE WindowOnWindowsTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/endtoend/Subprocess.cpp)
+target_include_directories(tq58_qt_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(tq58_qt_tests PRIVATE tq58d2xx tq58winstore)
 target_compile_definitions(tq58_qt_tests PRIVATE
   TQ58_STANDIN_DLL="$<TARGET_FILE:tq58_d2xx_standin>" TQ58_CTL="$<TARGET_FILE:tq58ctl>")

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -34,7 +33,6 @@ struct Timeline {
 // thread-local storage can free the variable before its destructor runs at the thread's end,
 // and the destructor then frees memory that another thread may hold by then.
 thread_local std::vector<Timeline>* threadTimelines = nullptr;
-static_assert(std::is_trivially_destructible_v<decltype(threadTimelines)>);
 
 // The calling thread's innermost timeline on `clock`, or nullptr.
 Timeline* OwnTimeline(const VirtualClock* clock) {

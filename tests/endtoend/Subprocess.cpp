@@ -35,8 +35,8 @@ std::wstring Wide(const std::string& text) {
   return wide;
 }
 
-std::string Error(const std::string& what) {
-  return what + ": error " + std::to_string(GetLastError());
+std::string Error(const std::string& what, DWORD code = GetLastError()) {
+  return what + ": error " + std::to_string(code);
 }
 
 // One argument as the C runtime's parser of the child's command line reads it back: quoted
@@ -181,7 +181,7 @@ bool RunOnce(const std::string& program, const std::vector<std::string>& args,
                       CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(), nullptr,
                       &startup, &process)) {
     startFailure = GetLastError();
-    finished.startError = program + ": error " + std::to_string(startFailure);
+    finished.startError = Error(program, startFailure);
     // A child that died while it was being started may have said why on its standard error.
     outWrite.Close();
     errWrite.Close();

@@ -7,13 +7,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTest>
-#include <cstdio>
 #include <string>
 
+#include "endtoend/Subprocess.h"
 #include "state/App.h"
 #include "adapters/d2xx/D2xxLoader.h"
 #include "storage/windows/RegistryPreferences.h"
@@ -108,22 +107,12 @@ TEST(WindowOnWindowsTest, ConnectsReadsOutAndTransfersThroughTheD2xxLibrary) {
 // Whether tq58ctl.exe, on three simulated adapters, addresses the one with this port ID when
 // no --port is given (the port chosen by its stored preference): that device is silent, and
 // the connect fails with status 1; another answers (status 0).
-// A start that failed (under wine, now and then, the loader gives up before the program's own
-// code runs) is tried again, up to three times; a program that ran is never started twice.
 bool Tq58ctlAddresses(int portId) {
-  QProcess ctl;
-  for (int start = 1; start <= 3; ++start) {
-    ctl.start(QStringLiteral(TQ58_CTL),
-              {QStringLiteral("--simulate=3"), QStringLiteral("--fast"), QStringLiteral("--fault"),
-               QStringLiteral("silent@%1").arg(portId), QStringLiteral("connect")});
-    if (ctl.waitForStarted(-1)) break;
-    std::fprintf(stderr, "start %d of tq58ctl.exe failed: %s\n", start,
-                 ctl.errorString().toLocal8Bit().constData());
-  }
-  ctl.closeWriteChannel();
-  EXPECT_TRUE(ctl.waitForFinished(-1)) << ctl.errorString().toStdString();
-  EXPECT_EQ(ctl.exitStatus(), QProcess::NormalExit);
-  return ctl.exitCode() == 1;
+  const endtoend::Finished run = endtoend::RunProgram(
+      TQ58_CTL, {"--simulate=3", "--fast", "--fault", "silent@" + std::to_string(portId), "connect"},
+      {});
+  EXPECT_EQ(run.startError, "");
+  return run.status == 1;
 }
 
 // The registry key of simulated sessions as a test found it, put back when it ends.
